@@ -1,0 +1,43 @@
+# The two set-up commands of the README: `make run` and `make test`. `make bench` runs the
+# benchmarks. Everything else is CMake's.
+JOBS ?= $(shell nproc)
+CONFIGURE = cmake -S . -G Ninja -Wno-dev
+
+.PHONY: run test bench deps unit asan tsan clean
+
+deps:
+	@scripts/install-deps.sh
+
+run: deps
+	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build --target morvane
+	@./build/morvane
+
+# Warnings are errors here; then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the sound tests under ThreadSanitizer.
+test: deps unit asan tsan
+
+unit: deps
+	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
+	cmake --build build -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+asan: deps
+	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON \
+	  -DMORVANE_SANITIZE=address,undefined -DMORVANE_E2E=OFF
+	cmake --build build-asan -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+tsan: deps
+	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON \
+	  -DMORVANE_SANITIZE=thread -DMORVANE_E2E=OFF
+	cmake --build build-tsan -j $(JOBS) --target sound_tests
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L sound
+
+bench: deps
+	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build build-bench -j $(JOBS) --target morvane_bench
+	./build-bench/morvane_bench
+
+clean:
+	rm -rf build build-asan build-tsan build-bench

@@ -1,0 +1,3 @@
+#include "errors/start_up.hpp"
+
+int main() { return morvane::startUp(); }

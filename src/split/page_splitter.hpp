@@ -1,0 +1,28 @@
+#pragma once
+// Splits the document on slot 1 into slots 2 (odd pages) and 3 (even pages), refreshing progress
+// rows 10 and 11 after every page break.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace morvane {
+
+class FileSlots;
+class TextScreen;
+
+struct SplitState {
+    std::string currentTag = "#2";
+    std::string otherTag = "#3";
+    std::int16_t pageCounter = 1;
+    std::string oddName;   // upper-cased
+    std::string evenName;  // upper-cased
+};
+
+// busyFrame: called now and then while the split runs, so the presenter can show the progress
+// rows (it limits itself to about 60 frames a second).
+void splitPages(FileSlots& slots, TextScreen& screen, SplitState& state,
+                const std::function<void()>& busyFrame);
+void refreshProgress(TextScreen& screen, SplitState& state);
+
+}  // namespace morvane
