@@ -1,0 +1,10 @@
+#include "errors/program_state.hpp"
+
+namespace morvane {
+
+ProgramState& programState() noexcept {
+    static ProgramState state;
+    return state;
+}
+
+}  // namespace morvane
