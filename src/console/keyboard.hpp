@@ -56,6 +56,35 @@ inline constexpr std::uint8_t kCtrlF11 = 137;
 inline constexpr std::uint8_t kCtrlF12 = 138;
 inline constexpr std::uint8_t kAltF11 = 139;
 inline constexpr std::uint8_t kAltF12 = 140;
+// Combinations the editor ignores, named so that the terminal keyboard can report them faithfully.
+inline constexpr std::uint8_t kAltEsc = 1;
+inline constexpr std::uint8_t kAltBackspace = 14;
+inline constexpr std::uint8_t kAltLeftBracket = 26;
+inline constexpr std::uint8_t kAltRightBracket = 27;
+inline constexpr std::uint8_t kAltEnter = 28;
+inline constexpr std::uint8_t kAltSemicolon = 39;
+inline constexpr std::uint8_t kAltQuote = 40;
+inline constexpr std::uint8_t kAltBackquote = 41;
+inline constexpr std::uint8_t kAltBackslash = 43;
+inline constexpr std::uint8_t kAltComma = 51;
+inline constexpr std::uint8_t kAltPeriod = 52;
+inline constexpr std::uint8_t kAltSlash = 53;
+inline constexpr std::uint8_t kCtrlUp = 141;
+inline constexpr std::uint8_t kCtrlDown = 145;
+inline constexpr std::uint8_t kCtrlIns = 146;
+inline constexpr std::uint8_t kCtrlDel = 147;
+inline constexpr std::uint8_t kCtrlTab = 148;
+inline constexpr std::uint8_t kAltHome = 151;
+inline constexpr std::uint8_t kAltUp = 152;
+inline constexpr std::uint8_t kAltPgUp = 153;
+inline constexpr std::uint8_t kAltLeft = 155;
+inline constexpr std::uint8_t kAltRight = 157;
+inline constexpr std::uint8_t kAltEnd = 159;
+inline constexpr std::uint8_t kAltDown = 160;
+inline constexpr std::uint8_t kAltPgDn = 161;
+inline constexpr std::uint8_t kAltIns = 162;
+inline constexpr std::uint8_t kAltDel = 163;
+inline constexpr std::uint8_t kAltTab = 165;
 }  // namespace scan
 
 struct KeyEvent {
