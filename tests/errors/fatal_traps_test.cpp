@@ -1,0 +1,105 @@
+#include "errors/fatal_traps.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace morvane {
+namespace {
+
+// The child of each death test (a fresh run of this binary) writes standard output, and the
+// "terminal", into a file named after the test; the parent reads it afterwards.
+std::string outputFile() {
+    return ::testing::TempDir() + "morvane_fatal_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
+}
+
+void sendStandardOutputTo(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+volatile int depthLimit = 1 << 30;  // never reached: the stack runs out first
+
+int recurse(int depth) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= depthLimit) return frame[0];
+    return recurse(depth + 1) + frame[0];
+}
+
+__attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
+
+class FatalTrapsTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override { ::unlink(path.c_str()); }
+    std::string path = outputFile();
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORVANE_SANITIZED_STACK 1
+#endif
+
+TEST_F(FatalTrapsTest, StackOverflowGivesTheStackOverflowReport) {
+#ifdef MORVANE_SANITIZED_STACK
+    GTEST_SKIP() << "the sanitizer runtime owns stack overflows";
+#else
+    EXPECT_EXIT(
+        {
+            sendStandardOutputTo(path);
+            installFatalTraps();
+            recurse(0);
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(contents(path), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
+#endif
+}
+
+TEST_F(FatalTrapsTest, IntegerDivisionFaultGivesTheDivideReportAfterTheTerminalReset) {
+    EXPECT_EXIT(
+        {
+            sendStandardOutputTo(path);
+            installFatalTraps();
+            termios settings{};
+            // Standard output stands in for the terminal: the reset bytes must come first.
+            keepTerminalForFatalEnd(STDOUT_FILENO, settings, "\x1b[0m\x1b[?25h");
+            volatile int zero = 0;
+            std::exit(divide(7, zero));
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(contents(path),
+              "\x1b[0m\x1b[?25h\r\nrun-time error R6003\r\n- integer divide by 0\r\n");
+}
+
+TEST_F(FatalTrapsTest, OtherBadAccessStaysACrash) {
+#ifdef MORVANE_SANITIZED_STACK
+    GTEST_SKIP() << "the sanitizer runtime reports bad accesses itself";
+#else
+    EXPECT_EXIT(
+        {
+            sendStandardOutputTo(path);
+            installFatalTraps();
+            keepTerminalForFatalEnd(STDOUT_FILENO, termios{}, "reset");
+            *static_cast<volatile int*>(reinterpret_cast<void*>(std::uintptr_t{16})) = 1;
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(contents(path), "reset");
+#endif
+}
+
+}  // namespace
+}  // namespace morvane
