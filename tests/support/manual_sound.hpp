@@ -13,7 +13,7 @@
 namespace morvane::testing {
 
 struct LoggedTone {
-    long tick = 0;  // ticks stepped before this one, counted over the whole test
+    long tick = 0;  // ticks begun before the one that set this tone, over the whole test
     std::uint16_t hertz = 0;
     friend bool operator==(const LoggedTone&, const LoggedTone&) = default;
 };
@@ -41,10 +41,11 @@ public:
             if (!running_) return false;
             target = target_;
             startsSeen = starts_;
+            // Counted before the tick, so whoever the tick wakes sees it.
+            ++stepped_;
         }
         const bool stillRunning = target->tick();
         const std::lock_guard lock(mutex_);
-        ++stepped_;
         // A start that came after this tick stopped the sequencer begins a new run.
         if (!stillRunning && starts_ == startsSeen) running_ = false;
         return stillRunning;
@@ -55,11 +56,15 @@ public:
         changed_.wait(lock, [this] { return running_ || finished_; });
         return running_;
     }
-    // Called by the test once play has returned for the last time.
+    // Called by the test once play has returned; begin() before the next play.
     void finish() {
         const std::lock_guard lock(mutex_);
         finished_ = true;
         changed_.notify_all();
+    }
+    void begin() {
+        const std::lock_guard lock(mutex_);
+        finished_ = false;
     }
     bool running() const {
         const std::lock_guard lock(mutex_);
@@ -89,7 +94,7 @@ public:
     explicit ToneLog(const ManualTick& tick) : tick_(tick) {}
     void sound(std::uint16_t hertz) override {
         const std::lock_guard lock(mutex_);
-        tones_.push_back({tick_.stepped(), hertz});
+        tones_.push_back({tick_.stepped() - 1, hertz});
     }
     std::vector<LoggedTone> tones() const {
         const std::lock_guard lock(mutex_);

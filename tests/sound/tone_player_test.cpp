@@ -1,0 +1,276 @@
+#include "sound/tone_player.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "errors/program_end.hpp"
+#include "sound/pitch_table.hpp"
+#include "sound/program_tunes.hpp"
+#include "support/manual_sound.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::ManualSound;
+
+// What sounded: each tone and for how many ticks, up to the silence the stopping tick sets.
+struct Sounded {
+    std::uint16_t hertz;
+    long ticks;
+    friend bool operator==(const Sounded&, const Sounded&) = default;
+    friend void PrintTo(const Sounded& s, std::ostream* out) {
+        *out << s.hertz << " Hz for " << s.ticks;
+    }
+};
+
+std::vector<Sounded> sounded(const ManualSound& sound) {
+    const auto tones = sound.log.tones();
+    std::vector<Sounded> result;
+    for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+        result.push_back({tones[i].hertz, tones[i + 1].tick - tones[i].tick});
+    return result;
+}
+
+class PlayerFixture : public ::testing::Test {
+protected:
+    PlayerFixture() {
+        auto output = std::make_unique<ManualSound>();
+        sound = output.get();
+        player = std::make_unique<TonePlayer>(std::move(output));
+    }
+
+    // Plays on a thread of its own while this one steps the tick until the sequencer stops.
+    void playWhileStepping(std::string_view music) {
+        sound->tick.begin();
+        std::thread playing([&] {
+            player->play(music);
+            sound->tick.finish();
+        });
+        while (sound->tick.waitUntilRunning()) sound->tick.step();
+        playing.join();
+    }
+    void stepToTheEnd() {
+        while (sound->tick.step()) {
+        }
+    }
+
+    ManualSound* sound = nullptr;
+    std::unique_ptr<TonePlayer> player;
+};
+
+TEST_F(PlayerFixture, NoteAtStartValuesSoundsThenFallsSilentForItsGap) {
+    player->play("mb c");
+    stepToTheEnd();
+    EXPECT_EQ(sounded(*sound), (std::vector<Sounded>{{1047, 262}, {0, 37}}));
+    EXPECT_FALSE(player->sequencerRunning());
+}
+
+TEST_F(PlayerFixture, ArticulationAndRestsBecomeTheseRecords) {
+    player->play("mb l64 t255 c ms d ml e p64 n0");
+    stepToTheEnd();
+    EXPECT_EQ(sounded(*sound), (std::vector<Sounded>{{1047, 6},
+                                                     {1175, 4},
+                                                     {0, 1},
+                                                     {1319, 7},
+                                                     {0, 7},
+                                                     {0, 7}}));
+}
+
+TEST_F(PlayerFixture, PauseZeroQueuesNothing) {
+    player->play("mb p0 p0.");
+    EXPECT_EQ(player->queued(), 0U);
+    EXPECT_FALSE(player->sequencerRunning());
+}
+
+TEST_F(PlayerFixture, SequencerWaitsForTheWholeStringThenTakesTheFirstRecordAtItsFirstTick) {
+    player->play("mb c d e");
+    EXPECT_EQ(sound->tick.starts(), 1);
+    EXPECT_EQ(player->queued(), 6U);
+    EXPECT_EQ(player->notesWaiting(), 3);
+    EXPECT_EQ(player->ticksLeft(), 0);
+    ASSERT_TRUE(sound->tick.step());
+    EXPECT_EQ(player->notesWaiting(), 2);
+    EXPECT_EQ(player->ticksLeft(), 262);
+    EXPECT_EQ(sound->log.tones().back().hertz, 1047);
+}
+
+// 1 rest and 40 staccato notes of a sound and a gap each: 81 records, more than the queue holds,
+// with the queue filling between a note's two parts. The tick is stepped only while play waits
+// for room or has queued everything, as a real tick would find it.
+TEST_F(PlayerFixture, StringLongerThanTheQueuePlaysEveryRecordOnceInOrder) {
+    std::string music = "mb ms l64 t255 p64";
+    std::vector<Sounded> expected{{0, 7}};
+    for (int n = 1; n <= 40; ++n) {
+        music += " n" + std::to_string(n);
+        expected.push_back({noteFrequency((n - 1) / 12, (n - 1) % 12 + 1), 4});
+        expected.push_back({0, 1});
+    }
+    std::atomic<bool> queuedAll{false};
+    std::thread playing([&] {
+        player->play(music);
+        queuedAll = true;
+    });
+    long steps = 0;
+    for (;;) {
+        while (!queuedAll && player->queued() < NoteQueue::kCapacity) std::this_thread::yield();
+        if (!sound->tick.step() && queuedAll) break;
+        ++steps;
+    }
+    playing.join();
+    EXPECT_EQ(sounded(*sound), expected);
+    EXPECT_EQ(steps, 7 + 40 * 5);
+    EXPECT_EQ(sound->tick.starts(), 1);
+}
+
+TEST_F(PlayerFixture, FirstTuneSounds84TicksAndPlayReturnsDuringTheLastTickOfThe13thNote) {
+    std::atomic<bool> returned{false};
+    std::atomic<long> ticksAtReturn{-1};
+    std::thread playing([&] {
+        player->play(kFirstTune);
+        ticksAtReturn = sound->tick.stepped();
+        returned = true;
+    });
+    ASSERT_TRUE(sound->tick.waitUntilRunning());
+    // The first step starts note 1; play may return only once the busy test fails, 77 ticks on.
+    long steps = 0;
+    while (player->busy() || steps == 0) {
+        EXPECT_FALSE(returned) << "play returned after tick " << steps;
+        ASSERT_TRUE(sound->tick.step());
+        ++steps;
+    }
+    playing.join();
+    EXPECT_EQ(ticksAtReturn, 78);
+    EXPECT_EQ(player->notesWaiting(), 1);
+    EXPECT_EQ(player->ticksLeft(), 1);
+    stepToTheEnd();
+
+    std::vector<Sounded> expected;
+    for (std::uint16_t hertz : {1047, 1109, 1175, 1245, 1319, 1397, 1480, 1568, 1661, 1760, 1661,
+                                1865, 1865, 1976})
+        expected.push_back({hertz, 6});
+    EXPECT_EQ(sounded(*sound), expected);
+    EXPECT_EQ(sound->log.tones().back(), (testing::LoggedTone{84, 0}));
+}
+
+TEST_F(PlayerFixture, SecondTunePlaysInOctaveThreeAfterTheFirst) {
+    playWhileStepping(kFirstTune);
+    EXPECT_EQ(player->state(), (PlayState{4, 255, 64, Articulation::Normal, true}));
+    const std::size_t firstTones = sound->log.tones().size();
+    playWhileStepping(kSecondTune);
+    EXPECT_EQ(player->state().octave, 3);
+    const auto all = sounded(*sound);
+    std::vector<std::uint16_t> heard;
+    for (std::size_t i = firstTones; i < all.size(); ++i) heard.push_back(all[i].hertz);
+    EXPECT_EQ(heard, (std::vector<std::uint16_t>{523, 554, 587, 622, 659, 699, 740, 784, 831, 880,
+                                                 831, 932, 932, 988}));
+}
+
+struct WaitCase {
+    const char* queuedBefore;  // leaves two notes queued
+    bool beforeFails;
+    const char* nothingToQueue;
+    friend void PrintTo(const WaitCase& c, std::ostream* out) {
+        *out << '"' << c.queuedBefore << "\" then \"" << c.nothingToQueue << '"';
+    }
+};
+
+class ForegroundWait : public PlayerFixture, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(ForegroundWait, StringThatQueuesNothingStillWaitsForTheTuneBefore) {
+    const WaitCase& c = GetParam();
+    if (c.beforeFails)
+        EXPECT_THROW(player->play(c.queuedBefore), ProgramEnd);
+    else
+        player->play(c.queuedBefore);
+    std::atomic<bool> returned{false};
+    std::atomic<long> ticksAtReturn{-1};
+    std::thread waiting([&] {
+        player->play(c.nothingToQueue);
+        ticksAtReturn = sound->tick.stepped();
+        returned = true;
+    });
+    ASSERT_TRUE(sound->tick.waitUntilRunning());
+    long steps = 0;
+    while (player->busy() || steps == 0) {
+        EXPECT_FALSE(returned);
+        ASSERT_TRUE(sound->tick.step());
+        ++steps;
+    }
+    waiting.join();
+    // Two notes of 262 + 37 ticks. The wait ends in the last tick of the first note's tone: one
+    // note waits and the record sounding has one tick left; gaps are not counted.
+    EXPECT_EQ(ticksAtReturn, 262);
+    EXPECT_EQ(player->notesWaiting(), 1);
+    EXPECT_TRUE(player->sequencerRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForegroundWait,
+                         ::testing::Values(WaitCase{"mb c c", false, "mf"},
+                                           WaitCase{"mb c c", false, " m f "},
+                                           WaitCase{"mb c c mf x", true, ""}));
+
+TEST_F(PlayerFixture, BackgroundPlayReturnsAtOnce) {
+    player->play("mb c d e f g");
+    EXPECT_TRUE(player->sequencerRunning());
+    EXPECT_EQ(sound->tick.stepped(), 0);
+}
+
+TEST_F(PlayerFixture, FaultKeepsWhatWasQueuedUnstartedUntilShutdown) {
+    try {
+        player->play("mb c d x e");
+        FAIL() << "no error";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), 5);
+    }
+    EXPECT_EQ(player->queued(), 4U);
+    EXPECT_EQ(player->notesWaiting(), 2);
+    EXPECT_FALSE(player->sequencerRunning());
+    player->shutdown();
+    EXPECT_EQ(player->queued(), 0U);
+    EXPECT_EQ(player->notesWaiting(), 0);
+}
+
+TEST_F(PlayerFixture, ShutdownCutsOffTheTuneAndSilences) {
+    player->play("mb c d e");
+    for (int i = 0; i < 10; ++i) sound->tick.step();
+    player->shutdown();
+    EXPECT_FALSE(player->sequencerRunning());
+    EXPECT_EQ(player->queued(), 0U);
+    EXPECT_EQ(player->ticksLeft(), 0);
+    EXPECT_EQ(sound->log.tones().back().hertz, 0);
+    EXPECT_FALSE(sound->tick.step());
+}
+
+TEST_F(PlayerFixture, ResetRestoresTheStartValues) {
+    player->play("o2 t200 l8 ms mb c");
+    player->reset();
+    EXPECT_EQ(player->state(), PlayState{});
+    EXPECT_EQ(player->queued(), 0U);
+    EXPECT_FALSE(player->sequencerRunning());
+    player->play("mb c");
+    stepToTheEnd();
+    EXPECT_EQ(sounded(*sound).back(), (Sounded{0, 37}));
+}
+
+TEST_F(PlayerFixture, WaitUntilStoppedReturnsOnceTheLastRecordHasEnded) {
+    player->play("mb l64 t255 c d");
+    std::atomic<bool> stopped{false};
+    std::thread waiting([&] {
+        player->waitUntilStopped();
+        stopped = true;
+    });
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_FALSE(stopped);
+        ASSERT_TRUE(sound->tick.step());
+    }
+    EXPECT_FALSE(sound->tick.step());
+    waiting.join();
+    EXPECT_FALSE(player->sequencerRunning());
+}
+
+}  // namespace
+}  // namespace morvane
