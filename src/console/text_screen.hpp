@@ -4,6 +4,7 @@
 // the rows it reports as changed.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -71,10 +72,20 @@ public:
 private:
     using Row = std::array<Cell, kColumns>;
 
+    // The steps every public operation is made of; they never notify, the public operation does
+    // once at its end, so an observer sees one change per operation.
+    void writeByte(std::uint8_t byte);
+    void writeText(std::string_view text);
+    void writeBlock(std::string_view text);
     void drawByte(std::uint8_t byte);
     void controlByte(std::uint8_t byte);
+    void lineEnd();
+    void fitItem(std::size_t length);
+    void clearGrid();
     void paintRow(int row);
     void drawRow25();
+    void placeCursor(int row, int column);
+    void hideVisibleCursor();
     void markChanged(int row);
     void notify();
 
@@ -89,6 +100,7 @@ private:
     CursorShape cursorShape_ = CursorShape::Underline;
     std::uint32_t changedRows_ = 0;
     ScreenObserver* observer_ = nullptr;
+    bool changePending_ = false;  // something changed that the observer has not been told
 };
 
 }  // namespace morvane
