@@ -1,0 +1,29 @@
+#include "errors/start_up_streams.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "errors/termination.hpp"
+
+namespace morvane {
+
+bool isSameTerminal(int fd, int terminalFd) noexcept {
+    if (fd < 0 || terminalFd < 0 || ::isatty(fd) != 1) return false;
+    struct stat stream {};
+    struct stat terminal {};
+    if (::fstat(fd, &stream) != 0 || ::fstat(terminalFd, &terminal) != 0) return false;
+    return S_ISCHR(stream.st_mode) && S_ISCHR(terminal.st_mode) &&
+           stream.st_rdev == terminal.st_rdev;
+}
+
+void keyWaitSleep() noexcept {
+    timespec left{0, 250'000'000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        if (terminationSignal() != 0) return;
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,53 @@
+#include "errors/start_up_streams.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace morvane {
+namespace {
+
+// A pseudo-terminal pair of our own, standing in for the user's terminal.
+struct PseudoTerminal {
+    PseudoTerminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+        name = ::ptsname(master);
+        terminal = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+        other = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+    }
+    ~PseudoTerminal() {
+        for (int fd : {master, terminal, other})
+            if (fd >= 0) ::close(fd);
+    }
+    int master = -1;
+    int terminal = -1;
+    int other = -1;  // a second descriptor of the same terminal, as standard input would be
+    std::string name;
+};
+
+TEST(IsSameTerminal, OnlyTheTerminalThatShowsTheScreen) {
+    PseudoTerminal user;
+    PseudoTerminal elsewhere;
+    ASSERT_GE(user.terminal, 0);
+    ASSERT_GE(elsewhere.terminal, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int devNull = ::open("/dev/null", O_RDONLY);
+
+    EXPECT_TRUE(isSameTerminal(user.other, user.terminal));
+    EXPECT_FALSE(isSameTerminal(elsewhere.terminal, user.terminal));
+    EXPECT_FALSE(isSameTerminal(pipeEnds[0], user.terminal));
+    // /dev/null is a character device too, but no terminal.
+    EXPECT_FALSE(isSameTerminal(devNull, user.terminal));
+    EXPECT_FALSE(isSameTerminal(user.other, -1));
+    EXPECT_FALSE(isSameTerminal(-1, user.terminal));
+
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::close(devNull);
+}
+
+}  // namespace
+}  // namespace morvane
