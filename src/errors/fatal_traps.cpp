@@ -31,10 +31,7 @@ struct FixedBytes {
 
 FixedBytes stackOverflowReport;
 FixedBytes divideReport;
-FixedBytes terminalReset;
-volatile sig_atomic_t terminalKept = 0;
-int terminalFd = -1;
-termios terminalSettings{};
+volatile FatalEndRestore terminalRestore = nullptr;
 
 std::uintptr_t stackLow = 0;   // the main thread's stack, as the system reserves it
 std::uintptr_t stackHigh = 0;
@@ -53,9 +50,7 @@ void writeAll(int fd, const char* bytes, std::size_t size) {
 }
 
 void putTerminalBack() {
-    if (terminalKept == 0) return;
-    writeAll(terminalFd, terminalReset.bytes.data(), terminalReset.size);
-    ::tcsetattr(terminalFd, TCSANOW, &terminalSettings);
+    if (FatalEndRestore restore = terminalRestore; restore != nullptr) restore();
 }
 
 [[noreturn]] void endFatally(const FixedBytes& report) {
@@ -117,14 +112,6 @@ void removeFatalTraps() {
     ::signal(SIGFPE, SIG_DFL);
 }
 
-void keepTerminalForFatalEnd(int fd, const termios& settings, std::string_view resetBytes) {
-    terminalKept = 0;
-    terminalFd = fd;
-    terminalSettings = settings;
-    terminalReset.set(resetBytes.substr(0, 63));
-    terminalKept = 1;
-}
-
-void forgetTerminalForFatalEnd() { terminalKept = 0; }
+void setFatalEndRestore(FatalEndRestore restore) noexcept { terminalRestore = restore; }
 
 }  // namespace morvane

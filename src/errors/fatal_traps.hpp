@@ -2,20 +2,16 @@
 // Faults the program cannot go on from: a stack overflow (SIGSEGV met on the stack's guard,
 // handled on an alternate signal stack) ends with the report of 0x9A00, an integer division
 // fault (SIGFPE) with that of 0x9A03, both with exit status 255 and the terminal put back first.
-// The handler only makes async-signal-safe calls: tcsetattr, write and _exit.
-
-#include <termios.h>
-
-#include <string_view>
+// The handler only makes async-signal-safe calls (write, _exit and the terminal's restore).
 
 namespace morvane {
 
 void installFatalTraps();
 void removeFatalTraps();
 
-// What a fatal end puts back before its report: the terminal on `fd` gets `settings` and the
-// bytes `resetBytes` (cursor shown, colours reset). At most 63 reset bytes are kept.
-void keepTerminalForFatalEnd(int fd, const termios& settings, std::string_view resetBytes);
-void forgetTerminalForFatalEnd();
+// What a fatal end calls before its report to put the terminal back (its settings, colours,
+// cursor); it must be async-signal-safe. nullptr: nothing to put back.
+using FatalEndRestore = void (*)() noexcept;
+void setFatalEndRestore(FatalEndRestore restore) noexcept;
 
 }  // namespace morvane

@@ -30,7 +30,10 @@ public:
         quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO);
         if (::tcsetattr(fd_, TCSANOW, &quiet) != 0) raiseError(message::kRuntimeInitialization);
         kept_ = true;
-        keepTerminalForFatalEnd(fd_, saved_, {});
+        standIn = this;
+        setFatalEndRestore(+[]() noexcept {
+            if (standIn != nullptr) ::tcsetattr(standIn->fd_, TCSANOW, &standIn->saved_);
+        });
     }
     int fd() const { return fd_; }
     bool breakSetting() const { return kept_ && (saved_.c_lflag & ISIG) != 0; }
@@ -59,7 +62,7 @@ public:
     void endScreen() noexcept override {}
     void restoreTerminal() noexcept override {
         if (!kept_) return;
-        forgetTerminalForFatalEnd();
+        setFatalEndRestore(nullptr);
         ::tcsetattr(fd_, TCSANOW, &saved_);
         kept_ = false;
     }
@@ -68,6 +71,7 @@ private:
     int fd_ = -1;
     termios saved_{};
     bool kept_ = false;
+    static inline StandInTerminal* standIn = nullptr;
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ int recurse(int depth) {
     return recurse(depth + 1) + frame[0];
 }
 
+// Stands in for the terminal's restore: its bytes must come before the report.
+void writeReset() noexcept { (void)!::write(STDOUT_FILENO, "reset|", 6); }
+
 __attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
 
 class FatalTrapsTest : public ::testing::Test {
@@ -74,15 +77,13 @@ TEST_F(FatalTrapsTest, IntegerDivisionFaultGivesTheDivideReportAfterTheTerminalR
         {
             sendStandardOutputTo(path);
             installFatalTraps();
-            termios settings{};
-            // Standard output stands in for the terminal: the reset bytes must come first.
-            keepTerminalForFatalEnd(STDOUT_FILENO, settings, "\x1b[0m\x1b[?25h");
+            setFatalEndRestore(writeReset);
             volatile int zero = 0;
             std::exit(divide(7, zero));
         },
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(contents(path),
-              "\x1b[0m\x1b[?25h\r\nrun-time error R6003\r\n- integer divide by 0\r\n");
+              "reset|\r\nrun-time error R6003\r\n- integer divide by 0\r\n");
 }
 
 TEST_F(FatalTrapsTest, OtherBadAccessStaysACrash) {
@@ -93,11 +94,11 @@ TEST_F(FatalTrapsTest, OtherBadAccessStaysACrash) {
         {
             sendStandardOutputTo(path);
             installFatalTraps();
-            keepTerminalForFatalEnd(STDOUT_FILENO, termios{}, "reset");
+            setFatalEndRestore(writeReset);
             *static_cast<volatile int*>(reinterpret_cast<void*>(std::uintptr_t{16})) = 1;
         },
         ::testing::KilledBySignal(SIGSEGV), "");
-    EXPECT_EQ(contents(path), "reset");
+    EXPECT_EQ(contents(path), "reset|");
 #endif
 }
 
