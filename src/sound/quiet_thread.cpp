@@ -1,0 +1,24 @@
+#include "sound/quiet_thread.hpp"
+
+#include <pthread.h>
+
+#include <csignal>
+
+namespace morvane {
+
+std::thread startQuietThread(std::function<void()> body) {
+    sigset_t all;
+    sigfillset(&all);
+    // Faults are delivered to the thread that caused them and cannot wait.
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+        sigdelset(&all, fault);
+    sigset_t previous;
+    // A new thread inherits the mask of the one creating it, so no signal can slip in before the
+    // thread would have blocked them itself.
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
+}
+
+}  // namespace morvane
