@@ -1,17 +1,37 @@
 #pragma once
 // The three numbered file slots: 1 the document, 2 the odd-page file, 3 the even-page file.
 // Each keeps its own 32-bit position even when two slots hold the same file.
-// (Declarations the rest of the program relies on; the page splitter's owner fills in the rest.)
 
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "split/file_errors.hpp"
+#include "split/system_calls.hpp"
 
 namespace morvane {
 
+enum class SlotAccess : std::uint8_t { ReadWrite, WriteOnly, ReadOnly };
+
+// How far a run of bytes got: all of it, or `written` bytes and then the error number that the
+// next byte meets. The slot's position has moved by `written`.
+struct RunOutcome {
+    std::size_t written = 0;
+    std::uint16_t error = 0;  // 0: every byte went
+};
+
 class FileSlots {
 public:
+    static constexpr int kSlots = 3;
+    static constexpr std::int64_t kLastPosition = 2'147'483'647;
+
     FileSlots();
+    explicit FileSlots(SystemCalls calls);
     ~FileSlots();  // closes what is still open, never throws
     FileSlots(const FileSlots&) = delete;
     FileSlots& operator=(const FileSlots&) = delete;
@@ -22,6 +42,52 @@ public:
     // Does nothing for a slot that is not open. A failing close frees the slot first, then raises.
     void closeSlot(int slot);
     bool isOpen(int slot) const;
+
+    // What the split moves in bulk. readBlock reads up to into.size() bytes at the slot's position
+    // and returns how many came (0 at the end of the file); it raises what readByte would raise
+    // for the first byte that cannot be read. writeRun hands every byte to the file system, and
+    // raises nothing: it says how far it got.
+    std::size_t readBlock(int slot, std::span<std::uint8_t> into);
+    RunOutcome writeRun(int slot, std::span<const std::uint8_t> bytes);
+    // Raises `error` for a write on the slot; for a full disk the slot is closed first.
+    [[noreturn]] void failWrite(int slot, std::uint16_t error);
+    // Cuts the slot's file at its position when it is a regular file opened with write access.
+    void cutAtPosition(int slot);
+
+    SlotAccess access(int slot) const { return slots_[index(slot)].access; }
+    std::int64_t position(int slot) const { return slots_[index(slot)].position; }
+    bool isRegularFile(int slot) const { return slots_[index(slot)].regular; }
+    // The file's length as far as this program knows it: at the opening, grown by its writes.
+    std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
+    bool sameFile(int slotA, int slotB) const;
+
+    // For taking back bytes that went out ahead of a failure: these leave the position alone and
+    // report success or failure only.
+    bool readAt(int slot, std::int64_t offset, std::span<std::uint8_t> into);
+    bool writeAt(int slot, std::int64_t offset, std::span<const std::uint8_t> bytes);
+    bool truncateTo(int slot, std::int64_t length);
+    void setPosition(int slot, std::int64_t position) { slots_[index(slot)].position = position; }
+
+private:
+    struct Slot {
+        int fd = -1;
+        SlotAccess access = SlotAccess::ReadWrite;
+        std::int64_t position = 0;
+        bool regular = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::int64_t knownLength = 0;
+        // Why the fuller access was refused, so that the first write (or read) that needs it
+        // fails for the same reason.
+        int writeRefusal = 0;
+        int readRefusal = 0;
+    };
+
+    static std::size_t index(int slot);
+    std::uint16_t transferError(const Slot& slot, FileStep step, int errnoValue) const;
+
+    SystemCalls calls_;
+    std::array<Slot, kSlots> slots_{};
 };
 
 }  // namespace morvane

@@ -1,0 +1,258 @@
+#include "split/file_slots.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "console/code_page_437.hpp"
+#include "errors/program_end.hpp"
+#include "errors/termination.hpp"
+#include "split/device_names.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::uint16_t kFileAlreadyOpen = 55;
+
+// O_NONBLOCK keeps the open from waiting on a lease holder or a device; it is taken off again
+// once the file is open. O_NOCTTY: a terminal named as a file must not become ours.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+bool nameHasForbiddenBytes(std::string_view name) noexcept {
+    return name.find_first_of(std::string_view("*?\0", 3)) != std::string_view::npos;
+}
+
+bool nameTooLong(const std::string& path) noexcept {
+    if (path.size() >= PATH_MAX) return true;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash - start > NAME_MAX) return true;
+        start = slash + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+FileSlots::FileSlots() : FileSlots(realSystemCalls()) {}
+
+FileSlots::FileSlots(SystemCalls calls) : calls_(std::move(calls)) {}
+
+FileSlots::~FileSlots() {
+    for (Slot& slot : slots_)
+        if (slot.fd >= 0) calls_.close(slot.fd);
+}
+
+std::size_t FileSlots::index(int slot) {
+    if (slot < 1 || slot > kSlots) raiseError(kBadFileNameOrNumber);
+    return static_cast<std::size_t>(slot - 1);
+}
+
+bool FileSlots::isOpen(int slot) const {
+    return slot >= 1 && slot <= kSlots && slots_[static_cast<std::size_t>(slot - 1)].fd >= 0;
+}
+
+void FileSlots::openSlot(int slotNumber, std::string_view name) {
+    Slot& slot = slots_[index(slotNumber)];
+    if (slot.fd >= 0) raiseError(kFileAlreadyOpen);
+    if (name.empty()) raiseError(kBadFileNameOrNumber);
+    if (auto device = deviceNameOf(name)) raiseError(deviceOpenError(*device, name, calls_));
+    if (nameHasForbiddenBytes(name)) raiseError(kBadFileName);
+    const std::string path = cp437::textToUtf8(name);
+    if (nameTooLong(path)) raiseError(kBadFileName);
+
+    Slot opened;
+    int fd = calls_.open(path.c_str(), O_RDWR | kOpenFlags, 0);
+    if (fd < 0 && errno == ENOENT) {
+        fd = calls_.open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
+        if (fd < 0) raiseError(errorForErrno(FileStep::Create, errno));
+    }
+    if (fd < 0 && refusalAllowsLessAccess(errno)) {
+        opened.writeRefusal = 0;
+        opened.readRefusal = errno;
+        opened.access = SlotAccess::WriteOnly;
+        fd = calls_.open(path.c_str(), O_WRONLY | kOpenFlags, 0);
+        if (fd < 0 && refusalAllowsLessAccess(errno)) {
+            opened.writeRefusal = errno;
+            opened.access = SlotAccess::ReadOnly;
+            fd = calls_.open(path.c_str(), O_RDONLY | kOpenFlags, 0);
+        }
+    }
+    if (fd < 0) raiseError(errorForErrno(FileStep::Open, errno));
+
+    struct stat info {};
+    if (calls_.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int why = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        calls_.close(fd);
+        raiseError(errorForErrno(FileStep::Open, why));
+    }
+    if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    opened.fd = fd;
+    opened.regular = S_ISREG(info.st_mode);
+    opened.device = info.st_dev;
+    opened.inode = info.st_ino;
+    opened.knownLength = opened.regular ? static_cast<std::int64_t>(info.st_size) : 0;
+    slot = opened;
+}
+
+std::uint16_t FileSlots::transferError(const Slot& slot, FileStep step, int errnoValue) const {
+    // A write on a slot that could only be opened for reading fails for the reason the writing
+    // access was refused: a read-only file system is 70, a file without write permission 75.
+    if (errnoValue == EBADF) {
+        if (step == FileStep::Write && slot.writeRefusal != 0)
+            return errorForErrno(FileStep::Open, slot.writeRefusal);
+        if (step == FileStep::Read && slot.readRefusal != 0)
+            return errorForErrno(FileStep::Open, slot.readRefusal);
+    }
+    return errorForErrno(step, errnoValue);
+}
+
+std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
+    Slot& slot = slots_[index(slotNumber)];
+    if (slot.fd < 0) raiseError(kBadFileNameOrNumber);
+    if (into.empty()) return 0;
+    const std::int64_t room = kLastPosition - slot.position;
+    // At the last position one byte is still looked for: only a byte that came would move the
+    // position past the limit, the end of the file does not.
+    const std::size_t wanted =
+        room > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(into.size())))
+                 : 1;
+    for (;;) {
+        const ssize_t got = calls_.pread(slot.fd, into.data(), wanted, static_cast<off_t>(slot.position));
+        if (got < 0) {
+            if (errno == EINTR) {
+                checkTermination();
+                continue;
+            }
+            raiseError(transferError(slot, FileStep::Read, errno));
+        }
+        if (got > 0 && room <= 0) raiseError(kBadRecordNumber);
+        slot.position += got;
+        return static_cast<std::size_t>(got);
+    }
+}
+
+RunOutcome FileSlots::writeRun(int slotNumber, std::span<const std::uint8_t> bytes) {
+    Slot& slot = slots_[index(slotNumber)];
+    RunOutcome outcome;
+    if (slot.fd < 0) {
+        outcome.error = kBadFileNameOrNumber;
+        return outcome;
+    }
+    const std::int64_t room = std::max<std::int64_t>(0, kLastPosition - slot.position);
+    const std::size_t allowed =
+        static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(bytes.size())));
+    while (outcome.written < allowed) {
+        const ssize_t put = calls_.pwrite(slot.fd, bytes.data() + outcome.written,
+                                          allowed - outcome.written, static_cast<off_t>(slot.position));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            outcome.error = transferError(slot, FileStep::Write, errno);
+            return outcome;
+        }
+        if (put == 0) {
+            outcome.error = kDiskFull;
+            return outcome;
+        }
+        outcome.written += static_cast<std::size_t>(put);
+        slot.position += put;
+        if (slot.regular) slot.knownLength = std::max(slot.knownLength, slot.position);
+    }
+    if (allowed < bytes.size()) outcome.error = kBadRecordNumber;
+    return outcome;
+}
+
+void FileSlots::failWrite(int slotNumber, std::uint16_t error) {
+    if (error == kDiskFull && isOpen(slotNumber)) {
+        Slot& slot = slots_[index(slotNumber)];
+        const int fd = slot.fd;
+        slot = Slot{};
+        calls_.close(fd);  // the full disk is what gets reported
+    }
+    raiseError(error);
+}
+
+std::optional<std::uint8_t> FileSlots::readByte(int slot) {
+    std::uint8_t byte = 0;
+    if (readBlock(slot, std::span(&byte, 1)) == 0) return std::nullopt;
+    return byte;
+}
+
+void FileSlots::writeByte(int slot, std::uint8_t byte) {
+    const RunOutcome outcome = writeRun(slot, std::span<const std::uint8_t>(&byte, 1));
+    if (outcome.error != 0) failWrite(slot, outcome.error);
+}
+
+void FileSlots::closeSlot(int slotNumber) {
+    if (!isOpen(slotNumber)) return;
+    Slot& slot = slots_[index(slotNumber)];
+    const int fd = slot.fd;
+    slot = Slot{};
+    // Linux frees the descriptor even when close reports EINTR; trying again could close another.
+    if (calls_.close(fd) != 0 && errno != EINTR) raiseError(errorForErrno(FileStep::Close, errno));
+}
+
+void FileSlots::cutAtPosition(int slotNumber) {
+    Slot& slot = slots_[index(slotNumber)];
+    if (slot.fd < 0 || !slot.regular || slot.access == SlotAccess::ReadOnly) return;
+    for (;;) {
+        if (calls_.ftruncate(slot.fd, static_cast<off_t>(slot.position)) == 0) break;
+        if (errno == EINTR) continue;
+        raiseError(transferError(slot, FileStep::Cut, errno));
+    }
+    slot.knownLength = slot.position;
+}
+
+bool FileSlots::sameFile(int slotA, int slotB) const {
+    if (!isOpen(slotA) || !isOpen(slotB)) return false;
+    const Slot& a = slots_[index(slotA)];
+    const Slot& b = slots_[index(slotB)];
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool FileSlots::readAt(int slotNumber, std::int64_t offset, std::span<std::uint8_t> into) {
+    const Slot& slot = slots_[index(slotNumber)];
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t got = calls_.pread(slot.fd, into.data() + done, into.size() - done,
+                                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool FileSlots::writeAt(int slotNumber, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    const Slot& slot = slots_[index(slotNumber)];
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = calls_.pwrite(slot.fd, bytes.data() + done, bytes.size() - done,
+                                          static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool FileSlots::truncateTo(int slotNumber, std::int64_t length) {
+    Slot& slot = slots_[index(slotNumber)];
+    for (;;) {
+        if (calls_.ftruncate(slot.fd, static_cast<off_t>(length)) == 0) {
+            slot.knownLength = length;
+            return true;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,26 @@
+#pragma once
+// The handful of system calls the file slots make, gathered so that tests can put a failing one in
+// place of the real one.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace morvane {
+
+struct SystemCalls {
+    std::function<int(const char* path, int flags, mode_t mode)> open;
+    std::function<int(int fd)> close;
+    std::function<ssize_t(int fd, void* buffer, std::size_t count, off_t offset)> pread;
+    std::function<ssize_t(int fd, const void* buffer, std::size_t count, off_t offset)> pwrite;
+    std::function<int(int fd, off_t length)> ftruncate;
+    std::function<int(int fd, struct stat* info)> fstat;
+    std::function<int(const char* path, struct stat* info)> stat;
+};
+
+// The calls of the running system.
+SystemCalls realSystemCalls();
+
+}  // namespace morvane
