@@ -48,6 +48,10 @@ int EndSteps::finish(const ProgramEnd& end) noexcept {
     return signal_ != 0 ? signalExitStatus(signal_) : 0;
 }
 
+void EndSteps::startUpFailure(const ProgramEnd& end, ReportOutput& output) noexcept {
+    if (end.way() == ProgramEnd::Way::Error) output.write(reportBytes(end.code(), end.where()));
+}
+
 void EndSteps::report(std::uint16_t code, StatementLocation where) noexcept {
     services_.beforeReport();
     output_.write(reportBytes(code, where));

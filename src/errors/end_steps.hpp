@@ -38,6 +38,10 @@ public:
     // Runs the end that `end` began and returns the process's exit status.
     int finish(const ProgramEnd& end) noexcept;
 
+    // An end before the console was set up: only the report (the message alone for a start-up
+    // failure); nothing has been opened or changed yet.
+    static void startUpFailure(const ProgramEnd& end, ReportOutput& output) noexcept;
+
 private:
     void report(std::uint16_t code, StatementLocation where) noexcept;
     void closeOpenSlots() noexcept;

@@ -221,3 +221,18 @@ TEST_F(EndStepsTest, SignalDuringKeyWaitEndsTheWaitAndStillPutsTheTerminalBack) 
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST(StartUpFailure, BeforeTheConsoleOnlyTheMessageIsWritten) {
+    struct Recorded final : ReportOutput {
+        void writeByte(std::uint8_t byte) noexcept override { bytes += static_cast<char>(byte); }
+        std::string bytes;
+    } output;
+    EndSteps::startUpFailure({ProgramEnd::Way::Error, 0x9801, {0x1F4A, 0x0010}}, output);
+    EXPECT_EQ(output.bytes, "\r\nError during runtime initialization");
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,54 @@
+#pragma once
+// The running program's parts as start-up builds them, and what the end steps need of them.
+
+#include <termios.h>
+
+#include <memory>
+
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
+#include "console/text_screen.hpp"
+#include "errors/end_steps.hpp"
+#include "sound/tunes.hpp"
+
+namespace morvane {
+
+class RunningProgram final : public EndServices {
+public:
+    // Sets up the console: raises start-up failure 0x9801 when the terminal exists but cannot be
+    // set up. Without a terminal the screen lives in memory only.
+    RunningProgram();
+    ~RunningProgram() override;
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // The terminal's descriptor, or -1 without a terminal.
+    int terminalFd() const { return terminal_ ? terminal_->fd() : -1; }
+    // Whether the terminal turned Ctrl-C into a signal (ISIG) before the program switched it off.
+    bool breakSettingAtStart() const { return (startSettings_.c_lflag & ISIG) != 0; }
+
+    // The parts after the console, in start-up's order.
+    void startKeyboard(bool inputIsConsole);
+    void startTones();
+    [[noreturn]] void runMainSequence();
+
+    // The keyboard the end steps wait on; standard input's bytes if start-up did not get as far.
+    Keyboard& keyboard();
+
+    void closeSlot(int slot) override;
+    void shutdownTones() noexcept override;
+    void beforeReport() noexcept override;
+    void keyWaitPause() noexcept override;
+    void endScreen() noexcept override;
+    void restoreTerminal() noexcept override;
+
+private:
+    termios startSettings_{};
+    std::unique_ptr<Terminal> terminal_;
+    TextScreen screen_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Tunes> tunes_;
+    bool restored_ = false;
+};
+
+}  // namespace morvane
