@@ -185,6 +185,11 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::start(const Launch& launch) {
     // Everything the child needs is made before fork: it only calls async-signal-safe functions.
     std::vector<std::string> words = launch.wrapper;
+    for (auto& word : words) {
+        if (auto at = word.find("{dir}"); at != std::string::npos) {
+            word.replace(at, 5, directory_.string());
+        }
+    }
     words.push_back(launch.program);
     words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;

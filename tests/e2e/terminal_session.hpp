@@ -43,7 +43,8 @@ struct Launch {
     std::optional<std::string> standardOutputFile;
     // Files placed in the working directory before the start: name and contents.
     std::map<std::string, std::string> files;
-    // Wraps the program in another one (strace), given its arguments up to the program's path.
+    // Wraps the program in another one (strace), given its arguments up to the program's path;
+    // "{dir}" in them stands for the working directory.
     std::vector<std::string> wrapper;
 };
 

@@ -1,0 +1,262 @@
+// Every way the program ends, seen at the terminal: error reports, the key-wait prompt, the user
+// break, redirected streams and signals from other processes.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "e2e/morvane_run.hpp"
+
+namespace morvane::e2e {
+namespace {
+
+// Answers the three questions, waiting for each one to be asked.
+void answerThree(TerminalSession& term, const std::string& document, const std::string& odd,
+                 const std::string& even) {
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type(document + "\r");
+    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
+    term.type(odd + "\r");
+    ASSERT_TRUE(waitForPrompt(term, 17, 9, shown::evenPrompt)) << term.dump();
+    term.type(even + "\r");
+}
+
+TEST(ErrorEnd, ReportsAnOddNameInAMissingDirectoryAndWaitsForOneKey) {
+    TerminalSession term(morvane());
+    answerThree(term, "doc.txt", "nodir/odd.txt", "even.txt");
+    ASSERT_TRUE(term.waitForText(21, 1, shown::keyWait)) << term.dump();
+
+    EXPECT_TRUE(term.rowIsBlank(18)) << term.dump();
+    EXPECT_TRUE(showsReport(term, 19, "Path not found")) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(20)) << term.dump();
+    EXPECT_EQ(term.rowText(21), shown::keyWait + std::string(80 - shown::keyWait.size(), ' '));
+    EXPECT_FALSE(term.ended()) << "the program did not wait for a key";
+
+    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    EXPECT_EQ(finalStatus(term), 0);
+    EXPECT_EQ(term.cursorRow(), 22) << term.dump();
+    EXPECT_EQ(term.cursorColumn(), 1) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(22)) << "the key was shown\n" << term.dump();
+    expectTerminalPutBack(term);
+    // The document, opened before the failing open, was created empty; nothing else was made.
+    EXPECT_EQ(term.files(), std::vector<std::string>{"doc.txt"});
+    EXPECT_EQ(term.readFile("doc.txt"), "");
+}
+
+TEST(ErrorEnd, GoesIntoRedirectedStandardOutputAndWaitsForNoKey) {
+    Launch launch = morvane();
+    launch.standardOutputFile = "out.log";
+    TerminalSession term(launch);
+    answerThree(term, "doc.txt", "nodir/odd.txt", "even.txt");
+    ASSERT_EQ(finalStatus(term), 0) << term.dump();
+
+    const auto written = term.readFile("out.log");
+    ASSERT_TRUE(written);
+    static const std::regex report(
+        "\r\nPath not found in module MORVANE  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    EXPECT_TRUE(std::regex_match(*written, report)) << "standard output held: " << *written;
+    // The screen shows nothing of it, and no key-wait prompt.
+    EXPECT_TRUE(rowsShowing(term, "Path not found").empty()) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::keyWait).empty()) << term.dump();
+    expectTerminalPutBack(term);
+}
+
+struct RedirectedInput {
+    const char* name;
+    std::string bytes;
+    bool fromPipe;
+    bool reportsEndOfInput;  // otherwise the key flush reads the rest and the run ends quietly
+};
+
+class InputNotTheTerminal : public ::testing::TestWithParam<RedirectedInput> {};
+
+TEST_P(InputNotTheTerminal, EndsWithoutAKeyWaitPrompt) {
+    const RedirectedInput& c = GetParam();
+    Launch launch = morvane();
+    if (c.fromPipe) {
+        launch.standardInputPipe = true;
+    } else {
+        launch.files["keys.in"] = c.bytes;
+        launch.standardInputFile = "keys.in";
+    }
+    TerminalSession term(launch);
+    if (c.fromPipe) {
+        term.writeStandardInput(c.bytes);
+        term.closeStandardInput();
+    }
+    // No key is typed at the terminal: the program must end by itself.
+    ASSERT_EQ(finalStatus(term), 0) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::keyWait).empty()) << term.dump();
+    const auto reports = rowsShowing(term, " in module MORVANE  at address ");
+    if (c.reportsEndOfInput) {
+        ASSERT_EQ(reports.size(), 1u) << term.dump();
+        EXPECT_TRUE(showsReport(term, reports[0], "Input past end of file")) << term.dump();
+    } else {
+        EXPECT_TRUE(reports.empty()) << term.dump();
+        EXPECT_TRUE(rowsShowing(term, shown::documentPrompt).empty()) << term.dump();
+    }
+    // The title screen stays above whatever the end left.
+    EXPECT_EQ(term.text(6, 29, 21), "--==**( MORVANE )**==") << term.dump();
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, InputNotTheTerminal,
+    ::testing::Values(RedirectedInput{"empty_file", "", false, true},
+                      RedirectedInput{"file_without_enter", "abc", false, true},
+                      RedirectedInput{"pipe_without_enter", "abc", true, true},
+                      RedirectedInput{"file_flushed_after_enter", "\rdoc.txt\rodd\reven\r", false,
+                                      false},
+                      RedirectedInput{"pipe_flushed_after_enter", "\rNONE\r", true, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(UserBreak, AfterAbcAtTheDocumentPrompt) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("abc");
+    ASSERT_TRUE(term.waitForText(12, 44, "abc")) << term.dump();
+    term.type(keys::ctrlC);
+    ASSERT_TRUE(term.waitForText(13, 1, shown::keyWait)) << term.dump();
+    EXPECT_EQ(term.rowText(12), shown::documentPrompt + "abc" + shown::userBreak +
+                                    std::string(80 - 43 - 3 - 7, ' '));
+    EXPECT_FALSE(term.ended()) << "the program did not wait for a key";
+    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    EXPECT_EQ(finalStatus(term), 0);
+    EXPECT_EQ(term.cursorRow(), 14) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::oddPrompt).empty()) << term.dump();
+    EXPECT_TRUE(term.files().empty()) << "a file was opened";
+    expectTerminalPutBack(term);
+}
+
+TEST(UserBreak, TypedDuringTheSecondTuneEndsTheProgramAtTheDocumentPrompt) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+    term.type(keys::enter);
+    // The continue answer has been taken (cursor hidden, line ended); the key flush comes
+    // right after it and the second tune plays before the request screen is drawn.
+    ASSERT_TRUE(term.waitFor([&] { return !term.cursorVisible() && term.cursorRow() != 23; }))
+        << term.dump();
+    term.type(keys::ctrlC);
+    ASSERT_TRUE(term.waitForText(13, 1, shown::keyWait)) << term.dump();
+    EXPECT_EQ(term.text(12, 1, 50), shown::documentPrompt + shown::userBreak);
+    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    EXPECT_EQ(finalStatus(term), 0);
+    EXPECT_TRUE(term.files().empty());
+    expectTerminalPutBack(term);
+}
+
+// A document of many pages, large enough that its byte-by-byte split takes a while.
+std::string largeDocument(int pages) {
+    std::string document;
+    document.reserve(static_cast<std::size_t>(pages) * 1000);
+    for (int page = 1; page <= pages; ++page) {
+        std::string line = "page " + std::to_string(page) + " ";
+        while (document.size() % 1000 < 999) document += line[document.size() % line.size()];
+        document += '\f';
+    }
+    return document;
+}
+
+// The split has visibly started: the progress screen is up and a page break has been shown.
+bool splitUnderWay(TerminalSession& term) {
+    return term.waitFor([&] {
+        return term.text(8, 25, 18) == "Please be patient." &&
+               term.text(11, 25, 19) == "Now writing page # " &&
+               term.text(11, 44, 3) != "  1";
+    });
+}
+
+TEST(UserBreak, TypedDuringASplitDoesNothing) {
+    const std::string document = largeDocument(2000);
+    Launch launch = morvane();
+    launch.files["big.prn"] = document;
+    TerminalSession term(launch);
+    answerThree(term, "big.prn", "odd.prn", "even.prn");
+    ASSERT_TRUE(splitUnderWay(term)) << term.dump();
+    // The document name as typed, the output named upper-cased.
+    EXPECT_EQ(term.text(7, 25, 20), "Processing - big.prn");
+    EXPECT_EQ(term.text(10, 25, 12), "Output to - ");
+    term.type(keys::ctrlC);
+    ASSERT_EQ(finalStatus(term), 0) << term.dump();
+    EXPECT_TRUE(showsRun(term, 1, 10, "Thanks for using ", 12, 0)) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::userBreak).empty()) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::keyWait).empty()) << term.dump();
+    const auto [odd, even] = splitOf(document);
+    EXPECT_EQ(term.readFile("ODD.PRN"), odd);
+    EXPECT_EQ(term.readFile("EVEN.PRN"), even);
+    expectTerminalPutBack(term);
+}
+
+bool straceCanTrace() {
+    return std::system("strace -f -o /dev/null /bin/true >/dev/null 2>&1") == 0;
+}
+
+TEST(ErrorEnd, AFailingCloseDuringTheEndStepsGivesASecondReportAndOnePrompt) {
+    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    Launch launch = morvane();
+    // The even-page open fails; the end steps then close the odd-page file, whose close gets
+    // EIO from the system.
+    launch.wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", "{dir}/ODD.PRN",
+                      "-e", "trace=close", "-e", "inject=close:error=EIO:when=1"};
+    TerminalSession term(launch);
+    answerThree(term, "doc.prn", "odd.prn", "nodir/even.prn");
+    ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
+        << term.dump();
+    // From row 18: the first report on 19, the second on 21, the prompt once, on 23.
+    EXPECT_TRUE(showsReport(term, 19, "Path not found")) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(20)) << term.dump();
+    const auto second = reportAt(term, 21);
+    EXPECT_TRUE(second.has_value()) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(22)) << term.dump();
+    EXPECT_EQ(rowsShowing(term, shown::keyWait), std::vector<int>{23}) << term.dump();
+    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    EXPECT_EQ(finalStatus(term), 0);
+    EXPECT_EQ(rowsShowing(term, shown::keyWait), std::vector<int>{23}) << term.dump();
+    expectTerminalPutBack(term);
+}
+
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+class SignalDuringASplit : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(SignalDuringASplit, LeavesThePagesCopiedSoFarAndPutsTheTerminalBack) {
+    const EndingSignal& c = GetParam();
+    const std::string document = largeDocument(20000);
+    Launch launch = morvane();
+    launch.files["big.prn"] = document;
+    TerminalSession term(launch);
+    answerThree(term, "big.prn", "odd.prn", "even.prn");
+    ASSERT_TRUE(splitUnderWay(term)) << term.dump();
+    term.sendSignal(c.number);
+    EXPECT_EQ(finalStatus(term), 128 + c.number) << term.dump();
+
+    const auto odd = term.readFile("ODD.PRN");
+    const auto even = term.readFile("EVEN.PRN");
+    ASSERT_TRUE(odd && even);
+    const std::size_t copied = odd->size() + even->size();
+    EXPECT_GT(copied, 0u);
+    EXPECT_LT(copied, document.size()) << "the split ran to its end before the signal";
+    // Together the outputs are exactly what splitting the first `copied` bytes gives: no byte
+    // lost, none held back, none written twice, and nothing cut off the end.
+    const auto [expectedOdd, expectedEven] = splitOf(std::string_view(document).substr(0, copied));
+    EXPECT_TRUE(*odd == expectedOdd) << "the odd-page file is not the split's prefix";
+    EXPECT_TRUE(*even == expectedEven) << "the even-page file is not the split's prefix";
+    EXPECT_TRUE(rowsShowing(term, " in module MORVANE ").empty()) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::keyWait).empty()) << term.dump();
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringASplit,
+    ::testing::Values(EndingSignal{"terminate", SIGTERM}, EndingSignal{"hang_up", SIGHUP},
+                      EndingSignal{"interrupt", SIGINT}, EndingSignal{"quit", SIGQUIT}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace morvane::e2e

@@ -1,0 +1,136 @@
+// Answering the program's questions at a real terminal: NONE, lines that are asked again, and
+// keys typed ahead of the questions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/morvane_run.hpp"
+
+namespace morvane::e2e {
+namespace {
+
+struct DocumentAnswer {
+    const char* name;
+    std::string typed;
+    bool endsTheProgram;
+};
+
+class DocumentNamedNone : public ::testing::TestWithParam<DocumentAnswer> {};
+
+TEST_P(DocumentNamedNone, EndsAtOnceOnlyForTheWordItself) {
+    const DocumentAnswer& c = GetParam();
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type(c.typed + "\r");
+    if (!c.endsTheProgram) {
+        ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
+        return;
+    }
+    // No key is typed: the program must end by itself, with no report and no key-wait prompt.
+    ASSERT_EQ(finalStatus(term), 0) << term.dump();
+    EXPECT_TRUE(showsRun(term, 1, 1, shown::requestHeading, 12, 0));
+    EXPECT_EQ(term.text(12, 1, 43 + static_cast<int>(c.typed.size())),
+              shown::documentPrompt + c.typed);
+    for (int r = 13; r <= 25; ++r) EXPECT_TRUE(term.rowIsBlank(r)) << term.dump();
+    EXPECT_EQ(term.cursorRow(), 13);
+    EXPECT_EQ(term.cursorColumn(), 1);
+    EXPECT_TRUE(term.files().empty()) << "a file was opened or created";
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DocumentNamedNone,
+    ::testing::Values(DocumentAnswer{"upper_case", "NONE", true},
+                      DocumentAnswer{"lower_case", "none", true},
+                      DocumentAnswer{"mixed_case", "NoNe", true},
+                      DocumentAnswer{"blanks_around", "  nOnE  ", true},
+                      DocumentAnswer{"between_quotes", "\"None\"", true},
+                      DocumentAnswer{"with_a_full_stop", "NONE.", false},
+                      DocumentAnswer{"with_a_digit", "none1", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct RejectedLine {
+    const char* name;
+    std::string keys;  // typed at the document prompt, Enter included
+    int redoRow;       // where "Redo from start" lands; the question follows on the next row
+    int untouchedRow;  // the row left empty between the answer and Redo, if there is one
+};
+
+class RedoFromStart : public ::testing::TestWithParam<RejectedLine> {};
+
+// The document prompt's answer starts at column 44, so 37 characters fill row 12.
+const std::string longAnswer = std::string(30, 'a') + "," + std::string(19, 'b');
+
+TEST_P(RedoFromStart, StandsBelowTheAnswerAndTheQuestionIsAskedAgain) {
+    const RejectedLine& c = GetParam();
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type(c.keys);
+    ASSERT_TRUE(waitForPrompt(term, c.redoRow + 1, 1, shown::documentPrompt)) << term.dump();
+    EXPECT_TRUE(showsRun(term, c.redoRow, 1, shown::redo, 14, 0)) << term.dump();
+    EXPECT_EQ(term.text(c.redoRow, 16, 65), std::string(65, ' '));
+    if (c.untouchedRow != 0) {
+        EXPECT_TRUE(term.rowIsBlank(c.untouchedRow))
+            << "the row under the answer was written\n" << term.dump();
+    }
+
+    // The question asked again takes a good answer.
+    term.type("none\r");
+    EXPECT_EQ(finalStatus(term), 0) << term.dump();
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RedoFromStart,
+    ::testing::Values(
+        // Row 13 stays untouched, Redo on 14, the question on 15.
+        RejectedLine{"comma_outside_quotes", "a,b\r", 14, 13},
+        RejectedLine{"text_after_the_closing_quote", "\"a,b\" c\r", 14, 13},
+        // The answer runs onto row 13; Enter at its end: row 14 untouched, Redo on 15.
+        RejectedLine{"long_answer_entered_at_its_end", longAnswer + "\r", 15, 14},
+        // The cursor moved back to row 12: the line end lands on the answer's second row, so
+        // Redo stands directly under the answer.
+        RejectedLine{"long_answer_entered_from_its_first_row", longAnswer + "\x1b[H\r", 14, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(RedoFromStart, LeavesTheRowsOfALongAnswerAsTyped) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type(longAnswer);
+    ASSERT_TRUE(term.waitForCursor(13, 14)) << term.dump();
+    term.type(keys::home);
+    ASSERT_TRUE(term.waitForCursor(12, 44)) << term.dump();
+    term.type(keys::enter);
+    ASSERT_TRUE(waitForPrompt(term, 15, 1, shown::documentPrompt)) << term.dump();
+    EXPECT_EQ(term.text(12, 44, 37), longAnswer.substr(0, 37));
+    EXPECT_EQ(term.text(13, 1, 13), longAnswer.substr(37));
+    EXPECT_TRUE(showsRun(term, 14, 1, shown::redo, 14, 0)) << term.dump();
+}
+
+TEST(RedoFromStart, AcceptsACommaBetweenQuotes) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("\"a,b\"\r");
+    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(14));
+}
+
+// Whatever is typed at the continue prompt is ignored, and keys typed after its Enter but before
+// the second tune are discarded: none of them reaches the document-name question.
+TEST(KeyFlush, DiscardsKeysTypedDuringTheTitleScreen) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+    term.type("xyz");
+    ASSERT_TRUE(term.waitForText(23, 51, "xyz")) << term.dump();
+    term.type("\rjunk,");
+    ASSERT_TRUE(waitForPrompt(term, 12, 1, shown::documentPrompt)) << term.dump();
+    EXPECT_EQ(term.text(12, 44, 37), std::string(37, ' '));
+    // Had any of those keys stayed, this answer would not be NONE and the program would go on.
+    term.type("NONE\r");
+    EXPECT_EQ(finalStatus(term), 0) << term.dump();
+    EXPECT_EQ(term.text(12, 44, 37), "NONE" + std::string(33, ' '));
+    expectTerminalPutBack(term);
+}
+
+}  // namespace
+}  // namespace morvane::e2e
