@@ -1,0 +1,248 @@
+#include "split/page_splitter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.hpp"
+#include "errors/program_end.hpp"
+#include "split/file_slots.hpp"
+#include "split_fixture.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::drawProgressRows;
+using testing::freshState;
+using testing::ModelSplit;
+using testing::randomDocument;
+using testing::readFile;
+using testing::rowText;
+using testing::sameGrid;
+using testing::TempDir;
+using testing::writeFile;
+
+enum class Sharing { None, OutputsShareFile, DocumentIsOdd, DocumentIsEven };
+
+struct SplitCase {
+    const char* title;
+    std::string document;
+    Sharing sharing = Sharing::None;
+    std::string oddBefore;   // what the odd-page file held before, if it existed
+    std::string evenBefore;  // the same for the even-page file
+};
+
+std::string allByteValues() {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    return bytes;
+}
+
+std::vector<SplitCase> splitCases() {
+    const std::string threeMiB = randomDocument(3 << 20, 1, 600 * 1024, 7);
+    const std::string shortPages = randomDocument(1 << 20, 1, 90, 8);
+    return {
+        {"empty", "", Sharing::None, "", ""},
+        {"no form feed", "just one page, never ended", Sharing::None, "", ""},
+        {"form feed first", "\fthe rest", Sharing::None, "", ""},
+        {"form feed last", "one page\f", Sharing::None, "", ""},
+        {"two form feeds in a row", "first\f\fthird", Sharing::None, "", ""},
+        {"all 256 byte values", allByteValues() + allByteValues(), Sharing::None, "", ""},
+        {"pages crossing the block size", threeMiB, Sharing::None, "", ""},
+        {"many short pages", shortPages, Sharing::None, "", ""},
+        {"more pages than the counter holds", randomDocument(140000, 1, 3, 10), Sharing::None, "", ""},
+        {"longer outputs before are cut", "ab\fcd\fef", Sharing::None, std::string(5 << 20, 'o'),
+         std::string(300000, 'e')},
+        {"long outputs before, long document", threeMiB, Sharing::None, std::string(4 << 20, 'o'),
+         std::string(100, 'e')},
+        {"outputs on the same file", "odd one\feven two\fodd three\f", Sharing::OutputsShareFile, "", ""},
+        {"outputs on the same file, large", threeMiB, Sharing::OutputsShareFile, std::string(1 << 20, 'x'), ""},
+        {"document as its own odd output", threeMiB, Sharing::DocumentIsOdd, "", ""},
+        {"document as its own even output", shortPages, Sharing::DocumentIsEven, "", ""},
+    };
+}
+
+class SplitAgainstByteCopy : public ::testing::TestWithParam<SplitCase> {};
+
+// Runs the real split on files and the byte-at-a-time model on the same start, then compares the
+// three files, the screen and the state.
+TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
+    const SplitCase& c = GetParam();
+    TempDir dir;
+    const std::string doc = dir.file("doc"), odd = dir.file("odd"), even = dir.file("even");
+    ModelSplit model;
+    model.slotFile[1] = "doc";
+    model.slotFile[2] = c.sharing == Sharing::DocumentIsOdd ? "doc" : "odd";
+    model.slotFile[3] = c.sharing == Sharing::DocumentIsEven ? "doc" : c.sharing == Sharing::OutputsShareFile ? "odd" : "even";
+    model.files["doc"] = c.document;
+    if (c.sharing != Sharing::DocumentIsOdd) model.files[model.slotFile[2]] = c.oddBefore;
+    if (c.sharing == Sharing::None || c.sharing == Sharing::DocumentIsOdd) model.files[model.slotFile[3]] = c.evenBefore;
+    for (const auto& [key, bytes] : model.files) writeFile(dir.file(key), bytes);
+
+    SplitState modelState = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen modelScreen;
+    drawProgressRows(modelScreen, modelState);
+    model.run(modelScreen, modelState);
+
+    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    FileSlots slots;
+    slots.openSlot(1, doc);
+    slots.openSlot(2, dir.file(model.slotFile[2]));
+    slots.openSlot(3, dir.file(model.slotFile[3]));
+    int frames = 0;
+    splitPages(slots, screen, state, [&] { ++frames; });
+
+    for (const auto& [key, bytes] : model.files) {
+        const std::string onDisk = readFile(dir.file(key));
+        ASSERT_EQ(onDisk.size(), bytes.size()) << key;
+        EXPECT_TRUE(onDisk == bytes) << key << " differs from byte-at-a-time copying";
+    }
+    EXPECT_TRUE(sameGrid(screen, modelScreen));
+    EXPECT_EQ(state.pageCounter, modelState.pageCounter);
+    EXPECT_EQ(state.currentTag, modelState.currentTag);
+    EXPECT_EQ(frames, static_cast<int>((c.document.size() + 256 * 1024 - 1) / (256 * 1024)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SplitAgainstByteCopy, ::testing::ValuesIn(splitCases()),
+                         [](const auto& param) {
+                             std::string name;
+                             for (char ch : std::string(param.param.title))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// Rows 10 and 11 after the first, second and third page break, with names of 12 and 8 bytes.
+struct RowsCase {
+    std::string document;
+    std::string row10;
+    std::uint8_t row10Attribute;
+    std::string row11;
+};
+
+class ProgressRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(ProgressRows, ShowTheFileNowWrittenAndThePageCount) {
+    const RowsCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir.file("doc"), c.document);
+    SplitState state = freshState("ODDPAGES.TXT", "EVEN.TXT");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    FileSlots slots;
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    splitPages(slots, screen, state, {});
+
+    EXPECT_EQ(rowText(screen, 10), std::string(24, ' ') + c.row10 + std::string(56 - c.row10.size(), ' '));
+    for (int column = 25; column <= 80; ++column)
+        EXPECT_EQ(screen.cell(10, column).attribute, c.row10Attribute) << "row 10, column " << column;
+    EXPECT_EQ(rowText(screen, 11).substr(24, c.row11.size()), c.row11);
+    for (int column = 25; column < 25 + static_cast<int>(c.row11.size()); ++column)
+        EXPECT_EQ(screen.cell(11, column).attribute, 0x0B) << "row 11, column " << column;
+    EXPECT_EQ(screen.attribute(), 0x0B);
+    EXPECT_EQ(screen.cursorRow(), 12);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, ProgressRows,
+    ::testing::Values(RowsCase{"one\ftwo", "Output to - EVEN.TXT", 0x0A, "Now writing page #  1 "},
+                      RowsCase{"one\ftwo\fthree", "Output to - ODDPAGES.TXT", 0x0B, "Now writing page #  2 "},
+                      RowsCase{"one\ftwo\fthree\f", "Output to - EVEN.TXT", 0x0B, "Now writing page #  3 "}));
+
+TEST(ProgressRowsWithoutFormFeed, StayAsFirstDrawn) {
+    TempDir dir;
+    writeFile(dir.file("doc"), std::string(600000, 'a'));
+    SplitState state = freshState("ODDPAGES.TXT", "EVEN.TXT");
+    TextScreen screen, before;
+    drawProgressRows(screen, state);
+    drawProgressRows(before, state);
+    FileSlots slots;
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    splitPages(slots, screen, state, {});
+    EXPECT_TRUE(sameGrid(screen, before));
+    EXPECT_EQ(state.pageCounter, 1);
+    EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
+TEST(RefreshProgress, CounterWrapsAfter32767) {
+    SplitState state = freshState("A", "B");
+    state.pageCounter = 32767;
+    TextScreen screen;
+    refreshProgress(screen, state);
+    EXPECT_EQ(rowText(screen, 11).substr(24, 26), "Now writing page #  32767 ");
+    EXPECT_EQ(state.pageCounter, -32768);
+    refreshProgress(screen, state);
+    EXPECT_EQ(rowText(screen, 11).substr(24, 26), "Now writing page # -32768 ");
+}
+
+// Errors from the devices Linux has for them, through the whole split.
+struct DeviceCase {
+    const char* title;
+    std::string document;
+    bool oddIsFull;
+    std::uint16_t error;
+    Place place;
+    std::string oddAfter;
+    std::string evenAfter;
+    int slotClosed;
+};
+
+class SplitOnFullDevice : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(SplitOnFullDevice, WritesWhatFitsThenDiskFullWithTheSlotClosed) {
+    const DeviceCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir.file("doc"), c.document);
+    SplitState state = freshState("ODD", "EVEN");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    FileSlots slots;
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, c.oddIsFull ? "/dev/full" : dir.file("odd"));
+    slots.openSlot(3, c.oddIsFull ? dir.file("even") : "/dev/full");
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), c.error);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(c.place));
+    }
+    EXPECT_FALSE(slots.isOpen(c.slotClosed));
+    EXPECT_TRUE(slots.isOpen(1));
+    EXPECT_EQ(readFile(dir.file(c.oddIsFull ? "even" : "odd")), c.oddIsFull ? c.evenAfter : c.oddAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DevFull, SplitOnFullDevice,
+    ::testing::Values(DeviceCase{"odd", "abc\fdef", true, 61, Place::SplitWriteOdd, "", "", 2},
+                      DeviceCase{"even", "abc\fdef\fghi", false, 61, Place::SplitWriteEven, "abc\f", "", 3}));
+
+TEST(SplitPositionLimit, EndlessDocumentStopsAtTheLastPosition) {
+    FileSlots slots;
+    slots.openSlot(1, "/dev/zero");
+    slots.openSlot(2, "/dev/null");
+    slots.openSlot(3, "/dev/null");
+    SplitState state = freshState("A", "B");
+    TextScreen screen;
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split of an endless document completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), 63);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitRead));
+    }
+    EXPECT_EQ(slots.position(1), FileSlots::kLastPosition);
+    EXPECT_EQ(slots.position(2), FileSlots::kLastPosition);
+    EXPECT_EQ(slots.position(3), 0);
+}
+
+}  // namespace
+}  // namespace morvane

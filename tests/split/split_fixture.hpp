@@ -1,0 +1,161 @@
+#pragma once
+// What the split tests share: a temporary directory, whole-file reads and writes, the progress
+// screen as the split finds it, and a splitter that copies one byte at a time over files held in
+// memory, to say what the real split must leave behind.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "console/text_screen.hpp"
+#include "errors/program_end.hpp"
+#include "errors/statement_location.hpp"
+#include "split/page_splitter.hpp"
+
+namespace morvane::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-split-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The progress screen as its first drawing leaves rows 10 and 11: row 10 in 11 on 0, row 11 in
+// 10 on 0, colour 10 on 0 current and the cursor at row 12, column 1.
+inline void drawProgressRows(TextScreen& screen, const SplitState& state) {
+    screen.setColours(15, 0);
+    screen.clearScreen();
+    screen.moveCursor(7, 25);
+    screen.printItem("Processing - document");
+    screen.endLine();
+    screen.setColours(11, 0);
+    screen.moveCursor(10, 25);
+    screen.printItem("Output to - ");
+    screen.printItem(state.oddName);
+    screen.endLine();
+    screen.setColours(10, 0);
+    screen.moveCursor(11, 25);
+    screen.printItem("Now writing page # ");
+    screen.printInteger(state.pageCounter);
+    screen.endLine();
+}
+
+inline SplitState freshState(std::string oddName, std::string evenName) {
+    SplitState state;
+    state.oddName = std::move(oddName);
+    state.evenName = std::move(evenName);
+    return state;
+}
+
+inline bool sameGrid(const TextScreen& a, const TextScreen& b) {
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+        for (int column = 1; column <= TextScreen::kColumns; ++column)
+            if (!(a.cell(row, column) == b.cell(row, column))) return false;
+    return a.cursorRow() == b.cursorRow() && a.cursorColumn() == b.cursorColumn() &&
+           a.attribute() == b.attribute();
+}
+
+inline std::string rowText(const TextScreen& screen, int row) {
+    std::string text;
+    for (int column = 1; column <= TextScreen::kColumns; ++column)
+        text += static_cast<char>(screen.cell(row, column).glyph);
+    return text;
+}
+
+// Byte-at-a-time copying over files held in memory. Slots name files by key, so two slots may
+// hold the same file; each keeps its own position. A write may be made to fail: the n-th byte
+// handed to a slot (counting from 1) meets `failError` instead of reaching its file.
+struct ModelSplit {
+    std::map<std::string, std::string> files;
+    std::string slotFile[4];
+    std::int64_t position[4] = {0, 0, 0, 0};
+    int failSlot = 0;
+    std::int64_t failAtByte = 0;
+    std::uint16_t failError = 0;
+
+    std::uint16_t raised = 0;
+    Place raisedAt = Place::StartUp;
+
+    void run(TextScreen& screen, SplitState& state) {
+        std::int64_t handed[4] = {0, 0, 0, 0};
+        for (;;) {
+            std::string& document = files[slotFile[1]];
+            if (position[1] >= static_cast<std::int64_t>(document.size())) break;
+            const char byte = document[static_cast<std::size_t>(position[1]++)];
+            const int slot = state.currentTag == "#2" ? 2 : 3;
+            if (slot == failSlot && ++handed[slot] == failAtByte) {
+                raised = failError;
+                raisedAt = slot == 2 ? Place::SplitWriteOdd : Place::SplitWriteEven;
+                return;
+            }
+            std::string& file = files[slotFile[slot]];
+            const auto at = static_cast<std::size_t>(position[slot]++);
+            if (file.size() <= at) file.resize(at + 1, '\0');
+            file[at] = byte;
+            if (byte == 12) {
+                std::swap(state.currentTag, state.otherTag);
+                refreshProgress(screen, state);
+            }
+        }
+        for (int slot : {2, 3}) files[slotFile[slot]].resize(static_cast<std::size_t>(position[slot]), '\0');
+    }
+};
+
+// A document of pages whose lengths are drawn between the two bounds; the bytes are random, with
+// form feeds only at the page ends, and the last page may lack one.
+inline std::string randomDocument(std::size_t size, std::size_t shortestPage, std::size_t longestPage,
+                                  unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> pageLength(shortestPage, longestPage);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string document;
+    document.reserve(size);
+    while (document.size() < size) {
+        const std::size_t length = std::min(pageLength(random), size - document.size());
+        for (std::size_t i = 0; i + 1 < length; ++i) {
+            int value = byte(random);
+            if (value == 12) value = 13;
+            document += static_cast<char>(value);
+        }
+        document += document.size() + 1 == size && (seed % 2 == 1) ? 'z' : '\f';
+    }
+    return document;
+}
+
+}  // namespace morvane::testing
