@@ -38,7 +38,7 @@ int startUp() {
     installTerminationHandlers();
 
     try {
-        program->startKeyboard(state.inputIsConsole);
+        program->startKeyboard(state.inputIsConsole, state.outputIsConsole);
         program->startTones();
         program->runMainSequence();
     } catch (const ProgramEnd& end) {

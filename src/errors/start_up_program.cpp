@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "errors/fatal_traps.hpp"
+#include "flow/main_sequence.hpp"
+#include "sound/sound_choice.hpp"
 #include "errors/start_up_stand_ins.hpp"
 #include "errors/start_up_streams.hpp"
 
@@ -41,7 +43,9 @@ termios settingsBeforeStart() {
 }  // namespace
 
 RunningProgram::RunningProgram()
-    : startSettings_(settingsBeforeStart()), terminal_(Terminal::open()) {
+    : startSettings_(settingsBeforeStart()),
+      terminal_(Terminal::open()),
+      presenter_(screen_, terminal_.get(), terminal_ ? terminal_->traits() : TerminalTraits{}) {
     if (terminal_) {
         fatalRestore.settings = startSettings_;
         fatalRestore.fd = terminal_->fd();
@@ -51,25 +55,48 @@ RunningProgram::RunningProgram()
 
 RunningProgram::~RunningProgram() { restoreTerminal(); }
 
-void RunningProgram::startKeyboard(bool inputIsConsole) {
-    keyboard_ = std::make_unique<stand_in::ByteKeyboard>(inputIsConsole ? terminal_->fd()
-                                                                        : STDIN_FILENO);
+void RunningProgram::startKeyboard(bool inputIsConsole, bool outputIsConsole) {
+    outputIsConsole_ = outputIsConsole;
+    keyboard_ = std::make_unique<stand_in::ByteKeyboard>(
+        inputIsConsole ? terminal_->fd() : STDIN_FILENO, [this] { presenter_.frame(); });
 }
 
 Keyboard& RunningProgram::keyboard() {
-    if (!keyboard_) keyboard_ = std::make_unique<stand_in::ByteKeyboard>(STDIN_FILENO);
+    if (!keyboard_)
+        keyboard_ = std::make_unique<stand_in::ByteKeyboard>(STDIN_FILENO, std::function<void()>{});
     return *keyboard_;
 }
 
-void RunningProgram::startTones() { tunes_ = std::make_unique<stand_in::SilentTunes>(); }
+void RunningProgram::startTones() {
+    tones_ = makeTonePlayer();
+    tones_->reset();
+}
 
-void RunningProgram::runMainSequence() { endProgram(); }
+void RunningProgram::runMainSequence() {
+    answers_ = std::make_unique<PromptedInput>(screen_, keyboard(), *tones_);
+    MainSequenceServices services{screen_, *answers_, *tones_, slots_,
+                                  [this] { presenter_.busyFrame(); }};
+    mainSequence(services);
+}
 
-void RunningProgram::closeSlot(int) {}
+void RunningProgram::closeSlot(int slot) { slots_.closeSlot(slot); }
 
-void RunningProgram::shutdownTones() noexcept {}
+void RunningProgram::shutdownTones() noexcept {
+    if (tones_) tones_->shutdown();
+}
 
-void RunningProgram::beforeReport() noexcept {}
+// On the terminal the report continues from the grid's cursor below the last screen, so the
+// screen is brought up to date and then left alone. A report that goes elsewhere leaves the
+// screen to go on as it was.
+void RunningProgram::beforeReport() noexcept {
+    if (!outputIsConsole_) {
+        presenter_.frame();
+        return;
+    }
+    if (handedOver_) return;
+    handedOver_ = true;
+    presenter_.handOver();
+}
 
 void RunningProgram::keyWaitPause() noexcept { keyWaitSleep(); }
 
@@ -80,6 +107,7 @@ void RunningProgram::restoreTerminal() noexcept {
     restored_ = true;
     setFatalEndRestore(nullptr);
     fatalRestore.fd = -1;
+    presenter_.finish();
     if (terminal_) terminal_->restore();
 }
 

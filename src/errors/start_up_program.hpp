@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "console/keyboard.hpp"
+#include "console/prompted_input.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_presenter.hpp"
 #include "console/text_screen.hpp"
 #include "errors/end_steps.hpp"
-#include "sound/tunes.hpp"
+#include "sound/tone_player.hpp"
+#include "split/file_slots.hpp"
 
 namespace morvane {
 
@@ -28,7 +31,7 @@ public:
     bool breakSettingAtStart() const { return (startSettings_.c_lflag & ISIG) != 0; }
 
     // The parts after the console, in start-up's order.
-    void startKeyboard(bool inputIsConsole);
+    void startKeyboard(bool inputIsConsole, bool outputIsConsole);
     void startTones();
     [[noreturn]] void runMainSequence();
 
@@ -46,8 +49,13 @@ private:
     termios startSettings_{};
     std::unique_ptr<Terminal> terminal_;
     TextScreen screen_;
+    TerminalPresenter presenter_;
     std::unique_ptr<Keyboard> keyboard_;
-    std::unique_ptr<Tunes> tunes_;
+    std::unique_ptr<TonePlayer> tones_;
+    FileSlots slots_;
+    std::unique_ptr<PromptedInput> answers_;
+    bool outputIsConsole_ = false;
+    bool handedOver_ = false;
     bool restored_ = false;
 };
 

@@ -6,20 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "console/keyboard.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
-#include "sound/tunes.hpp"
 
 namespace morvane::stand_in {
 
 // Bytes of a file descriptor as keys, one at a time.
 class ByteKeyboard final : public Keyboard {
 public:
-    explicit ByteKeyboard(int fd) : fd_(fd) {}
+    ByteKeyboard(int fd, std::function<void()> beforeWait)
+        : fd_(fd), beforeWait_(std::move(beforeWait)) {}
     KeyEvent poll() override { return ready(0) ? take() : KeyEvent{}; }
     KeyEvent wait() override {
+        if (beforeWait_) beforeWait_();
         ready(-1);
         return take();
     }
@@ -51,13 +54,8 @@ private:
         }
     }
     int fd_;
+    std::function<void()> beforeWait_;
 };
 
-class SilentTunes final : public Tunes {
-public:
-    void play(std::string_view) override {}
-    bool sequencerRunning() const override { return false; }
-    void waitUntilStopped() override {}
-};
 
 }  // namespace morvane::stand_in
