@@ -11,7 +11,7 @@ namespace morvane {
 namespace {
 
 constexpr unsigned kLatencyMicroseconds = 20000;
-constexpr std::size_t kBlock = 240;  // 5 ms: how far ahead of the speaker the ticks may run
+constexpr std::size_t kBlock = AlsaSound::kBlockSamples;
 constexpr std::size_t kTrailingSilence = 480;
 
 extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -58,9 +58,11 @@ void AlsaSound::write(const std::int16_t* samples, std::size_t count) {
             failed_ = true;
         }
     }
-    if (failed_) {
-        // Without the device's pace, the clock keeps the tune's timing.
-        const std::int64_t due = runStart_.tv_nsec + runSamples_ * 1'000'000'000 / kSampleRate;
+    // A failed device, or one that does not block (null, a file), leaves the pace to the clock.
+    const std::int64_t ahead =
+        runSamples_ - (failed_ ? 0 : kBufferSamples + static_cast<std::int64_t>(kBlock));
+    if (ahead > 0) {
+        const std::int64_t due = runStart_.tv_nsec + ahead * 1'000'000'000 / kSampleRate;
         struct timespec deadline {};
         deadline.tv_sec = runStart_.tv_sec + static_cast<time_t>(due / 1'000'000'000);
         deadline.tv_nsec = static_cast<long>(due % 1'000'000'000);

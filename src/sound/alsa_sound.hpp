@@ -1,7 +1,8 @@
 #pragma once
 // alsa / alsa:DEVICE — the square wave on a sound card through libasound. The ticks come from the
 // sample count: tick k of a tune begins at sample floor(k * 98304000 / 1193182), and the blocking
-// writes keep the pace, so every note is exact to the sample. Between tunes the device is drained
+// writes keep the pace, so every note is exact to the sample. The ticks run ahead of what the
+// speaker sounds by at most the device's buffer. Between tunes the device is drained
 // and left silent. Should the device fail in the middle of a tune, the tune goes on in silence
 // with the same timing.
 
@@ -31,6 +32,13 @@ public:
 
     // ALSA's own messages would land on the program's screen.
     static void keepAlsaQuiet();
+
+    static constexpr std::size_t kBlockSamples = 240;  // 5 ms written at a time
+    static constexpr std::int64_t kBufferSamples = 960;  // the 20 ms the device holds
+    // How far the ticks may run ahead of the clock: the buffer, the block being written and the
+    // one being filled. A device that takes samples faster than it plays them is held to this by
+    // the clock.
+    static constexpr std::int64_t kLeadSamples = kBufferSamples + 2 * kBlockSamples;
 
 private:
     explicit AlsaSound(snd_pcm_t* pcm);

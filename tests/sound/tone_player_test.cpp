@@ -117,8 +117,10 @@ TEST_F(PlayerFixture, StringLongerThanTheQueuePlaysEveryRecordOnceInOrder) {
     long steps = 0;
     for (;;) {
         while (!queuedAll && player->queued() < NoteQueue::kCapacity) std::this_thread::yield();
-        if (!sound->tick.step() && queuedAll) break;
-        ++steps;
+        if (sound->tick.step())
+            ++steps;
+        else if (queuedAll)
+            break;  // the tick that found the queue empty
     }
     playing.join();
     EXPECT_EQ(sounded(*sound), expected);
