@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ struct SplitCase {
     Sharing sharing = Sharing::None;
     std::string oddBefore;   // what the odd-page file held before, if it existed
     std::string evenBefore;  // the same for the even-page file
+    std::string oddName = "ODD.TXT";
+    std::string evenName = "EVEN.TXT";
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.title; }
 
 std::string allByteValues() {
     std::string bytes;
@@ -61,6 +66,17 @@ std::vector<SplitCase> splitCases() {
         {"outputs on the same file, large", threeMiB, Sharing::OutputsShareFile, std::string(1 << 20, 'x'), ""},
         {"document as its own odd output", threeMiB, Sharing::DocumentIsOdd, "", ""},
         {"document as its own even output", shortPages, Sharing::DocumentIsEven, "", ""},
+        // A name longer than the rest of row 10 starts on row 11 and leaves row 10 partly as the
+        // other name's refresh wrote it.
+        {"short pages, odd name past row 10", shortPages, Sharing::None, "", "", std::string(45, 'O'), "E"},
+        {"short pages, even name over three rows", shortPages, Sharing::None, "", "", "O",
+         std::string(200, 'E')},
+        {"five pages in one block, long odd name", "a\fb\fc\fd\fe\f", Sharing::None, "", "",
+         std::string(45, 'O'), "E"},
+        {"six pages in one block, long odd name", "a\fb\fc\fd\fe\ff\f", Sharing::None, "", "",
+         std::string(45, 'O'), "E"},
+        {"counter wrap, long names", randomDocument(140000, 1, 3, 12), Sharing::None, "", "",
+         std::string(60, 'O'), std::string(130, 'E')},
     };
 }
 
@@ -81,12 +97,12 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     if (c.sharing == Sharing::None || c.sharing == Sharing::DocumentIsOdd) model.files[model.slotFile[3]] = c.evenBefore;
     for (const auto& [key, bytes] : model.files) writeFile(dir.file(key), bytes);
 
-    SplitState modelState = freshState("ODD.TXT", "EVEN.TXT");
+    SplitState modelState = freshState(c.oddName, c.evenName);
     TextScreen modelScreen;
     drawProgressRows(modelScreen, modelState);
     model.run(modelScreen, modelState);
 
-    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    SplitState state = freshState(c.oddName, c.evenName);
     TextScreen screen;
     drawProgressRows(screen, state);
     FileSlots slots;
