@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <new>
 #include <optional>
 
 #include "errors/end_steps.hpp"
@@ -15,6 +16,10 @@
 #include "errors/termination.hpp"
 
 namespace morvane {
+
+namespace {
+constexpr std::uint16_t kOutOfMemory = 7;
+}
 
 int startUp() {
     ProgramState& state = programState();
@@ -43,6 +48,13 @@ int startUp() {
         program->runMainSequence();
     } catch (const ProgramEnd& end) {
         return EndSteps(state, *program, program->keyboard(), output).finish(end);
+    } catch (const std::bad_alloc&) {
+        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, kOutOfMemory, currentLocation());
+        return EndSteps(state, *program, program->keyboard(), output).finish(outOfMemory);
+    } catch (...) {
+        // A fault of the program itself: it still ends with the terminal as the user had it.
+        program->restoreTerminal();
+        throw;
     }
 }
 
