@@ -18,7 +18,7 @@
 namespace morvane {
 
 namespace {
-constexpr std::uint16_t kOutOfMemory = 7;
+constexpr std::uint16_t kOutOfMemoryError = 7;
 }
 
 int startUp() {
@@ -49,7 +49,7 @@ int startUp() {
     } catch (const ProgramEnd& end) {
         return EndSteps(state, *program, program->keyboard(), output).finish(end);
     } catch (const std::bad_alloc&) {
-        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, kOutOfMemory, currentLocation());
+        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, kOutOfMemoryError, currentLocation());
         return EndSteps(state, *program, program->keyboard(), output).finish(outOfMemory);
     } catch (...) {
         // A fault of the program itself: it still ends with the terminal as the user had it.
