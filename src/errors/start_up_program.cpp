@@ -109,6 +109,7 @@ void RunningProgram::restoreTerminal() noexcept {
     fatalRestore.fd = -1;
     presenter_.finish();
     if (terminal_) terminal_->restore();
+    removeFatalTraps();
 }
 
 }  // namespace morvane
