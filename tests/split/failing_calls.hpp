@@ -1,0 +1,87 @@
+#pragma once
+// System calls that fail on purpose: the real calls, except that chosen ones on a chosen file
+// fail with a chosen errno, as a full disk, a broken device or a refusal would make them.
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "split/system_calls.hpp"
+
+namespace morvane::testing {
+
+struct FailingCalls {
+    // Opening: for the named path, each open with these access flags fails with the errno.
+    std::string openPath;
+    std::map<int, int> openErrnoByAccess;  // O_RDWR / O_WRONLY / O_RDONLY -> errno
+    int createErrno = 0;                   // an open with O_CREAT fails with this
+    bool portPresent = true;               // what stat says of a serial port
+
+    // Writing: after `writeBudget` bytes have gone to the named path's descriptor, writes fail
+    // with `writeErrno` (a write that crosses the budget is cut short there).
+    std::string writePath;
+    long writeBudget = -1;
+    int writeErrno = 0;
+    // Reading: reads of the named path fail with `readErrno`.
+    std::string readPath;
+    int readErrno = 0;
+    int closeErrno = 0;
+
+    std::map<int, std::string> pathOfFd;
+
+    SystemCalls calls() {
+        SystemCalls real = realSystemCalls();
+        SystemCalls fake = real;
+        fake.open = [this, real](const char* path, int flags, mode_t mode) {
+            if (path == openPath) {
+                if ((flags & O_CREAT) != 0 && createErrno != 0) return fail(createErrno);
+                auto refusal = openErrnoByAccess.find(flags & O_ACCMODE);
+                if ((flags & O_CREAT) == 0 && refusal != openErrnoByAccess.end()) return fail(refusal->second);
+            }
+            const int fd = real.open(path, flags, mode);
+            if (fd >= 0) pathOfFd[fd] = path;
+            return fd;
+        };
+        fake.pwrite = [this, real](int fd, const void* buffer, std::size_t count, off_t offset) -> ssize_t {
+            if (writeBudget >= 0 && pathOfFd[fd] == writePath) {
+                if (writeBudget == 0) return fail(writeErrno);
+                if (static_cast<long>(count) > writeBudget) count = static_cast<std::size_t>(writeBudget);
+                const ssize_t put = real.pwrite(fd, buffer, count, offset);
+                if (put > 0) writeBudget -= put;
+                return put;
+            }
+            return real.pwrite(fd, buffer, count, offset);
+        };
+        fake.pread = [this, real](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+            if (readErrno != 0 && pathOfFd[fd] == readPath) return fail(readErrno);
+            return real.pread(fd, buffer, count, offset);
+        };
+        fake.close = [this, real](int fd) {
+            const int result = real.close(fd);
+            pathOfFd.erase(fd);
+            if (closeErrno != 0) return fail(closeErrno);
+            return result;
+        };
+        fake.stat = [this, real](const char* path, struct stat* info) {
+            if (std::strncmp(path, "/dev/ttyS", 9) == 0) {
+                if (!portPresent) return fail(ENOENT);
+                *info = {};
+                info->st_mode = S_IFCHR | 0660;
+                return 0;
+            }
+            return real.stat(path, info);
+        };
+        return fake;
+    }
+
+    static int fail(int errnoValue) {
+        errno = errnoValue;
+        return -1;
+    }
+};
+
+}  // namespace morvane::testing

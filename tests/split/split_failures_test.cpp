@@ -1,0 +1,166 @@
+// A write that fails part way through a block: the files, the screen and the error must be what
+// byte-at-a-time copying would have left when that byte failed.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.hpp"
+#include "errors/program_end.hpp"
+#include "split/file_slots.hpp"
+#include "split/page_splitter.hpp"
+#include "failing_calls.hpp"
+#include "split_fixture.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::drawProgressRows;
+using testing::FailingCalls;
+using testing::freshState;
+using testing::ModelSplit;
+using testing::randomDocument;
+using testing::readFile;
+using testing::sameGrid;
+using testing::TempDir;
+using testing::writeFile;
+
+struct FailureCase {
+    const char* title;
+    std::string document;
+    int failSlot;
+    long failAtByte;  // the n-th byte handed to that slot fails, counting from 1
+    int writeErrno;
+    std::uint16_t error;
+    std::string oddBefore;
+    std::string evenBefore;
+    bool documentIsOdd = false;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.title; }
+
+std::vector<FailureCase> failureCases() {
+    const std::string longPages = randomDocument(3 << 20, 1, 600 * 1024, 21);
+    const std::string shortPages = randomDocument(1 << 20, 1, 90, 22);
+    const std::string old(5 << 20, 'o');
+    return {
+        {"odd full at its first byte", longPages, 2, 1, ENOSPC, 61, "", ""},
+        {"even full at its first byte", longPages, 3, 1, ENOSPC, 61, "", ""},
+        {"odd full in its second block", longPages, 2, 300000, ENOSPC, 61, "", ""},
+        {"even full in a later block", longPages, 3, 700000, ENOSPC, 61, "", ""},
+        {"even quota in a block of short pages", shortPages, 3, 200000, EDQUOT, 61, "", ""},
+        {"odd device error among short pages", shortPages, 2, 333333, EIO, 57, "", ""},
+        {"even device error among short pages", shortPages, 3, 123, EIO, 57, "", ""},
+        {"even fails over old odd bytes", longPages, 3, 700000, EIO, 57, old, old},
+        {"even fails over old odd bytes, short pages", shortPages, 3, 250000, ENOSPC, 61, old, ""},
+        {"even fails with the document as odd output", shortPages, 3, 250000, EIO, 57, "", "", true},
+    };
+}
+
+class SplitWriteFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SplitWriteFailure, LeavesWhatByteCopyingLeavesAtThatByte) {
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    ModelSplit model;
+    model.slotFile[1] = "doc";
+    model.slotFile[2] = c.documentIsOdd ? "doc" : "odd";
+    model.slotFile[3] = "even";
+    model.files["doc"] = c.document;
+    if (!c.documentIsOdd) model.files["odd"] = c.oddBefore;
+    model.files["even"] = c.evenBefore;
+    model.failSlot = c.failSlot;
+    model.failAtByte = c.failAtByte;
+    model.failError = c.error;
+    for (const auto& [key, bytes] : model.files) writeFile(dir.file(key), bytes);
+
+    SplitState modelState = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen modelScreen;
+    drawProgressRows(modelScreen, modelState);
+    model.run(modelScreen, modelState);
+    ASSERT_EQ(model.raised, c.error) << "the case does not reach its failing byte";
+
+    FailingCalls failing;
+    failing.writePath = dir.file(model.slotFile[c.failSlot]);
+    failing.writeBudget = c.failAtByte - 1;
+    failing.writeErrno = c.writeErrno;
+    FileSlots slots(failing.calls());
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file(model.slotFile[2]));
+    slots.openSlot(3, dir.file(model.slotFile[3]));
+    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), c.error);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(model.raisedAt));
+    }
+    EXPECT_EQ(slots.isOpen(c.failSlot), c.error != 61) << "a full disk closes the slot first";
+    for (const auto& [key, bytes] : model.files) {
+        const std::string onDisk = readFile(dir.file(key));
+        ASSERT_EQ(onDisk.size(), bytes.size()) << key;
+        EXPECT_TRUE(onDisk == bytes) << key << " differs from byte-at-a-time copying";
+    }
+    EXPECT_TRUE(sameGrid(screen, modelScreen));
+    EXPECT_EQ(state.pageCounter, modelState.pageCounter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SplitWriteFailure, ::testing::ValuesIn(failureCases()));
+
+TEST(SplitReadFailure, WritesEveryBlockBeforeItAndRaisesAtTheRead) {
+    TempDir dir;
+    const std::string document = randomDocument(1 << 20, 1, 5000, 23);
+    writeFile(dir.file("doc"), document);
+    FailingCalls failing;
+    FileSlots slots(failing.calls());
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    failing.readPath = dir.file("doc");
+    failing.readErrno = EIO;
+    SplitState state = freshState("ODD", "EVEN");
+    TextScreen screen;
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), 57);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitRead));
+    }
+    EXPECT_EQ(readFile(dir.file("odd")), "");
+    EXPECT_EQ(state.pageCounter, 1);
+}
+
+TEST(SplitReadOnlyOutput, FailsOnTheFirstByteWithNothingWritten) {
+    TempDir dir;
+    writeFile(dir.file("doc"), "first page\fsecond page\f");
+    writeFile(dir.file("odd"), "kept");
+    FailingCalls failing;
+    failing.openPath = dir.file("odd");
+    failing.openErrnoByAccess = {{O_RDWR, EROFS}, {O_WRONLY, EROFS}};
+    FileSlots slots(failing.calls());
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    EXPECT_EQ(slots.access(2), SlotAccess::ReadOnly);
+    SplitState state = freshState("ODD", "EVEN");
+    TextScreen screen;
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), 70) << "a read-only file system is Permission denied";
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitWriteOdd));
+    }
+    EXPECT_EQ(readFile(dir.file("odd")), "kept");
+    EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
+}  // namespace
+}  // namespace morvane
