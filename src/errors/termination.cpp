@@ -21,7 +21,12 @@ void installTerminationHandlers() {
     action.sa_handler = recordTermination;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns EINTR and notices the signal
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        // A signal ignored when we were started (nohup, a background job's SIGINT) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int terminationSignal() noexcept { return receivedSignal; }
