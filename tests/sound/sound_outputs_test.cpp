@@ -29,6 +29,7 @@ std::chrono::nanoseconds ticks(std::int64_t count) {
 struct ChoiceCase {
     const char* choice;
     const char* output;
+    friend void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << '"' << c.choice << '"'; }
 };
 
 class SoundChoice : public ::testing::TestWithParam<ChoiceCase> {};
@@ -68,6 +69,7 @@ struct RealTimeCase {
     const char* choice;
     const char* output;
     std::chrono::nanoseconds lead;  // how far the ticks may run ahead of the clock
+    friend void PrintTo(const RealTimeCase& c, std::ostream* out) { *out << '"' << c.choice << '"'; }
 };
 
 class RealTimeOutput : public ::testing::TestWithParam<RealTimeCase> {};
@@ -154,12 +156,14 @@ TEST(TimerTick, TickKComesNoEarlierThanKTicksAfterTheFirst) {
     TimerTick timer;
     CountingTarget target(200);
     auto done = target.done.get_future();
+    // The run's clock starts after this, when the thread takes the start.
+    const auto started = Clock::now();
     timer.start(target);
     done.wait();
     timer.stop();
     ASSERT_EQ(target.times.size(), 200U);
     for (std::size_t k = 1; k < target.times.size(); ++k)
-        EXPECT_GE(target.times[k] - target.times[0], ticks(static_cast<std::int64_t>(k)));
+        EXPECT_GE(target.times[k] - started, ticks(static_cast<std::int64_t>(k))) << "tick " << k;
 }
 
 TEST(ForegroundWaitDeathTest, NoticesATerminatingSignal) {
