@@ -22,7 +22,7 @@ void drawRequestScreen(TextScreen& screen);
 void placePrompt(TextScreen& screen, Prompt prompt);
 // White on black, the colours the files are opened in.
 void finishRequestScreen(TextScreen& screen);
-// Leaves the cursor at row 12, column 1, in 10 on 0, the state the split's progress rows start from.
+// Leaves the cursor at row 12, column 1, in 10 on 0: where the split's progress rows start from.
 void drawProgressScreen(TextScreen& screen, std::string_view sourceName, std::string_view oddName,
                         std::int16_t pageCounter);
 // Leaves the cursor at row 2, column 1, in 7 on 0.

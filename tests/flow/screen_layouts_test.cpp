@@ -336,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongNameCase{"Odd45",
                      1,
                      45,
-                     {kPad + "Processing - a", kPad + "Please be patient.", "", kPad + "Output to -",
-                      letters(24, 'A') + "Now writing page #  1"}}),
+                     {kPad + "Processing - a", kPad + "Please be patient.", "",
+                      kPad + "Output to -", letters(24, 'A') + "Now writing page #  1"}}),
     caseName<LongNameCase>);
 
 TEST_F(ScreenLayoutsTest, ShiftedNamesKeepTheirOwnColours) {

@@ -63,6 +63,12 @@ inline std::string rowText(const TextScreen& screen, int row) {
     return cellText(screen, row, 1, TextScreen::kColumns);
 }
 
+inline std::string trimmedRow(const TextScreen& screen, int row) {
+    std::string text = rowText(screen, row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 inline ::testing::AssertionResult showsPicture(const TextScreen& screen, const PictureRows& glyphs,
                                                const PictureRows& shades,
                                                std::initializer_list<Shade> legend) {
@@ -80,7 +86,9 @@ inline ::testing::AssertionResult showsPicture(const TextScreen& screen, const P
             const char mark = marks[column - 1];
             int wantedAttribute = -1;
             for (const Shade& shade : legend) {
-                if (shade.mark == mark) wantedAttribute = attributeOf(shade.foreground, shade.background);
+                if (shade.mark == mark) {
+                    wantedAttribute = attributeOf(shade.foreground, shade.background);
+                }
             }
             if (wantedAttribute < 0) {
                 return ::testing::AssertionFailure() << "no colours for mark '" << mark << "'";
@@ -89,10 +97,9 @@ inline ::testing::AssertionResult showsPicture(const TextScreen& screen, const P
             const auto wantedGlyph = static_cast<std::uint8_t>(wanted[column - 1]);
             if (cell.glyph == wantedGlyph && cell.attribute == wantedAttribute) continue;
             if (++faultCount <= 20) {
-                faults << "\n  row " << row << " column " << column << ": glyph "
-                       << int{cell.glyph} << " attribute " << int{cell.attribute}
-                       << ", expected glyph " << int{wantedGlyph} << " attribute "
-                       << wantedAttribute;
+                faults << "\n  row " << row << " column " << column << ": glyph " << int{cell.glyph}
+                       << " attribute " << int{cell.attribute} << ", expected glyph "
+                       << int{wantedGlyph} << " attribute " << wantedAttribute;
             }
         }
     }
