@@ -3,6 +3,7 @@
 // has marked as typed ahead; wait() takes the next scripted key, or reports the end of input.
 
 #include <deque>
+#include <functional>
 #include <string_view>
 
 #include "console/keyboard.hpp"
@@ -32,6 +33,7 @@ public:
     }
     KeyEvent wait() override {
         ++waits;
+        if (beforeWait) beforeWait();
         if (!waiting_.empty()) return take(waiting_);
         if (!later_.empty()) return take(later_);
         return {KeyEvent::Kind::EndOfInput, {}};
@@ -40,6 +42,10 @@ public:
         ++discards;
         waiting_.clear();
     }
+
+    // Runs as each wait() begins, before the key is taken: lets a test look at the screen the
+    // user sees while waiting, or type keys ahead at that moment.
+    std::function<void()> beforeWait;
 
     int polls = 0;
     int waits = 0;
