@@ -22,15 +22,18 @@ class Cursor {
 public:
     Cursor(std::string_view music, std::size_t& position) : music_(music), position_(position) {}
 
-    // The next character that is not a blank, upper-cased; 0 at the end.
+    // The next character that is not a blank, upper-cased; 0 at the end (a 0 byte in the string
+    // is told apart by atEnd()).
     char peek() {
-        while (position_ < music_.size() && music_[position_] == ' ') ++position_;
-        if (position_ == music_.size()) return 0;
+        if (atEnd()) return 0;
         char c = music_[position_];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         return c;
     }
-    bool atEnd() { return peek() == 0; }
+    bool atEnd() {
+        while (position_ < music_.size() && music_[position_] == ' ') ++position_;
+        return position_ == music_.size();
+    }
     char take() {
         const char c = peek();
         ++position_;
@@ -68,9 +71,10 @@ struct CommandNumber {
 
 // The number of L, N, O, P or T.
 CommandNumber readCommandNumber(Cursor& cursor) {
-    const char first = cursor.peek();
     // A missing number; and '=' would take a variable's value, which this program has none of.
-    if (first == 0 || isLetter(first) || first == '=') illegal();
+    if (cursor.atEnd()) illegal();
+    const char first = cursor.peek();
+    if (isLetter(first) || first == '=') illegal();
     bool negative = false;
     if (first == '+' || first == '-') {
         negative = first == '-';
@@ -158,6 +162,7 @@ MusicElement readPause(Cursor& cursor, const PlayState& state) {
 }
 
 void readMode(Cursor& cursor, PlayState& state) {
+    if (cursor.atEnd()) illegal();
     switch (cursor.peek()) {
     case 'F': state.foreground = true; break;
     case 'B': state.foreground = false; break;

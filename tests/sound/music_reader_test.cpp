@@ -150,6 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters that begin no element; X and = would need the program's variables.
         "x", "xa;", "t=a;", "o=", "h", "1", ";", "c;;", "<;", "#", "c##", "."));
 
+TEST(ReaderFault, ZeroByteIsACharacterNotTheEnd) {
+    for (std::string_view music : {std::string_view("c\0d", 3), std::string_view("t\0", 2),
+                                   std::string_view("m\0", 2), std::string_view("\0", 1)}) {
+        EXPECT_THROW(readAll(music), ProgramEnd) << music.size();
+    }
+}
+
 TEST(ReaderFault, ComesAtTheElementWhereItIsMet) {
     PlayState state;
     std::size_t position = 0;
