@@ -1,0 +1,360 @@
+#include "split/file_slots.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "errors/program_end.hpp"
+#include "failing_calls.hpp"
+#include "split_fixture.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::FailingCalls;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+// The error number an open raises, or 0 when it opens.
+std::uint16_t openError(FileSlots& slots, int slot, const std::string& name) {
+    try {
+        slots.openSlot(slot, name);
+        return 0;
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.way(), ProgramEnd::Way::Error);
+        return end.code();
+    }
+}
+
+template <typename Operation>
+std::uint16_t errorOf(Operation operation) {
+    try {
+        operation();
+        return 0;
+    } catch (const ProgramEnd& end) {
+        return end.code();
+    }
+}
+
+struct NameCase {
+    const char* title;
+    std::function<std::string(const TempDir&)> name;
+    std::uint16_t error;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.title; }
+
+class OpeningOnLinux : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OpeningOnLinux, RaisesTheErrorTheNameCallsFor) {
+    TempDir dir;
+    writeFile(dir.file("plain"), "x");
+    std::filesystem::create_directory(dir.file("folder"));
+    FileSlots slots;
+    EXPECT_EQ(openError(slots, 2, GetParam().name(dir)), GetParam().error) << GetParam().title;
+    EXPECT_EQ(slots.isOpen(2), GetParam().error == 0);
+}
+
+std::string unixSocketIn(const TempDir& dir) {
+    const std::string path = dir.file("socket");
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OpeningOnLinux,
+    ::testing::Values(
+        NameCase{"empty", [](const TempDir&) { return std::string(); }, 52},
+        NameCase{"printer", [](const TempDir&) { return std::string("LPT1:"); }, 54},
+        NameCase{"screen with more letters", [](const TempDir&) { return std::string("scrn:xyz"); }, 54},
+        NameCase{"keyboard", [](const TempDir&) { return std::string("Kybd:"); }, 54},
+        NameCase{"console", [](const TempDir&) { return std::string("cons:out"); }, 54},
+        NameCase{"pipe", [](const TempDir&) { return std::string("pipe:"); }, 68},
+        NameCase{"pipe in capitals with a command", [](const TempDir&) { return std::string("PIPE:sort"); }, 68},
+        NameCase{"star", [](const TempDir& d) { return d.file("*.txt"); }, 64},
+        NameCase{"question mark", [](const TempDir& d) { return d.file("page?.txt"); }, 64},
+        NameCase{"NUL byte", [](const TempDir& d) { return d.file(std::string("a\0b", 3)); }, 64},
+        NameCase{"component over the limit", [](const TempDir& d) { return d.file(std::string(256, 'n')); }, 64},
+        NameCase{"path over the limit",
+                 [](const TempDir& d) {
+                     std::string path = d.path().string();
+                     while (path.size() < 4200) path += "/abcdefgh";
+                     return path;
+                 },
+                 64},
+        NameCase{"missing directory", [](const TempDir& d) { return d.file("missing/out.txt"); }, 76},
+        NameCase{"file used as a directory", [](const TempDir& d) { return d.file("plain/out.txt"); }, 76},
+        NameCase{"a directory", [](const TempDir& d) { return d.file("folder"); }, 75},
+        NameCase{"a socket", unixSocketIn, 68},
+        NameCase{"device-like name without the colon", [](const TempDir& d) { return d.file("LPT1"); }, 0},
+        NameCase{"colon later in the name", [](const TempDir& d) { return d.file("LPT12:"); }, 0}),
+    [](const auto& param) { return std::to_string(param.index); });
+
+struct SerialCase {
+    std::string name;
+    bool portPresent;
+    std::uint16_t error;
+};
+
+class SerialPortNames : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(SerialPortNames, AreReadAsSettingsBeforeTheOpenFails) {
+    FailingCalls failing;
+    failing.portPresent = GetParam().portPresent;
+    FileSlots slots(failing.calls());
+    EXPECT_EQ(openError(slots, 1, GetParam().name), GetParam().error) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SerialPortNames,
+    ::testing::Values(SerialCase{"COM1:", true, 54}, SerialCase{"com2:9600,n,8,1", true, 54},
+                      SerialCase{"COM1:1200,E,7,1.5,RS,CS500,LF", true, 54},
+                      SerialCase{"COM1:,,,", true, 54}, SerialCase{"COM1:9600,N,8,1", false, 68},
+                      SerialCase{"COM2:", false, 68}, SerialCase{"COM1:1234", true, 64},
+                      SerialCase{"COM1:9600,X", true, 64}, SerialCase{"COM1:9600,N,9", true, 64},
+                      SerialCase{"COM1:9600,N,8,3", true, 64}, SerialCase{"COM1:9600,N,8,1,XYZ", true, 64},
+                      SerialCase{"COM1:9600,N,8,1,", true, 64}, SerialCase{"COM1:1234", false, 64}));
+
+// Refusals of the file system that tests cannot bring about for real, put in place of the open.
+struct RefusalCase {
+    const char* title;
+    int readWrite, writeOnly, readOnly;  // errno of each kind of access, 0 when it is granted
+    int create;                          // errno of creating the file, when it is missing
+    bool fileExists;
+    std::uint16_t error;
+    SlotAccess access;  // when it opens
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.title; }
+
+class OpeningRefused : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(OpeningRefused, FallsBackOrRaisesItsError) {
+    const RefusalCase& c = GetParam();
+    TempDir dir;
+    if (c.fileExists) writeFile(dir.file("f"), "contents");
+    FailingCalls failing;
+    failing.openPath = dir.file("f");
+    for (auto [access, refusal] : {std::pair{O_RDWR, c.readWrite}, {O_WRONLY, c.writeOnly}, {O_RDONLY, c.readOnly}})
+        if (refusal != 0) failing.openErrnoByAccess[access] = refusal;
+    failing.createErrno = c.create;
+    FileSlots slots(failing.calls());
+    EXPECT_EQ(openError(slots, 2, dir.file("f")), c.error);
+    EXPECT_EQ(slots.isOpen(2), c.error == 0);
+    if (c.error == 0) {
+        EXPECT_EQ(slots.access(2), c.access);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errnos, OpeningRefused,
+    ::testing::Values(
+        RefusalCase{"permission refused for all", EACCES, EACCES, EACCES, 0, true, 75, {}},
+        RefusalCase{"read-only file system for all", EROFS, EROFS, EROFS, 0, true, 70, {}},
+        RefusalCase{"file busy", ETXTBSY, ETXTBSY, ETXTBSY, 0, true, 70, {}},
+        RefusalCase{"lease held", EAGAIN, EAGAIN, EAGAIN, 0, true, 70, {}},
+        RefusalCase{"no file handles", EMFILE, 0, 0, 0, true, 75, {}},
+        RefusalCase{"no file handles in the system", ENFILE, 0, 0, 0, true, 75, {}},
+        RefusalCase{"out of memory", ENOMEM, 0, 0, 0, true, 7, {}},
+        RefusalCase{"device error", EIO, 0, 0, 0, true, 57, {}},
+        RefusalCase{"no such device", ENODEV, 0, 0, 0, true, 68, {}},
+        RefusalCase{"no such device or address", ENXIO, 0, 0, 0, true, 68, {}},
+        RefusalCase{"writing only", EACCES, 0, 0, 0, true, 0, SlotAccess::WriteOnly},
+        RefusalCase{"reading only", EACCES, EACCES, 0, 0, true, 0, SlotAccess::ReadOnly},
+        RefusalCase{"reading only on a read-only file system", EROFS, EROFS, 0, 0, true, 0, SlotAccess::ReadOnly},
+        RefusalCase{"directory full when creating", 0, 0, 0, ENOSPC, false, 67, {}},
+        RefusalCase{"no inode left in the quota", 0, 0, 0, EDQUOT, false, 67, {}},
+        RefusalCase{"creating refused", 0, 0, 0, EACCES, false, 75, {}},
+        RefusalCase{"creating on a read-only file system", 0, 0, 0, EROFS, false, 70, {}}));
+
+struct TransferCase {
+    const char* title;
+    bool write;
+    int errnoValue;
+    std::uint16_t error;
+    bool slotStaysOpen;
+};
+
+void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.title; }
+
+class TransferFailure : public ::testing::TestWithParam<TransferCase> {};
+
+TEST_P(TransferFailure, RaisesTheMappedError) {
+    const TransferCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir.file("f"), "contents");
+    FailingCalls failing;
+    FileSlots slots(failing.calls());
+    slots.openSlot(2, dir.file("f"));
+    if (c.write) {
+        failing.writePath = dir.file("f");
+        failing.writeBudget = 0;
+        failing.writeErrno = c.errnoValue;
+        EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'x'); }), c.error);
+    } else {
+        failing.readPath = dir.file("f");
+        failing.readErrno = c.errnoValue;
+        EXPECT_EQ(errorOf([&] { slots.readByte(2); }), c.error);
+    }
+    EXPECT_EQ(slots.isOpen(2), c.slotStaysOpen);
+    EXPECT_EQ(readFile(dir.file("f")), "contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errnos, TransferFailure,
+    ::testing::Values(TransferCase{"disk full", true, ENOSPC, 61, false},
+                      TransferCase{"quota used up", true, EDQUOT, 61, false},
+                      TransferCase{"device error on a write", true, EIO, 57, true},
+                      TransferCase{"write-protected", true, EROFS, 70, true},
+                      TransferCase{"write refused", true, EPERM, 75, true},
+                      TransferCase{"file too large", true, EFBIG, 63, true},
+                      TransferCase{"lock conflict", true, EAGAIN, 70, true},
+                      TransferCase{"out of memory", true, ENOMEM, 7, true},
+                      TransferCase{"device error on a read", false, EIO, 57, true},
+                      TransferCase{"read of a directory", false, EISDIR, 75, true},
+                      TransferCase{"position not settable", false, ESPIPE, 63, true}));
+
+TEST(ClosingSlot, FailingCloseFreesTheSlotThenRaises) {
+    TempDir dir;
+    FailingCalls failing;
+    FileSlots slots(failing.calls());
+    slots.openSlot(3, dir.file("f"));
+    failing.closeErrno = EIO;
+    EXPECT_EQ(errorOf([&] { slots.closeSlot(3); }), 57);
+    EXPECT_FALSE(slots.isOpen(3));
+    EXPECT_EQ(errorOf([&] { slots.closeSlot(3); }), 0) << "closing a free slot does nothing";
+}
+
+TEST(OpeningFiles, ExistingFileKeepsItsContents) {
+    TempDir dir;
+    writeFile(dir.file("doc"), "abc");
+    FileSlots slots;
+    slots.openSlot(1, dir.file("doc"));
+    EXPECT_EQ(slots.access(1), SlotAccess::ReadWrite);
+    EXPECT_EQ(slots.position(1), 0);
+    EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('a'));
+    slots.closeSlot(1);
+    EXPECT_EQ(readFile(dir.file("doc")), "abc");
+}
+
+TEST(OpeningFiles, MissingFileIsCreatedEmptyWithTheUmaskApplied) {
+    TempDir dir;
+    const mode_t saved = umask(027);
+    FileSlots slots;
+    slots.openSlot(1, dir.file("new"));
+    umask(saved);
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(slots.readByte(1), std::nullopt);
+    EXPECT_EQ(slots.position(1), 0);
+}
+
+TEST(OpeningFiles, CodePage437NamesReachTheFileSystemAsUtf8) {
+    TempDir dir;
+    writeFile(dir.file("r\xC3\xA9sum\xC3\xA9.txt"), "cv");
+    FileSlots slots;
+    slots.openSlot(1, dir.file("r\x82sum\x82.txt"));
+    EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('c'));
+    slots.openSlot(2, dir.file("Mixed\x80"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Mixed\xC3\x87"))) << "nothing is upper-cased or dropped";
+}
+
+TEST(OpeningFiles, SlotAlreadyOpenIsRefused) {
+    TempDir dir;
+    FileSlots slots;
+    slots.openSlot(2, dir.file("a"));
+    EXPECT_EQ(openError(slots, 2, dir.file("b")), 55);
+    EXPECT_EQ(openError(slots, 4, dir.file("b")), 52);
+}
+
+TEST(BytePositions, EachSlotKeepsItsOwnPositionOnOneFile) {
+    TempDir dir;
+    writeFile(dir.file("f"), "0123456789");
+    FileSlots slots;
+    slots.openSlot(2, dir.file("f"));
+    slots.openSlot(3, dir.file("f"));
+    EXPECT_TRUE(slots.sameFile(2, 3));
+    slots.writeByte(2, 'a');
+    slots.writeByte(2, 'b');
+    slots.writeByte(3, 'X');
+    EXPECT_EQ(slots.readByte(2), std::optional<std::uint8_t>('2'));
+    EXPECT_EQ(slots.position(2), 3);
+    EXPECT_EQ(slots.position(3), 1);
+    EXPECT_EQ(readFile(dir.file("f")), "Xb23456789");
+}
+
+TEST(BytePositions, ReadAtTheEndGivesNoByteAndKeepsThePosition) {
+    TempDir dir;
+    writeFile(dir.file("f"), "z");
+    FileSlots slots;
+    slots.openSlot(1, dir.file("f"));
+    EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('z'));
+    EXPECT_EQ(slots.readByte(1), std::nullopt);
+    EXPECT_EQ(slots.position(1), 1);
+}
+
+TEST(PositionLimit, ReadStopsAtTheLastPositionButTheEndOfFileDoesNot) {
+    FileSlots slots;
+    slots.openSlot(1, "/dev/zero");
+    slots.setPosition(1, FileSlots::kLastPosition - 3);
+    std::uint8_t block[10];
+    EXPECT_EQ(slots.readBlock(1, block), 3u);
+    EXPECT_EQ(errorOf([&] { slots.readByte(1); }), 63);
+    EXPECT_EQ(slots.position(1), FileSlots::kLastPosition);
+
+    TempDir dir;
+    writeFile(dir.file("short"), "abc");
+    slots.openSlot(2, dir.file("short"));
+    slots.setPosition(2, FileSlots::kLastPosition);
+    EXPECT_EQ(errorOf([&] { EXPECT_EQ(slots.readByte(2), std::nullopt); }), 0);
+}
+
+TEST(PositionLimit, WriteStopsAtTheLastPosition) {
+    TempDir dir;
+    FileSlots slots;
+    slots.openSlot(2, dir.file("sparse"));
+    slots.setPosition(2, FileSlots::kLastPosition - 2);
+    const std::uint8_t bytes[5] = {'a', 'b', 'c', 'd', 'e'};
+    const RunOutcome outcome = slots.writeRun(2, bytes);
+    EXPECT_EQ(outcome.written, 2u);
+    EXPECT_EQ(outcome.error, 63);
+    EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'f'); }), 63);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("sparse")), static_cast<std::uintmax_t>(FileSlots::kLastPosition));
+}
+
+TEST(DescriptorsOfSlots, AreClosedOnExec) {
+    TempDir dir;
+    FileSlots slots;
+    slots.openSlot(1, dir.file("f"));
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored) != dir.file("f")) continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        EXPECT_EQ(fcntl(fd, F_GETFL) & (O_APPEND | O_NONBLOCK), 0);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+}  // namespace
+}  // namespace morvane
