@@ -1,0 +1,180 @@
+// Failures the system itself produces: files an unprivileged user may not write, and device
+// errors injected into the real system calls with strace.
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/text_screen.hpp"
+#include "errors/program_end.hpp"
+#include "errors/statement_location.hpp"
+#include "split/file_slots.hpp"
+#include "split/page_splitter.hpp"
+#include "split_fixture.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+struct SplitEnd {
+    unsigned error = 0;
+    unsigned place = 0;
+    int pageCounter = 0;
+    bool ran = false;
+};
+
+// Runs the split of the three files in a child process, as user nobody when we are root, since
+// root may write files that nobody else may.
+SplitEnd splitAsUnprivilegedUser(const std::string& doc, const std::string& odd, const std::string& even) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        SplitEnd end;
+        end.ran = true;
+        SplitState state;
+        state.oddName = "ODD";
+        state.evenName = "EVEN";
+        try {
+            FileSlots slots;
+            slots.openSlot(1, doc);
+            slots.openSlot(2, odd);
+            slots.openSlot(3, even);
+            TextScreen screen;
+            splitPages(slots, screen, state, {});
+        } catch (const ProgramEnd& caught) {
+            end.error = caught.code();
+            end.place = caught.where().offset;
+        }
+        end.pageCounter = state.pageCounter;
+        if (write(channel[1], &end, sizeof end) != sizeof end) _exit(101);
+        _exit(0);
+    }
+    close(channel[1]);
+    SplitEnd end;
+    if (read(channel[0], &end, sizeof end) != sizeof end) end = {};
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return end;
+}
+
+class UnprivilegedSplit : public ::testing::Test {
+protected:
+    void SetUp() override { chmod(dir.path().c_str(), 0777); }
+    TempDir dir;
+};
+
+TEST_F(UnprivilegedSplit, ReadOnlyDocumentIsSplitNormally) {
+    writeFile(dir.file("doc"), "page one\fpage two\fpage three");
+    chmod(dir.file("doc").c_str(), 0444);
+    const SplitEnd end = splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
+    ASSERT_TRUE(end.ran);
+    EXPECT_EQ(end.error, 0u);
+    EXPECT_EQ(readFile(dir.file("odd")), "page one\fpage three");
+    EXPECT_EQ(readFile(dir.file("even")), "page two\f");
+    EXPECT_EQ(readFile(dir.file("doc")), "page one\fpage two\fpage three");
+}
+
+TEST_F(UnprivilegedSplit, ReadOnlyOddOutputFailsOnTheFirstByte) {
+    writeFile(dir.file("doc"), "page one\fpage two\f");
+    writeFile(dir.file("odd"), "kept as it was");
+    chmod(dir.file("odd").c_str(), 0444);
+    const SplitEnd end = splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
+    ASSERT_TRUE(end.ran);
+    EXPECT_EQ(end.error, 75u);
+    EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteOdd));
+    EXPECT_EQ(end.pageCounter, 1);
+    EXPECT_EQ(readFile(dir.file("odd")), "kept as it was");
+    EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
+// Runs this test program as the split driver under strace, which makes the n-th call of one
+// system call on one file fail with EIO.
+struct InjectedEnd {
+    bool traced = false;
+    unsigned error = 0;
+    unsigned place = 0;
+    int pageCounter = 0;
+};
+
+bool straceCanTrace() {
+    return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+InjectedEnd splitUnderStrace(const std::string& failingPath, const char* call, int nth, const TempDir& dir) {
+    const std::string names = dir.file("doc") + "|" + dir.file("odd") + "|" + dir.file("even");
+    const std::string command = "MORVANE_SPLIT_DRIVER='" + names + "' strace -f -qq -o /dev/null -P '" +
+                                failingPath + "' -e trace=" + call + " -e inject=" + call +
+                                ":error=EIO:when=" + std::to_string(nth) + " /proc/" +
+                                std::to_string(getpid()) + "/exe";
+    InjectedEnd end;
+    FILE* output = popen(command.c_str(), "r");
+    if (!output) return end;
+    end.traced = std::fscanf(output, "%u %u %d", &end.error, &end.place, &end.pageCounter) == 3;
+    pclose(output);
+    return end;
+}
+
+constexpr std::size_t kKiB = 1024;
+
+class InjectedDeviceError : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+        // Three pages; the first two cross the 256 KiB blocks the split reads.
+        page1 = std::string(300 * kKiB, 'a') + "\f";
+        page2 = std::string(300 * kKiB, 'b') + "\f";
+        page3 = std::string(400 * kKiB, 'c');
+        writeFile(dir.file("doc"), page1 + page2 + page3);
+    }
+    TempDir dir;
+    std::string page1, page2, page3;
+};
+
+TEST_F(InjectedDeviceError, OnTheSecondReadLeavesTheFirstBlockWritten) {
+    const InjectedEnd end = splitUnderStrace(dir.file("doc"), "pread64", 2, dir);
+    ASSERT_TRUE(end.traced);
+    EXPECT_EQ(end.error, 57u);
+    EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitRead));
+    EXPECT_EQ(end.pageCounter, 1);
+    EXPECT_TRUE(readFile(dir.file("odd")) == page1.substr(0, 256 * kKiB));
+    EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
+TEST_F(InjectedDeviceError, OnAnOddWriteInTheMiddleOfPageOne) {
+    const InjectedEnd end = splitUnderStrace(dir.file("odd"), "pwrite64", 2, dir);
+    ASSERT_TRUE(end.traced);
+    EXPECT_EQ(end.error, 57u);
+    EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteOdd));
+    EXPECT_EQ(end.pageCounter, 1);
+    EXPECT_TRUE(readFile(dir.file("odd")) == page1.substr(0, 256 * kKiB));
+    EXPECT_EQ(readFile(dir.file("even")), "") << "page two comes after the failing byte";
+}
+
+TEST_F(InjectedDeviceError, OnAnEvenWriteInTheMiddleOfPageTwo) {
+    const InjectedEnd end = splitUnderStrace(dir.file("even"), "pwrite64", 2, dir);
+    ASSERT_TRUE(end.traced);
+    EXPECT_EQ(end.error, 57u);
+    EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteEven));
+    EXPECT_EQ(end.pageCounter, 2) << "one page break was shown";
+    EXPECT_TRUE(readFile(dir.file("odd")) == page1) << "nothing of page three, which follows the failure";
+    EXPECT_TRUE(readFile(dir.file("even")) == page2.substr(0, 512 * kKiB - page1.size()));
+}
+
+}  // namespace
+}  // namespace morvane
