@@ -11,6 +11,7 @@ namespace morvane {
 namespace {
 
 constexpr std::uint16_t kInputPastEnd = 62;
+constexpr std::size_t kTabWidth = 8;
 
 }  // namespace
 
@@ -96,18 +97,14 @@ bool LineEditor::perform(EditAction action) {
             break;
         case EditAction::Home: cursor_ = 0; break;
         case EditAction::End: cursor_ = length; break;
-        case EditAction::WordLeft: {
-            auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(line_[i]); };
-            while (cursor_ > 0 && !isWordCharacter(at(cursor_ - 1))) --cursor_;
-            while (cursor_ > 0 && isWordCharacter(at(cursor_ - 1))) --cursor_;
+        case EditAction::WordLeft:
+            while (cursor_ > 0 && !isWordCharacter(byteAt(cursor_ - 1))) --cursor_;
+            while (cursor_ > 0 && isWordCharacter(byteAt(cursor_ - 1))) --cursor_;
             break;
-        }
-        case EditAction::WordRight: {
-            auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(line_[i]); };
-            while (cursor_ < length && isWordCharacter(at(cursor_))) ++cursor_;
-            while (cursor_ < length && !isWordCharacter(at(cursor_))) ++cursor_;
+        case EditAction::WordRight:
+            while (cursor_ < length && isWordCharacter(byteAt(cursor_))) ++cursor_;
+            while (cursor_ < length && !isWordCharacter(byteAt(cursor_))) ++cursor_;
             break;
-        }
         case EditAction::EraseToEnd:
             line_.resize(cursor_);
             rewriteFrom(cursor_, length);
@@ -117,7 +114,7 @@ bool LineEditor::perform(EditAction action) {
             cursor_ = 0;
             rewriteFrom(0, length);
             break;
-        case EditAction::Tab: type(std::string(8 - cursor_ % 8, ' ')); break;
+        case EditAction::Tab: type(std::string(kTabWidth - cursor_ % kTabWidth, ' ')); break;
         case EditAction::ToggleInsert: insertMode_ = !insertMode_; break;
         case EditAction::ToggleKeyLine: screen_.setKeyLine(!screen_.keyLineShown()); break;
         case EditAction::Break:
@@ -186,6 +183,10 @@ void LineEditor::placeCursorAt(std::size_t index) {
         --startRow_;
     }
     screen_.moveCursor(std::min(rowOf(index), TextScreen::kRows), columnOf(index));
+}
+
+std::uint8_t LineEditor::byteAt(std::size_t index) const {
+    return static_cast<std::uint8_t>(line_[index]);
 }
 
 int LineEditor::rowOf(std::size_t index) const {

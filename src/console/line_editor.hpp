@@ -3,6 +3,7 @@
 // 255 characters, keys typed ahead put in by the batch.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,7 @@ private:
     void deleteAt(std::size_t at);
     void rewriteFrom(std::size_t first, std::size_t oldLength);
     void placeCursorAt(std::size_t index);
+    std::uint8_t byteAt(std::size_t index) const;
     int rowOf(std::size_t index) const;
     int columnOf(std::size_t index) const;
     void beep();
