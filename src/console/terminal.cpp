@@ -146,6 +146,8 @@ bool noTerminalAtAll(int error) {
 
 }  // namespace
 
+void restoreTerminalFromSignalHandler() noexcept { putTerminalBack(); }
+
 TerminalTraits traitsFromEnvironment() {
     TerminalTraits traits;
     const char* colourTerm = std::getenv("COLORTERM");

@@ -16,6 +16,10 @@
 
 namespace morvane {
 
+// For a fatal signal's handler: the saved modes back, colours reset, the cursor shown in the
+// user's shape. Async-signal-safe; does nothing when no terminal is set up or it was put back.
+void restoreTerminalFromSignalHandler() noexcept;
+
 class Terminal final : public TerminalLink {
 public:
     // The controlling terminal, or nullptr when the process has none (the grid then lives in
