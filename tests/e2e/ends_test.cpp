@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <ostream>
 #include <string>
 
 #include "e2e/morvane_run.hpp"
@@ -70,6 +71,8 @@ struct RedirectedInput {
     bool fromPipe;
     bool reportsEndOfInput;  // otherwise the key flush reads the rest and the run ends quietly
 };
+// Test names show the case by its name, not as bytes.
+void PrintTo(const RedirectedInput& c, std::ostream* out) { *out << c.name; }
 
 class InputNotTheTerminal : public ::testing::TestWithParam<RedirectedInput> {};
 
@@ -222,6 +225,8 @@ struct EndingSignal {
     const char* name;
     int number;
 };
+// Test names show the case by its name, not as bytes.
+void PrintTo(const EndingSignal& c, std::ostream* out) { *out << c.name; }
 
 class SignalDuringASplit : public ::testing::TestWithParam<EndingSignal> {};
 

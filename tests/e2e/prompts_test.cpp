@@ -2,6 +2,7 @@
 // keys typed ahead of the questions.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "e2e/morvane_run.hpp"
@@ -14,6 +15,8 @@ struct DocumentAnswer {
     std::string typed;
     bool endsTheProgram;
 };
+// Test names show the case by its name, not as bytes.
+void PrintTo(const DocumentAnswer& c, std::ostream* out) { *out << c.name; }
 
 class DocumentNamedNone : public ::testing::TestWithParam<DocumentAnswer> {};
 
@@ -55,6 +58,8 @@ struct RejectedLine {
     int redoRow;       // where "Redo from start" lands; the question follows on the next row
     int untouchedRow;  // the row left empty between the answer and Redo, if there is one
 };
+// Test names show the case by its name, not as bytes.
+void PrintTo(const RejectedLine& c, std::ostream* out) { *out << c.name; }
 
 class RedoFromStart : public ::testing::TestWithParam<RejectedLine> {};
 

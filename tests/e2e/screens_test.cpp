@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "e2e/morvane_run.hpp"
@@ -153,6 +154,8 @@ struct SplitCase {
     std::string oddBefore;  // an odd-page file already there, if not empty
     std::string odd, even;
 };
+// Test names show the case by its name, not as bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class RealSplit : public ::testing::TestWithParam<SplitCase> {};
 
