@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace morvane {
 namespace {
 
 constexpr std::uint16_t kFileAlreadyOpen = 55;
+// Pieces handed to one pwritev; the system takes at most IOV_MAX (1024).
+constexpr std::size_t kBatchPieces = 1024;
 
 // O_NONBLOCK keeps the open from waiting on a lease holder or a device; it is taken off again
 // once the file is open. O_NOCTTY: a terminal named as a file must not become ours.
@@ -140,7 +143,12 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     }
 }
 
-RunOutcome FileSlots::writeRun(int slotNumber, std::span<const std::uint8_t> bytes) {
+RunOutcome FileSlots::writeRun(int slot, std::span<const std::uint8_t> bytes) {
+    const iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    return writeGathered(slot, std::span(&piece, 1), bytes.size());
+}
+
+RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> pieces, std::size_t limit) {
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
     if (slot.fd < 0) {
@@ -149,10 +157,25 @@ RunOutcome FileSlots::writeRun(int slotNumber, std::span<const std::uint8_t> byt
     }
     const std::int64_t room = std::max<std::int64_t>(0, kLastPosition - slot.position);
     const std::size_t allowed =
-        static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(bytes.size())));
+        static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(limit)));
+    // Where the bytes not yet written begin: a piece, and how far into it.
+    std::size_t piece = 0;
+    std::size_t into = 0;
+    std::array<iovec, kBatchPieces> batch;
     while (outcome.written < allowed) {
-        const ssize_t put = calls_.pwrite(slot.fd, bytes.data() + outcome.written,
-                                          allowed - outcome.written, static_cast<off_t>(slot.position));
+        int count = 0;
+        std::size_t batchBytes = 0;
+        for (std::size_t i = piece; i < pieces.size() && count < static_cast<int>(batch.size()) &&
+                                    outcome.written + batchBytes < allowed;
+             ++i) {
+            const std::size_t skip = i == piece ? into : 0;
+            const std::size_t length =
+                std::min(pieces[i].iov_len - skip, allowed - outcome.written - batchBytes);
+            if (length == 0) continue;
+            batch[static_cast<std::size_t>(count++)] = {static_cast<std::uint8_t*>(pieces[i].iov_base) + skip, length};
+            batchBytes += length;
+        }
+        const ssize_t put = calls_.pwritev(slot.fd, batch.data(), count, static_cast<off_t>(slot.position));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
             outcome.error = transferError(slot, FileStep::Write, errno);
@@ -165,8 +188,19 @@ RunOutcome FileSlots::writeRun(int slotNumber, std::span<const std::uint8_t> byt
         outcome.written += static_cast<std::size_t>(put);
         slot.position += put;
         if (slot.regular) slot.knownLength = std::max(slot.knownLength, slot.position);
+        for (std::size_t moved = static_cast<std::size_t>(put); moved > 0 && piece < pieces.size();) {
+            const std::size_t left = pieces[piece].iov_len - into;
+            if (moved < left) {
+                into += moved;
+                moved = 0;
+            } else {
+                moved -= left;
+                ++piece;
+                into = 0;
+            }
+        }
     }
-    if (allowed < bytes.size()) outcome.error = kBadRecordNumber;
+    if (allowed < limit) outcome.error = kBadRecordNumber;
     return outcome;
 }
 
@@ -235,8 +269,9 @@ bool FileSlots::writeAt(int slotNumber, std::int64_t offset, std::span<const std
     const Slot& slot = slots_[index(slotNumber)];
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = calls_.pwrite(slot.fd, bytes.data() + done, bytes.size() - done,
-                                          static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const iovec piece{const_cast<std::uint8_t*>(bytes.data()) + done, bytes.size() - done};
+        const ssize_t put =
+            calls_.pwritev(slot.fd, &piece, 1, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         done += static_cast<std::size_t>(put);

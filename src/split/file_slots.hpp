@@ -3,6 +3,7 @@
 // Each keeps its own 32-bit position even when two slots hold the same file.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <array>
 #include <cstddef>
@@ -49,6 +50,8 @@ public:
     // raises nothing: it says how far it got.
     std::size_t readBlock(int slot, std::span<std::uint8_t> into);
     RunOutcome writeRun(int slot, std::span<const std::uint8_t> bytes);
+    // The same for the first `limit` bytes of pieces that lie apart in memory, in their order.
+    RunOutcome writeGathered(int slot, std::span<const iovec> pieces, std::size_t limit);
     // Raises `error` for a write on the slot; for a full disk the slot is closed first.
     [[noreturn]] void failWrite(int slot, std::uint16_t error);
     // Cuts the slot's file at its position when it is a regular file opened with write access.

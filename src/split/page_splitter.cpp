@@ -1,6 +1,8 @@
 #include "split/page_splitter.hpp"
 
 #include <algorithm>
+#include <sys/uio.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,21 +42,24 @@ struct Failure {
 };
 
 // The document is read a block at a time and cut into pages in memory; each output's share of a
-// block goes to its file in one run. Page breaks are shown once the bytes before them are in
+// block goes to its file in one gathered write. Page breaks are shown once the bytes before them are in
 // their files, so an error leaves the files and the screen where byte-at-a-time copying would.
 class BlockSplitter {
 public:
     static constexpr std::size_t kBlockSize = 256 * 1024;
+    static constexpr std::size_t kCopiedBelow = 2048;
 
     BlockSplitter(FileSlots& slots, TextScreen& screen, SplitState& state,
                   const std::function<void()>& busyFrame)
         : slots_(slots), screen_(screen), state_(state), busyFrame_(busyFrame) {
         try {
             block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            pendingOdd_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            pendingEven_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
             undo_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+            oddStaging_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+            evenStaging_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
             ends_.reserve(1024);
+            oddPieces_.reserve(512);
+            evenPieces_.reserve(512);
         } catch (const std::bad_alloc&) {
             raiseError(7);
         }
@@ -93,6 +98,10 @@ private:
         firstSlot_ = state_.currentTag == "#2" ? kOdd : kEven;
         oddSize_ = 0;
         evenSize_ = 0;
+        oddPieces_.clear();
+        evenPieces_.clear();
+        oddStaged_ = 0;
+        evenStaged_ = 0;
         int slot = firstSlot_;
         std::size_t start = 0;
         while (start < size) {
@@ -100,14 +109,31 @@ private:
             const std::size_t end =
                 formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) - block_.get()) + 1
                          : size;
-            std::size_t& filled = slot == kOdd ? oddSize_ : evenSize_;
-            std::memcpy((slot == kOdd ? pendingOdd_ : pendingEven_).get() + filled, block_.get() + start,
-                        end - start);
-            filled += end - start;
+            addPiece(slot, start, end - start);
             ends_.push_back(static_cast<std::uint32_t>(end));
             slot = otherOutput(slot);
             start = end;
         }
+    }
+
+    // A long page is written from the block where it lies; short ones are copied together first,
+    // since the system handles a few long pieces much faster than thousands of short ones.
+    void addPiece(int slot, std::size_t start, std::size_t length) {
+        std::vector<iovec>& list = slot == kOdd ? oddPieces_ : evenPieces_;
+        std::size_t& size = slot == kOdd ? oddSize_ : evenSize_;
+        std::uint8_t* staging = (slot == kOdd ? oddStaging_ : evenStaging_).get();
+        if (length >= kCopiedBelow) {
+            list.push_back({block_.get() + start, length});
+        } else {
+            std::size_t& staged = slot == kOdd ? oddStaged_ : evenStaged_;
+            std::memcpy(staging + staged, block_.get() + start, length);
+            if (!list.empty() && static_cast<std::uint8_t*>(list.back().iov_base) + list.back().iov_len == staging + staged)
+                list.back().iov_len += length;
+            else
+                list.push_back({staging + staged, length});
+            staged += length;
+        }
+        size += length;
     }
 
     int slotOfPage(std::size_t page) const { return page % 2 == 0 ? firstSlot_ : otherOutput(firstSlot_); }
@@ -140,9 +166,7 @@ private:
         return size_;
     }
 
-    std::span<const std::uint8_t> pending(int slot, std::size_t count) const {
-        return {(slot == kOdd ? pendingOdd_ : pendingEven_).get(), count};
-    }
+    std::span<const iovec> pieces(int slot) const { return slot == kOdd ? oddPieces_ : evenPieces_; }
     std::size_t pendingSize(int slot) const { return slot == kOdd ? oddSize_ : evenSize_; }
 
     // Both outputs on one file: their runs must reach it in the order of the document.
@@ -164,7 +188,7 @@ private:
         const int second = otherOutput(first);
         rememberBeforeWriting(first);
 
-        const RunOutcome firstOutcome = slots_.writeRun(first, pending(first, pendingSize(first)));
+        const RunOutcome firstOutcome = slots_.writeGathered(first, pieces(first), pendingSize(first));
         std::size_t secondShare = pendingSize(second);
         std::optional<Failure> failure;
         if (firstOutcome.error != 0) {
@@ -172,7 +196,7 @@ private:
             failure = Failure{at, first, firstOutcome.error};
             secondShare = shareBefore(second, at);
         }
-        const RunOutcome secondOutcome = slots_.writeRun(second, pending(second, secondShare));
+        const RunOutcome secondOutcome = slots_.writeGathered(second, pieces(second), secondShare);
         if (secondOutcome.error != 0) {
             const std::size_t at = blockByteOf(second, secondOutcome.written);
             takeBack(first, shareBefore(first, at));
@@ -212,10 +236,15 @@ private:
     const std::function<void()>& busyFrame_;
 
     std::unique_ptr<std::uint8_t[]> block_;
-    std::unique_ptr<std::uint8_t[]> pendingOdd_;
-    std::unique_ptr<std::uint8_t[]> pendingEven_;
     std::unique_ptr<std::uint8_t[]> undo_;
     std::vector<std::uint32_t> ends_;
+    // Each output's pages of the block, written from the block itself.
+    std::vector<iovec> oddPieces_;
+    std::vector<iovec> evenPieces_;
+    std::unique_ptr<std::uint8_t[]> oddStaging_;
+    std::unique_ptr<std::uint8_t[]> evenStaging_;
+    std::size_t oddStaged_ = 0;
+    std::size_t evenStaged_ = 0;
     std::size_t size_ = 0;
     int firstSlot_ = kOdd;
     std::size_t oddSize_ = 0;

@@ -12,8 +12,8 @@ SystemCalls realSystemCalls() {
     calls.pread = [](int fd, void* buffer, std::size_t count, off_t offset) {
         return ::pread(fd, buffer, count, offset);
     };
-    calls.pwrite = [](int fd, const void* buffer, std::size_t count, off_t offset) {
-        return ::pwrite(fd, buffer, count, offset);
+    calls.pwritev = [](int fd, const iovec* pieces, int count, off_t offset) {
+        return ::pwritev(fd, pieces, count, offset);
     };
     calls.ftruncate = [](int fd, off_t length) { return ::ftruncate(fd, length); };
     calls.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };

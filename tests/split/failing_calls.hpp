@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "split/system_calls.hpp"
 
@@ -46,15 +48,22 @@ struct FailingCalls {
             if (fd >= 0) pathOfFd[fd] = path;
             return fd;
         };
-        fake.pwrite = [this, real](int fd, const void* buffer, std::size_t count, off_t offset) -> ssize_t {
+        fake.pwritev = [this, real](int fd, const iovec* pieces, int count, off_t offset) -> ssize_t {
             if (writeBudget >= 0 && pathOfFd[fd] == writePath) {
                 if (writeBudget == 0) return fail(writeErrno);
-                if (static_cast<long>(count) > writeBudget) count = static_cast<std::size_t>(writeBudget);
-                const ssize_t put = real.pwrite(fd, buffer, count, offset);
+                // Only what the budget leaves goes through: a short write, as a filling disk gives.
+                std::vector<iovec> allowed;
+                long left = writeBudget;
+                for (int i = 0; i < count && left > 0; ++i) {
+                    const long length = std::min(left, static_cast<long>(pieces[i].iov_len));
+                    allowed.push_back({pieces[i].iov_base, static_cast<std::size_t>(length)});
+                    left -= length;
+                }
+                const ssize_t put = real.pwritev(fd, allowed.data(), static_cast<int>(allowed.size()), offset);
                 if (put > 0) writeBudget -= put;
                 return put;
             }
-            return real.pwrite(fd, buffer, count, offset);
+            return real.pwritev(fd, pieces, count, offset);
         };
         fake.pread = [this, real](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
             if (readErrno != 0 && pathOfFd[fd] == readPath) return fail(readErrno);

@@ -157,7 +157,7 @@ TEST_F(InjectedDeviceError, OnTheSecondReadLeavesTheFirstBlockWritten) {
 }
 
 TEST_F(InjectedDeviceError, OnAnOddWriteInTheMiddleOfPageOne) {
-    const InjectedEnd end = splitUnderStrace(dir.file("odd"), "pwrite64", 2, dir);
+    const InjectedEnd end = splitUnderStrace(dir.file("odd"), "pwritev", 2, dir);
     ASSERT_TRUE(end.traced);
     EXPECT_EQ(end.error, 57u);
     EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteOdd));
@@ -167,7 +167,7 @@ TEST_F(InjectedDeviceError, OnAnOddWriteInTheMiddleOfPageOne) {
 }
 
 TEST_F(InjectedDeviceError, OnAnEvenWriteInTheMiddleOfPageTwo) {
-    const InjectedEnd end = splitUnderStrace(dir.file("even"), "pwrite64", 2, dir);
+    const InjectedEnd end = splitUnderStrace(dir.file("even"), "pwritev", 2, dir);
     ASSERT_TRUE(end.traced);
     EXPECT_EQ(end.error, 57u);
     EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteEven));
