@@ -178,6 +178,9 @@ TEST(Terminal, AStopFromOutsideGivesTheTerminalBackAndAContinueTakesItAgain) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A process group of its own, with its parent in the session: the system stops only
+        // process groups that are not orphaned.
+        ::setpgid(0, 0);
         auto terminal = Terminal::adopt(pty.programEnd(), {});
         // Wait for the continue, then say whether the screen is to be drawn anew.
         for (int i = 0; i < 2000 && !terminal->takeRedrawRequest(); ++i) ::usleep(5000);
