@@ -31,21 +31,28 @@ namespace {
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kCopyBlock = 256 * 1024;
 
-std::filesystem::path benchDirectory() {
-    static const std::filesystem::path dir = [] {
+// A directory for the documents and outputs, removed with everything in it at exit.
+class BenchDirectory {
+public:
+    BenchDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
-}
-
-struct RemoveBenchDirectory {
-    ~RemoveBenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(benchDirectory(), ignored);
+        path_ = pattern;
     }
+    ~BenchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
 };
+
+const std::filesystem::path& benchDirectory() {
+    static const BenchDirectory directory;
+    return directory.path();
+}
 
 // A document of `size` bytes in pages of `pageLength` bytes, each ended by a form feed; 0 makes
 // one page without any.
@@ -119,7 +126,6 @@ void removeOutputs() {
 // Each iteration copies the document and splits it, outputs made anew each time; the time shown
 // is the split's, and the counters give the copy's time and the ratio of the two.
 void splitAgainstCopy(benchmark::State& state, std::size_t size, std::size_t pageLength, const char* name) {
-    static RemoveBenchDirectory cleanup;
     const std::string doc = makeDocument(name, size, pageLength);
     const std::string odd = (benchDirectory() / "odd").string();
     const std::string even = (benchDirectory() / "even").string();
@@ -175,7 +181,6 @@ long peakResidentKiB(const std::string& doc) {
 }
 
 void BM_SplitPeakResidentMemory(benchmark::State& state) {
-    static RemoveBenchDirectory cleanup;
     const std::string small = makeDocument("doc-none", 64 * kMiB, 0);
     const std::string large = makeDocument("doc-4k", 1024 * kMiB, 4096);
     long smallKiB = 0, largeKiB = 0;
