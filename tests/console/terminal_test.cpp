@@ -203,6 +203,52 @@ TEST(Terminal, AStopFromOutsideGivesTheTerminalBackAndAContinueTakesItAgain) {
     EXPECT_TRUE(sameModes(pty.modes(), pty.original()));
 }
 
+TEST(Terminal, WithoutAControllingTerminalThereIsNone) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setsid();  // a new session has no controlling terminal
+        ::_exit(Terminal::open() == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalTraits, ComeFromTheEnvironment) {
+    struct Case {
+        const char* colourTerm;  // nullptr: not set
+        const char* term;
+        ColourMode colours;
+        CursorDialect cursor;
+    };
+    const Case cases[] = {
+        {"truecolor", "xterm-256color", ColourMode::TrueColour, CursorDialect::Decscusr},
+        {"24bit", "xterm", ColourMode::TrueColour, CursorDialect::Decscusr},
+        {"yes", "xterm-256color", ColourMode::Standard16, CursorDialect::Decscusr},
+        {nullptr, "screen", ColourMode::Standard16, CursorDialect::Decscusr},
+        {nullptr, "linux", ColourMode::Standard16, CursorDialect::LinuxConsole},
+        {"truecolor", "linux-16color", ColourMode::TrueColour, CursorDialect::LinuxConsole},
+        {nullptr, nullptr, ColourMode::Standard16, CursorDialect::Decscusr},
+    };
+    const char* savedColourTerm = std::getenv("COLORTERM");
+    const char* savedTerm = std::getenv("TERM");
+    const std::string colourTermBefore = savedColourTerm ? savedColourTerm : "";
+    const std::string termBefore = savedTerm ? savedTerm : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.colourTerm ? c.colourTerm : "-") << " "
+                                          << (c.term ? c.term : "-"));
+        c.colourTerm ? ::setenv("COLORTERM", c.colourTerm, 1) : ::unsetenv("COLORTERM");
+        c.term ? ::setenv("TERM", c.term, 1) : ::unsetenv("TERM");
+        const TerminalTraits traits = traitsFromEnvironment();
+        EXPECT_EQ(traits.colours, c.colours);
+        EXPECT_EQ(traits.cursor, c.cursor);
+    }
+    savedColourTerm ? ::setenv("COLORTERM", colourTermBefore.c_str(), 1) : ::unsetenv("COLORTERM");
+    savedTerm ? ::setenv("TERM", termBefore.c_str(), 1) : ::unsetenv("TERM");
+}
+
 class KeyboardOnTerminal : public ::testing::Test {
 protected:
     KeyboardOnTerminal()
