@@ -16,6 +16,7 @@
 #include "console/redirected_input.hpp"
 #include "console/terminal_keyboard.hpp"
 #include "console/terminal_presenter.hpp"
+#include "errors/program_end.hpp"
 
 namespace morvane {
 namespace {
@@ -214,6 +215,20 @@ TEST(Terminal, WithoutAControllingTerminalThereIsNone) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Terminal, OneThatCannotBeSetUpIsAStartUpFailure) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[1]);
+    try {
+        Terminal::adopt(ends[0], {});  // not a terminal at all: it has no modes to set
+        ADD_FAILURE() << "no failure raised";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.way(), ProgramEnd::Way::Error);
+        EXPECT_EQ(end.code(), 0x9801);
+    }
+    EXPECT_EQ(::fcntl(ends[0], F_GETFD), -1);  // the descriptor taken over was closed
 }
 
 TEST(TerminalTraits, ComeFromTheEnvironment) {
