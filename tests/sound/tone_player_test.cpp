@@ -171,6 +171,32 @@ TEST_F(PlayerFixture, SecondTunePlaysInOctaveThreeAfterTheFirst) {
                                                  831, 932, 932, 988}));
 }
 
+// The second tune, played while the first one's last note still sounds, joins the running
+// sequencer: all 28 notes follow one another with no pause and no second start.
+TEST_F(PlayerFixture, TunePlayedWhileTheLastNoteSoundsFollowsWithoutAGap) {
+    std::thread playing([&] {
+        player->play(kFirstTune);
+        player->play(kSecondTune);
+        sound->tick.finish();
+    });
+    while (sound->tick.waitUntilRunning()) {
+        // After tick 78 the first play returns; hold the tick until the second tune is queued
+        // in full (its 14 notes and the first tune's last one), as fast reading would have it.
+        if (sound->tick.stepped() == 78) {
+            while (player->notesWaiting() < 15) std::this_thread::yield();
+        }
+        if (!sound->tick.step()) break;
+    }
+    playing.join();
+    stepToTheEnd();
+    const auto all = sounded(*sound);
+    ASSERT_EQ(all.size(), 28U);
+    for (const Sounded& note : all) EXPECT_EQ(note.ticks, 6);
+    EXPECT_EQ(all[13].hertz, 1976);
+    EXPECT_EQ(all[14].hertz, 523);
+    EXPECT_EQ(sound->tick.starts(), 1);
+}
+
 struct WaitCase {
     const char* queuedBefore;  // leaves two notes queued
     bool beforeFails;
