@@ -32,6 +32,10 @@ struct FailingCalls {
     std::string readPath;
     int readErrno = 0;
     int closeErrno = 0;
+    // Every write takes at most this many bytes (0: no cap), and the first `interruptions`
+    // writes and reads are interrupted by a signal before anything moves.
+    std::size_t maxPerWrite = 0;
+    int interruptions = 0;
 
     std::map<int, std::string> pathOfFd;
 
@@ -49,6 +53,20 @@ struct FailingCalls {
             return fd;
         };
         fake.pwritev = [this, real](int fd, const iovec* pieces, int count, off_t offset) -> ssize_t {
+            if (interruptions > 0) {
+                --interruptions;
+                return fail(EINTR);
+            }
+            if (maxPerWrite > 0) {
+                std::vector<iovec> capped;
+                std::size_t left = maxPerWrite;
+                for (int i = 0; i < count && left > 0; ++i) {
+                    const std::size_t length = std::min(left, pieces[i].iov_len);
+                    capped.push_back({pieces[i].iov_base, length});
+                    left -= length;
+                }
+                return real.pwritev(fd, capped.data(), static_cast<int>(capped.size()), offset);
+            }
             if (writeBudget >= 0 && pathOfFd[fd] == writePath) {
                 if (writeBudget == 0) return fail(writeErrno);
                 // Only what the budget leaves goes through: a short write, as a filling disk gives.
@@ -66,6 +84,10 @@ struct FailingCalls {
             return real.pwritev(fd, pieces, count, offset);
         };
         fake.pread = [this, real](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+            if (interruptions > 0) {
+                --interruptions;
+                return fail(EINTR);
+            }
             if (readErrno != 0 && pathOfFd[fd] == readPath) return fail(readErrno);
             return real.pread(fd, buffer, count, offset);
         };

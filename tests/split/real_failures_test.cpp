@@ -2,6 +2,7 @@
 // errors injected into the real system calls with strace.
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "console/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "errors/termination.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
@@ -101,6 +103,43 @@ TEST_F(UnprivilegedSplit, ReadOnlyOddOutputFailsOnTheFirstByte) {
     EXPECT_EQ(end.pageCounter, 1);
     EXPECT_EQ(readFile(dir.file("odd")), "kept as it was");
     EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
+// A terminating signal ends the split between blocks, with every byte of the blocks before it in
+// the files and nothing cut.
+TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
+    TempDir dir;
+    const std::string document = std::string(200 * 1024, 'a') + "\f" + std::string(400 * 1024, 'b');
+    writeFile(dir.file("doc"), document);
+    writeFile(dir.file("odd"), std::string(1 << 20, 'o'));
+    const pid_t child = fork();
+    if (child == 0) {
+        installTerminationHandlers();
+        raise(SIGTERM);
+        SplitState state;
+        state.oddName = "ODD";
+        state.evenName = "EVEN";
+        int status = 1;
+        try {
+            FileSlots slots;
+            slots.openSlot(1, dir.file("doc"));
+            slots.openSlot(2, dir.file("odd"));
+            slots.openSlot(3, dir.file("even"));
+            TextScreen screen;
+            splitPages(slots, screen, state, {});
+        } catch (const ProgramEnd& end) {
+            if (end.way() == ProgramEnd::Way::Signal && end.code() == SIGTERM && state.pageCounter == 2) status = 0;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the split did not end on the signal after its first block";
+    const std::string odd = readFile(dir.file("odd"));
+    EXPECT_TRUE(odd == std::string(200 * 1024, 'a') + "\f" + std::string((1 << 20) - 200 * 1024 - 1, 'o'))
+        << "the odd file holds the first page over its old bytes, and is not cut";
+    EXPECT_TRUE(readFile(dir.file("even")) == std::string(256 * 1024 - 200 * 1024 - 1, 'b'));
 }
 
 // Runs this test program as the split driver under strace, which makes the n-th call of one

@@ -162,5 +162,67 @@ TEST(SplitReadOnlyOutput, FailsOnTheFirstByteWithNothingWritten) {
     EXPECT_EQ(readFile(dir.file("even")), "");
 }
 
+// Short writes and interrupted calls are taken up again where they stopped.
+TEST(SplitRetries, ShortAndInterruptedWritesLoseNothing) {
+    TempDir dir;
+    const std::string document = randomDocument(2 << 20, 1, 300 * 1024, 24);
+    writeFile(dir.file("doc"), document);
+    writeFile(dir.file("odd"), std::string(3 << 20, 'o'));
+    ModelSplit model;
+    model.slotFile[1] = "doc";
+    model.slotFile[2] = "odd";
+    model.slotFile[3] = "even";
+    model.files = {{"doc", document}, {"odd", std::string(3 << 20, 'o')}, {"even", ""}};
+    SplitState modelState = freshState("ODD", "EVEN");
+    TextScreen modelScreen;
+    model.run(modelScreen, modelState);
+
+    FailingCalls failing;
+    failing.maxPerWrite = 777;
+    failing.interruptions = 5;
+    FileSlots slots(failing.calls());
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    SplitState state = freshState("ODD", "EVEN");
+    TextScreen screen;
+    splitPages(slots, screen, state, {});
+    EXPECT_EQ(failing.interruptions, 0);
+    EXPECT_TRUE(readFile(dir.file("odd")) == model.files["odd"]);
+    EXPECT_TRUE(readFile(dir.file("even")) == model.files["even"]);
+    EXPECT_TRUE(sameGrid(screen, modelScreen));
+}
+
+// Thousands of pieces in one gathered write, more than one system call takes, cut short by a
+// filling disk in the middle of a piece.
+TEST(GatheredWrite, ManyPiecesReachTheFileInOrderUpToTheFailure) {
+    TempDir dir;
+    std::string source;
+    std::vector<iovec> pieces;
+    for (int i = 0; i < 3000; ++i) source += std::string(static_cast<std::size_t>(1 + i % 7), static_cast<char>('a' + i % 26));
+    std::size_t at = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t length = static_cast<std::size_t>(1 + i % 7);
+        pieces.push_back({source.data() + at, length});
+        at += length;
+    }
+    for (long budget : {-1L, 5001L}) {
+        FailingCalls failing;
+        failing.writePath = dir.file("out");
+        failing.writeBudget = budget;
+        failing.writeErrno = ENOSPC;
+        FileSlots slots(failing.calls());
+        slots.openSlot(2, dir.file("out"));
+        const RunOutcome outcome = slots.writeGathered(2, pieces, source.size() - 10);
+        const std::size_t expected = budget < 0 ? source.size() - 10 : static_cast<std::size_t>(budget);
+        EXPECT_EQ(outcome.written, expected);
+        EXPECT_EQ(outcome.error, budget < 0 ? 0 : 61);
+        EXPECT_EQ(slots.position(2), static_cast<std::int64_t>(expected));
+        slots.closeSlot(2);
+        EXPECT_TRUE(readFile(dir.file("out")) == source.substr(0, expected));
+        std::filesystem::remove(dir.file("out"));
+    }
+}
+
 }  // namespace
 }  // namespace morvane
