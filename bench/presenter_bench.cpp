@@ -67,5 +67,18 @@ void BM_FullScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenFrame)->Arg(0)->Arg(1);
 
+// The frame sent before every wait when nothing has changed: every cell compared, nothing sent.
+void BM_UnchangedFrame(benchmark::State& state) {
+    morvane::TextScreen screen;
+    NullTerminal terminal;
+    morvane::TerminalPresenter presenter(screen, &terminal, {});
+    screen.clearScreen();
+    for (int row = 0; row < 20; ++row) screen.printItem("Filename to process: (include drive path)");
+    presenter.frame();
+    for (auto _ : state) presenter.frame();
+    state.counters["frames"] = static_cast<double>(terminal.frames);
+}
+BENCHMARK(BM_UnchangedFrame);
+
 }  // namespace
 

@@ -96,7 +96,9 @@ int TerminalPresenter::requestRow() const {
 }
 
 void TerminalPresenter::compose(std::string& out) {
-    const std::uint32_t changed = screen_.takeChangedRows();
+    // Every row is compared with what the terminal shows, not only the rows the screen reports
+    // as changed: two thousand cells cost less than trusting that nothing was missed.
+    screen_.takeChangedRows();
     const bool everything = !shownValid_;
     cells_.clear();
     if (everything) {
@@ -108,9 +110,7 @@ void TerminalPresenter::compose(std::string& out) {
     }
     const int rows = gridRowsShown();
     const int columns = gridColumnsShown();
-    for (int row = 1; row <= rows; ++row) {
-        if (everything || (changed & (1u << (row - 1))) != 0) drawRow(cells_, row, columns, everything);
-    }
+    for (int row = 1; row <= rows; ++row) drawRow(cells_, row, columns, everything);
     if (everything && tooSmall()) drawRequest(cells_);
     shownValid_ = true;
     if (cells_.empty()) return;
