@@ -200,10 +200,18 @@ InputMatch matchSs3(std::string_view bytes) {
 // DCS 1 $ r Ps SP q ST when the terminal knows it, DCS 0 $ r ST when not.
 InputMatch matchDcs(std::string_view bytes) {
     for (std::size_t at = 2; at < bytes.size(); ++at) {
-        if (bytes[at] != kEsc) continue;
-        if (at + 1 == bytes.size()) return partial();
-        if (bytes[at + 1] != '\\') return invalid(at);
-        const std::size_t length = at + 2;
+        // The string ends with ST (Esc \); a few terminals end it with BEL instead.
+        std::size_t terminator = 0;
+        if (bytes[at] == '\a') {
+            terminator = 1;
+        } else if (bytes[at] == kEsc) {
+            if (at + 1 == bytes.size()) return partial();
+            if (bytes[at + 1] != '\\') return invalid(at);
+            terminator = 2;
+        } else {
+            continue;
+        }
+        const std::size_t length = at + terminator;
         std::string_view body = bytes.substr(2, at - 2);
         if (!body.starts_with("1$r") || !body.ends_with(" q"))
             return complete(length, {Kind::CursorStyle, {}, -1});

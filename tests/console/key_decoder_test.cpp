@@ -160,6 +160,13 @@ TEST(KeyDecoder, TerminalRepliesAreConsumedNeverKeys) {
     EXPECT_EQ(inputs[3].key, ch('w'));
 }
 
+TEST(KeyDecoder, ACursorStyleReplyEndedByTheBellIsConsumedToo) {
+    const auto inputs = decodeAll("\x1bP1$r5 q\a" "v");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].cursorStyle, 5);
+    EXPECT_EQ(inputs[1].key, ch('v'));
+}
+
 TEST(KeyDecoder, ACursorStyleReplyIsOnlyEverDigits) {
     // The style is sent back to the terminal at the end: nothing but a small number may pass.
     const auto inputs = decodeAll("\x1bP1$r4;31 q\x1b\\");
