@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,11 @@ struct BreaksCase {
     std::size_t oddLength;
     std::size_t evenLength;
 };
+
+void PrintTo(const BreaksCase& c, std::ostream* out) {
+    *out << c.count << " breaks from page " << c.firstCounter << ", names of " << c.oddLength << " and "
+         << c.evenLength << " bytes";
+}
 
 class PageBreakRun : public ::testing::TestWithParam<BreaksCase> {};
 
@@ -51,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BreaksCase{1, 3, 45, 8}, BreaksCase{1, 4, 8, 45}, BreaksCase{1, 1000, 45, 3},
                       BreaksCase{5, 7, 130, 1}, BreaksCase{9990, 20, 200, 44},
                       BreaksCase{32760, 20, 45, 2},       // over the wrap: the numbers narrow
-                      BreaksCase{-32768, 40000, 2, 45},   // up through every width and back
+                      BreaksCase{-32768, 40000, 12, 8},   // up through every width and back
+                      BreaksCase{30000, 12000, 3, 3},
+                      BreaksCase{-32768, 40000, 2, 45},   // a long name rewrites all of row 11
                       BreaksCase{-12, 30, 12, 8}, BreaksCase{-100001 % 32768, 5, 60, 60},
                       BreaksCase{1, 70000, 1, 255}));
 
