@@ -142,6 +142,26 @@ TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
     EXPECT_TRUE(readFile(dir.file("even")) == std::string(256 * 1024 - 200 * 1024 - 1, 'b'));
 }
 
+// Every transfer goes to a position, which a named pipe does not have.
+TEST(SplitIntoNamedPipe, FailsWithBadRecordNumberWithoutWaiting) {
+    TempDir dir;
+    writeFile(dir.file("doc"), "page\f");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    FileSlots slots;
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("fifo"));
+    slots.openSlot(3, dir.file("even"));
+    SplitState state;
+    TextScreen screen;
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), 63);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitWriteOdd));
+    }
+}
+
 // Runs this test program as the split driver under strace, which makes the n-th call of one
 // system call on one file fail with EIO.
 struct InjectedEnd {
