@@ -226,6 +226,7 @@ void Terminal::setUp() {
     }
     shared.rawInForce = 1;
     installSignalHandlers();
+    handlersInstalled_ = true;
     readSize();
 
     std::string start(sequences::kResetColours);
@@ -333,10 +334,12 @@ bool Terminal::takeRedrawRequest() {
 }
 
 void Terminal::restore() {
-    if (!shared.rawInForce || fd_ < 0) return;
-    collectReplies(std::chrono::milliseconds(150));
-    removeSignalHandlers();
+    if (fd_ < 0) return;
+    if (shared.rawInForce) collectReplies(std::chrono::milliseconds(150));
+    // Given back before the handlers go: a stop in between then finds nothing left to undo.
     putTerminalBack();
+    if (handlersInstalled_) removeSignalHandlers();
+    handlersInstalled_ = false;
 }
 
 }  // namespace morvane

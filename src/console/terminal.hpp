@@ -69,6 +69,7 @@ private:
     int cursorStyle_ = -1;
     bool attributesSeen_ = false;
     bool hungUp_ = false;
+    bool handlersInstalled_ = false;
 };
 
 }  // namespace morvane
