@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/redirected_input.hpp"
+#include "console/terminal_keyboard.hpp"
 #include "errors/fatal_traps.hpp"
 #include "flow/main_sequence.hpp"
 #include "sound/sound_choice.hpp"
-#include "errors/start_up_stand_ins.hpp"
 #include "errors/start_up_streams.hpp"
 
 namespace morvane {
@@ -57,13 +58,14 @@ RunningProgram::~RunningProgram() { restoreTerminal(); }
 
 void RunningProgram::startKeyboard(bool inputIsConsole, bool outputIsConsole) {
     outputIsConsole_ = outputIsConsole;
-    keyboard_ = std::make_unique<stand_in::ByteKeyboard>(
-        inputIsConsole ? terminal_->fd() : STDIN_FILENO, [this] { presenter_.frame(); });
+    if (inputIsConsole)
+        keyboard_ = std::make_unique<TerminalKeyboard>(*terminal_, presenter_);
+    else
+        keyboard_ = std::make_unique<RedirectedInput>(STDIN_FILENO, [this] { presenter_.frame(); });
 }
 
 Keyboard& RunningProgram::keyboard() {
-    if (!keyboard_)
-        keyboard_ = std::make_unique<stand_in::ByteKeyboard>(STDIN_FILENO, std::function<void()>{});
+    if (!keyboard_) keyboard_ = std::make_unique<RedirectedInput>(STDIN_FILENO);
     return *keyboard_;
 }
 
