@@ -74,7 +74,6 @@ void TerminalPresenter::sendFrame(bool handingOver) {
         bellPending_ = false;
     }
     if (!frame_.empty()) link_->send(frame_);
-    dirty_ = false;
     lastFrame_ = Clock::now();
 }
 

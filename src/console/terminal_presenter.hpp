@@ -35,7 +35,8 @@ public:
     // visibility and shape, modes).
     void finish();
 
-    void screenChanged() override { dirty_ = true; }
+    // Changes are drawn by the next frame, never from inside a screen operation.
+    void screenChanged() override {}
     void bell() override { bellPending_ = true; }
 
 private:
@@ -66,7 +67,6 @@ private:
     int atColumn_ = -1;
     bool cursorShown_ = true;
     CursorShape shapeShown_ = CursorShape::AsAtStart;
-    bool dirty_ = true;
     bool bellPending_ = false;
     bool handedOver_ = false;
     Clock::time_point lastFrame_{};
