@@ -143,7 +143,7 @@ void TerminalPresenter::drawRow(std::string& out, int row, int columns, bool eve
 void TerminalPresenter::drawRequest(std::string& out) {
     const int row = requestRow();
     moveTo(out, row, 1);
-    out += "\x1b[0;7m";  // reverse video in the terminal's own colours: not part of the grid
+    out += sequences::kReverseVideo;  // in the terminal's own colours: not part of the grid
     const std::size_t fits = static_cast<std::size_t>(std::max(0, size_.columns - 1));
     out += kEnlargeRequest.substr(0, std::min(fits, kEnlargeRequest.size()));
     out += sequences::kResetColours;

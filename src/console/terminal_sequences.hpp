@@ -14,6 +14,7 @@ inline constexpr std::string_view kClearTerminal = "\x1b[H\x1b[2J";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kBell = "\a";
+inline constexpr std::string_view kReverseVideo = "\x1b[0;7m";
 // DECRQSS for the cursor style, and DA1 behind it: every terminal answers DA1, so its answer
 // says that no other answer is still coming.
 inline constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
