@@ -7,6 +7,7 @@
 #include "console/terminal_keyboard.hpp"
 #include "errors/fatal_traps.hpp"
 #include "flow/main_sequence.hpp"
+#include "sound/pc_speaker.hpp"
 #include "sound/sound_choice.hpp"
 #include "errors/start_up_streams.hpp"
 
@@ -22,7 +23,9 @@ struct FatalRestore {
 };
 FatalRestore fatalRestore;
 
+// The speaker would go on sounding after the process has gone.
 void restoreAfterFatal() noexcept {
+    silenceNow();
     const int fd = fatalRestore.fd;
     if (fd < 0) return;
     static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
@@ -50,8 +53,8 @@ RunningProgram::RunningProgram()
     if (terminal_) {
         fatalRestore.settings = startSettings_;
         fatalRestore.fd = terminal_->fd();
-        setFatalEndRestore(restoreAfterFatal);
     }
+    setFatalEndRestore(restoreAfterFatal);
 }
 
 RunningProgram::~RunningProgram() { restoreTerminal(); }
