@@ -32,6 +32,7 @@ struct FailingCalls {
     std::string readPath;
     int readErrno = 0;
     int closeErrno = 0;
+    int truncateErrno = 0;  // every cut fails with this
     // Every write takes at most this many bytes (0: no cap), and the first `interruptions`
     // writes and reads are interrupted by a signal before anything moves.
     std::size_t maxPerWrite = 0;
@@ -96,6 +97,10 @@ struct FailingCalls {
             pathOfFd.erase(fd);
             if (closeErrno != 0) return fail(closeErrno);
             return result;
+        };
+        fake.ftruncate = [this, real](int fd, off_t length) {
+            if (truncateErrno != 0) return fail(truncateErrno);
+            return real.ftruncate(fd, length);
         };
         fake.stat = [this, real](const char* path, struct stat* info) {
             if (std::strncmp(path, "/dev/ttyS", 9) == 0) {

@@ -162,6 +162,30 @@ TEST(SplitReadOnlyOutput, FailsOnTheFirstByteWithNothingWritten) {
     EXPECT_EQ(readFile(dir.file("even")), "");
 }
 
+TEST(SplitCutFailure, RaisesAtTheCutWithEveryByteWritten) {
+    TempDir dir;
+    writeFile(dir.file("doc"), "one\ftwo\fthree");
+    writeFile(dir.file("odd"), "a much longer old odd file");
+    FailingCalls failing;
+    failing.truncateErrno = EIO;
+    FileSlots slots(failing.calls());
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    SplitState state = freshState("ODD", "EVEN");
+    TextScreen screen;
+    try {
+        splitPages(slots, screen, state, {});
+        FAIL() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), 57);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitCut));
+    }
+    EXPECT_EQ(readFile(dir.file("odd")), "one\fthreeer old odd file");
+    EXPECT_EQ(readFile(dir.file("even")), "two\f");
+    EXPECT_EQ(state.pageCounter, 3);
+}
+
 // Short writes and interrupted calls are taken up again where they stopped.
 TEST(SplitRetries, ShortAndInterruptedWritesLoseNothing) {
     TempDir dir;
