@@ -181,7 +181,7 @@ TEST(SplitCutFailure, RaisesAtTheCutWithEveryByteWritten) {
         EXPECT_EQ(end.code(), 57);
         EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitCut));
     }
-    EXPECT_EQ(readFile(dir.file("odd")), "one\fthreeer old odd file");
+    EXPECT_EQ(readFile(dir.file("odd")), "one\fthreenger old odd file");
     EXPECT_EQ(readFile(dir.file("even")), "two\f");
     EXPECT_EQ(state.pageCounter, 3);
 }
