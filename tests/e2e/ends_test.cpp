@@ -138,10 +138,10 @@ TEST(UserBreak, TypedDuringTheSecondTuneEndsTheProgramAtTheDocumentPrompt) {
     TerminalSession term(morvane());
     ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
     term.type(keys::enter);
-    // The continue answer has been taken (cursor hidden, line ended); the key flush comes
-    // right after it and the second tune plays before the request screen is drawn.
-    ASSERT_TRUE(term.waitFor([&] { return !term.cursorVisible() && term.cursorRow() != 23; }))
-        << term.dump();
+    // The continue answer has been taken: the cursor is hidden in the frame sent before the
+    // tune. The key flush came right before that, and the tune plays before the request screen
+    // is drawn, so this Ctrl-C is typed after the flush.
+    ASSERT_TRUE(term.waitFor([&] { return !term.cursorVisible(); })) << term.dump();
     term.type(keys::ctrlC);
     ASSERT_TRUE(term.waitForText(13, 1, shown::keyWait)) << term.dump();
     EXPECT_EQ(term.text(12, 1, 50), shown::documentPrompt + shown::userBreak);
@@ -151,7 +151,7 @@ TEST(UserBreak, TypedDuringTheSecondTuneEndsTheProgramAtTheDocumentPrompt) {
     expectTerminalPutBack(term);
 }
 
-// A document of many pages, large enough that its byte-by-byte split takes a while.
+// A document of many pages.
 std::string largeDocument(int pages) {
     std::string document;
     document.reserve(static_cast<std::size_t>(pages) * 1000);
@@ -161,6 +161,19 @@ std::string largeDocument(int pages) {
         document += '\f';
     }
     return document;
+}
+
+bool straceCanTrace() {
+    return std::system("strace -f -o /dev/null /bin/true >/dev/null 2>&1") == 0;
+}
+
+// The program reads its document in large blocks and is quick about it; strace holds every read
+// back a little, so that a split lasts long enough to be caught under way on any machine.
+Launch slowReadingMorvane() {
+    Launch launch = morvane();
+    launch.wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=pread64",
+                      "-e", "inject=pread64:delay_exit=50000"};
+    return launch;
 }
 
 // The split has visibly started: the progress screen is up and a page break has been shown.
@@ -173,8 +186,9 @@ bool splitUnderWay(TerminalSession& term) {
 }
 
 TEST(UserBreak, TypedDuringASplitDoesNothing) {
-    const std::string document = largeDocument(2000);
-    Launch launch = morvane();
+    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    const std::string document = largeDocument(4000);
+    Launch launch = slowReadingMorvane();
     launch.files["big.prn"] = document;
     TerminalSession term(launch);
     answerThree(term, "big.prn", "odd.prn", "even.prn");
@@ -191,10 +205,6 @@ TEST(UserBreak, TypedDuringASplitDoesNothing) {
     EXPECT_EQ(term.readFile("ODD.PRN"), odd);
     EXPECT_EQ(term.readFile("EVEN.PRN"), even);
     expectTerminalPutBack(term);
-}
-
-bool straceCanTrace() {
-    return std::system("strace -f -o /dev/null /bin/true >/dev/null 2>&1") == 0;
 }
 
 TEST(ErrorEnd, AFailingCloseDuringTheEndStepsGivesASecondReportAndOnePrompt) {
@@ -231,9 +241,10 @@ void PrintTo(const EndingSignal& c, std::ostream* out) { *out << c.name; }
 class SignalDuringASplit : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(SignalDuringASplit, LeavesThePagesCopiedSoFarAndPutsTheTerminalBack) {
+    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
     const EndingSignal& c = GetParam();
     const std::string document = largeDocument(20000);
-    Launch launch = morvane();
+    Launch launch = slowReadingMorvane();
     launch.files["big.prn"] = document;
     TerminalSession term(launch);
     answerThree(term, "big.prn", "odd.prn", "even.prn");

@@ -24,7 +24,10 @@ std::size_t cellCount(const std::string& utf8) {
     }
     for (int c = column; c < column + cells; ++c) {
         const ScreenCell cell = term.cell(row, c);
-        if (cell.foregroundNumber() != foreground || cell.backgroundNumber() != background) {
+        // A blank shows only its background, so its foreground is nobody's business.
+        const bool foregroundShows = cell.glyph != U' ';
+        if ((foregroundShows && cell.foregroundNumber() != foreground) ||
+            cell.backgroundNumber() != background) {
             return ::testing::AssertionFailure()
                    << "row " << row << " column " << c << " is " << cell.foregroundNumber()
                    << " on " << cell.backgroundNumber() << ", expected " << foreground << " on "

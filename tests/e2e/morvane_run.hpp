@@ -35,7 +35,8 @@ inline constexpr std::string_view ctrlC = "\x03";
 inline constexpr std::string_view home = "\x1b[H";
 }  // namespace keys
 
-// Checks that a run of cells shows `utf8` in the colours given (PC numbers).
+// Checks that a run of cells shows `utf8` in the colours given (PC numbers); the foreground of
+// a blank is not looked at.
 ::testing::AssertionResult showsRun(const TerminalSession& term, int row, int column,
                                     const std::string& utf8, int foreground, int background);
 // Checks that every cell of the rows has the background given.

@@ -185,6 +185,7 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::start(const Launch& launch) {
     // Everything the child needs is made before fork: it only calls async-signal-safe functions.
     std::vector<std::string> words = launch.wrapper;
+    wrapped_ = !words.empty();
     for (auto& word : words) {
         if (auto at = word.find("{dir}"); at != std::string::npos) {
             word.replace(at, 5, directory_.string());
@@ -353,8 +354,20 @@ void TerminalSession::resize(int rows, int columns) {
     if (!waitStatus_) ::kill(child_, SIGWINCH);
 }
 
+pid_t TerminalSession::programPid() const {
+    if (!wrapped_) return child_;
+    const std::string children =
+        "/proc/" + std::to_string(child_) + "/task/" + std::to_string(child_) + "/children";
+    std::ifstream in(children);
+    long pid = -1;
+    in >> pid;
+    return in ? static_cast<pid_t>(pid) : -1;
+}
+
 void TerminalSession::sendSignal(int signalNumber) {
-    if (!waitStatus_) ::kill(child_, signalNumber);
+    if (waitStatus_) return;
+    const pid_t target = programPid();
+    if (target > 0) ::kill(target, signalNumber);
 }
 
 ScreenCell TerminalSession::cell(int row, int column) const {

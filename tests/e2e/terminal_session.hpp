@@ -103,6 +103,7 @@ public:
     void closeStandardInput();
     // Resizes the terminal as a window manager does: the emulator, the pty's size and SIGWINCH.
     void resize(int rows, int columns);
+    // Signals the program itself, also when it runs inside a wrapper.
     void sendSignal(int signalNumber);
 
     // --- waiting -----------------------------------------------------------------------------
@@ -117,6 +118,8 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = generousWait);
     bool ended() const { return waitStatus_.has_value(); }
     pid_t pid() const { return child_; }
+    // The program's own process: the wrapper's child when there is a wrapper.
+    pid_t programPid() const;
 
     // --- the terminal's modes ----------------------------------------------------------------
     const termios& modesAtStart() const { return modesAtStart_; }
@@ -147,6 +150,7 @@ private:
     int pidFd_ = -1;
     pid_t child_ = -1;
     bool outputClosed_ = false;
+    bool wrapped_ = false;
     std::optional<int> waitStatus_;
     termios modesAtStart_{};
     std::string transcript_;
