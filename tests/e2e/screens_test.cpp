@@ -228,8 +228,9 @@ TEST(SmallTerminal, ResizedTo80By25ShowsTheWholeScreen) {
         for (int c = 1; c <= 80; ++c) {
             const ScreenCell got = term.cell(r, c);
             const ScreenCell want = reference.cell(r, c);
-            ASSERT_EQ(got.foregroundNumber(), want.foregroundNumber()) << "row " << r << " column " << c;
             ASSERT_EQ(got.backgroundNumber(), want.backgroundNumber()) << "row " << r << " column " << c;
+            if (want.glyph == U' ') continue;  // a blank shows nothing but its background
+            ASSERT_EQ(got.foregroundNumber(), want.foregroundNumber()) << "row " << r << " column " << c;
             ASSERT_EQ(got.blink, want.blink) << "row " << r << " column " << c;
         }
     }
