@@ -75,11 +75,12 @@ Keyboard& RunningProgram::keyboard() {
 void RunningProgram::startTones() {
     tones_ = makeTonePlayer();
     tones_->reset();
+    tunes_ = std::make_unique<FramedTunes>(*tones_, presenter_);
 }
 
 void RunningProgram::runMainSequence() {
-    answers_ = std::make_unique<PromptedInput>(screen_, keyboard(), *tones_);
-    MainSequenceServices services{screen_, *answers_, *tones_, slots_,
+    answers_ = std::make_unique<PromptedInput>(screen_, keyboard(), *tunes_);
+    MainSequenceServices services{screen_, *answers_, *tunes_, slots_,
                                   [this] { presenter_.busyFrame(); }};
     mainSequence(services);
 }

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <memory>
+#include <string_view>
 
 #include "console/keyboard.hpp"
 #include "console/prompted_input.hpp"
@@ -12,9 +13,30 @@
 #include "console/text_screen.hpp"
 #include "errors/end_steps.hpp"
 #include "sound/tone_player.hpp"
+#include "sound/tunes.hpp"
 #include "split/file_slots.hpp"
 
 namespace morvane {
+
+// The tone player as the rest of the program sees it: the screen is brought up to date before a
+// tune makes the program wait, so what the user sees matches what the program has done.
+class FramedTunes final : public Tunes {
+public:
+    FramedTunes(Tunes& tunes, TerminalPresenter& presenter) : tunes_(tunes), presenter_(presenter) {}
+    void play(std::string_view musicString) override {
+        presenter_.frame();
+        tunes_.play(musicString);
+    }
+    bool sequencerRunning() const override { return tunes_.sequencerRunning(); }
+    void waitUntilStopped() override {
+        presenter_.frame();
+        tunes_.waitUntilStopped();
+    }
+
+private:
+    Tunes& tunes_;
+    TerminalPresenter& presenter_;
+};
 
 class RunningProgram final : public EndServices {
 public:
@@ -52,6 +74,7 @@ private:
     TerminalPresenter presenter_;
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<FramedTunes> tunes_;
     FileSlots slots_;
     std::unique_ptr<PromptedInput> answers_;
     bool outputIsConsole_ = false;
