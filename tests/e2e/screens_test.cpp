@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -41,8 +42,16 @@ struct TextRun {
     int foreground, background;
 };
 
+// Each tune lasts about 144 ms and the program goes on only when all but its last note has
+// sounded, so a screen that follows a tune cannot come sooner than this.
+constexpr std::chrono::milliseconds tuneLowerBound{100};
+
 TEST(TitleScreen, StandsAfterTheFirstTuneWithTheContinuePromptInItsBar) {
+    const auto start = std::chrono::steady_clock::now();
     TerminalSession term(morvane());
+    ASSERT_TRUE(term.waitForText(2, 10, topEdge(58))) << term.dump();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, tuneLowerBound)
+        << "the title screen came before the first tune had played";
     ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
 
     for (const auto& panel : titlePanels) {
@@ -120,7 +129,12 @@ TEST(TitleScreen, ShowsThePaletteExactlyOnATrueColourTerminal) {
 
 TEST(RequestScreen, AsksTheThreeQuestionsWithTheAnswersInTheirColumns) {
     TerminalSession term(morvane());
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+    const auto enterTyped = std::chrono::steady_clock::now();
+    term.type(keys::enter);
+    ASSERT_TRUE(waitForPrompt(term, 12, 1, shown::documentPrompt)) << term.dump();
+    EXPECT_GE(std::chrono::steady_clock::now() - enterTyped, tuneLowerBound)
+        << "the request screen came before the second tune had played";
 
     // Drawn on black although the continue prompt left blue on light grey.
     EXPECT_TRUE(rowsHaveBackground(term, 1, 25, 0));
