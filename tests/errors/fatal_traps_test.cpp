@@ -13,11 +13,17 @@
 namespace morvane {
 namespace {
 
-// The child of each death test (a fresh run of this binary) writes standard output, and the
-// "terminal", into a file named after the test; the parent reads it afterwards.
+// The child of each death test (a fresh run of this binary, which inherits the environment)
+// writes standard output, and the "terminal", into a file the parent names; the parent reads it
+// afterwards.
+constexpr const char* kOutputVariable = "MORVANE_FATAL_TEST_OUTPUT";
+
 std::string outputFile() {
-    return ::testing::TempDir() + "morvane_fatal_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
+    if (const char* inherited = std::getenv(kOutputVariable)) return inherited;
+    const std::string path = ::testing::TempDir() + "morvane_fatal_" + std::to_string(::getpid()) +
+                             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ::setenv(kOutputVariable, path.c_str(), 1);
+    return path;
 }
 
 void sendStandardOutputTo(const std::string& path) {
@@ -49,7 +55,10 @@ __attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / 
 class FatalTrapsTest : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    void TearDown() override { ::unlink(path.c_str()); }
+    void TearDown() override {
+        ::unlink(path.c_str());
+        ::unsetenv(kOutputVariable);
+    }
     std::string path = outputFile();
 };
 
