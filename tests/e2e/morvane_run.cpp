@@ -1,5 +1,7 @@
 #include "e2e/morvane_run.hpp"
 
+#include <vterm.h>
+
 #include <regex>
 
 namespace morvane::e2e {
@@ -74,6 +76,8 @@ void expectTerminalPutBack(const TerminalSession& term) {
     EXPECT_EQ(term.modeDifferences(), "") << "the terminal's modes were not put back";
     EXPECT_TRUE(term.cursorVisible()) << "the cursor was left hidden\n" << term.dump();
     EXPECT_TRUE(term.penIsReset()) << "colours or attributes were left set";
+    // The emulator starts with, and reports, a block cursor: the shape the user had.
+    EXPECT_EQ(term.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the cursor shape was not put back";
 }
 
 int finalStatus(TerminalSession& term) {

@@ -1,5 +1,7 @@
 // Answering the program's questions at a real terminal: NONE, lines that are asked again, and
 // keys typed ahead of the questions.
+#include <vterm.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -118,6 +120,21 @@ TEST(RedoFromStart, AcceptsACommaBetweenQuotes) {
     term.type("\"a,b\"\r");
     ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
     EXPECT_TRUE(term.rowIsBlank(14));
+}
+
+// A thin underline while typing over, a block while inserting; a cursor move ends insert mode.
+TEST(CursorShape, FollowsTheEditingMode) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    EXPECT_EQ(term.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    term.type("ab\x1b[2~");  // Ins
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK && term.cursorVisible();
+    })) << term.dump();
+    term.type("\x1b[D");  // Left
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE && term.cursorColumn() == 45;
+    })) << term.dump();
 }
 
 // Whatever is typed at the continue prompt is ignored, and keys typed after its Enter but before
