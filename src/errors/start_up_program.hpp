@@ -22,7 +22,8 @@ namespace morvane {
 // tune makes the program wait, so what the user sees matches what the program has done.
 class FramedTunes final : public Tunes {
 public:
-    FramedTunes(Tunes& tunes, TerminalPresenter& presenter) : tunes_(tunes), presenter_(presenter) {}
+    FramedTunes(Tunes& tunes, TerminalPresenter& presenter)
+        : tunes_(tunes), presenter_(presenter) {}
     void play(std::string_view musicString) override {
         presenter_.frame();
         tunes_.play(musicString);

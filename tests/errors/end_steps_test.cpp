@@ -35,7 +35,8 @@ struct LoggedKeyboard final : Keyboard {
             throw ProgramEnd(ProgramEnd::Way::Signal, static_cast<std::uint16_t>(signalDuringWait),
                              {});
         KeyEvent event = keys_.wait();
-        if (event.kind == KeyEvent::Kind::Key) log_.text += "[key " + std::string(1, static_cast<char>(event.key.code)) + "]";
+        if (event.kind == KeyEvent::Kind::Key)
+            log_.text += "[key " + std::string(1, static_cast<char>(event.key.code)) + "]";
         return event;
     }
     void discardTyped() override {
@@ -77,7 +78,9 @@ protected:
         keys.typeLater("x");
     }
 
-    int finish(const ProgramEnd& end) { return EndSteps(state, services, keyboard, output).finish(end); }
+    int finish(const ProgramEnd& end) {
+        return EndSteps(state, services, keyboard, output).finish(end);
+    }
     static ProgramEnd error(std::uint16_t code, std::uint16_t offset = 0x0156) {
         return {ProgramEnd::Way::Error, code, {0x1F4A, offset}};
     }
@@ -109,8 +112,9 @@ TEST_F(EndStepsTest, ErrorEndReportsThenRunsEveryStepWithThePrompt) {
 
 TEST_F(EndStepsTest, InternalFailureIsReportedWithItsLocation) {
     EXPECT_EQ(finish(error(0x9000, 0x0198)), 0);
-    EXPECT_EQ(log.text, "[frame]\r\nString space corrupt in module MORVANE  at address 1F4A:0198\r\n" +
-                            kClosed + kPrompt + "[endScreen][restore]");
+    EXPECT_EQ(log.text,
+              "[frame]\r\nString space corrupt in module MORVANE  at address 1F4A:0198\r\n" +
+                  kClosed + kPrompt + "[endScreen][restore]");
     EXPECT_EQ(state.exitCause, 0x9000);
 }
 

@@ -100,7 +100,9 @@ const std::vector<std::pair<std::uint16_t, std::string>> kEveryEntry = {
 
 TEST(MessageText, FindsEveryKeyWithItsText) {
     ASSERT_EQ(kEveryEntry.size(), 77u);
-    for (const auto& [key, text] : kEveryEntry) EXPECT_EQ(messageText(key), text) << std::hex << key;
+    for (const auto& [key, text] : kEveryEntry) {
+        EXPECT_EQ(messageText(key), text) << std::hex << key;
+    }
 }
 
 TEST(MessageText, ErrorNumbersAndKeysAndMissingOnes) {
