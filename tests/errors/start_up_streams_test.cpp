@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace morvane {
 namespace {
 
@@ -47,6 +49,13 @@ TEST(IsSameTerminal, OnlyTheTerminalThatShowsTheScreen) {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     ::close(devNull);
+}
+
+// Keys typed during the pause are thrown away after it, so it must not end early.
+TEST(KeyWaitSleep, LastsAtLeastAQuarterOfASecond) {
+    const auto start = std::chrono::steady_clock::now();
+    keyWaitSleep();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 }
 
 }  // namespace
