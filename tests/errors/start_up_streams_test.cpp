@@ -32,6 +32,7 @@ struct PseudoTerminal {
 TEST(IsSameTerminal, OnlyTheTerminalThatShowsTheScreen) {
     PseudoTerminal user;
     PseudoTerminal elsewhere;
+    if (user.master < 0 || elsewhere.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
     ASSERT_GE(user.terminal, 0);
     ASSERT_GE(elsewhere.terminal, 0);
     int pipeEnds[2];
