@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +52,30 @@ TEST(IsSameTerminal, OnlyTheTerminalThatShowsTheScreen) {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     ::close(devNull);
+}
+
+// The screen's terminal is open as /dev/tty, whose device number is not that of the terminal
+// behind it; standard streams on that same terminal must still count as the console.
+TEST(IsSameTerminal, StreamsOnTheControllingTerminalMatchDevTty) {
+    PseudoTerminal user;
+    PseudoTerminal elsewhere;
+    if (user.master < 0 || elsewhere.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own with the pseudo-terminal as its controlling terminal.
+        if (::setsid() < 0 || ::ioctl(user.terminal, TIOCSCTTY, 0) != 0) ::_exit(10);
+        const int devTty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+        if (devTty < 0) ::_exit(11);
+        int failures = 0;
+        if (!isSameTerminal(user.other, devTty)) failures |= 1;
+        if (isSameTerminal(elsewhere.terminal, devTty)) failures |= 2;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Keys typed during the pause are thrown away after it, so it must not end early.
