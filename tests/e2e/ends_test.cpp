@@ -268,6 +268,19 @@ TEST_P(SignalDuringASplit, LeavesThePagesCopiedSoFarAndPutsTheTerminalBack) {
     expectTerminalPutBack(term);
 }
 
+// A closed terminal window: the system hangs the terminal up and sends SIGHUP. (strace would
+// keep that signal from the program, so this is tried where no split needs slowing: at a
+// question, while the program waits for keys from a terminal that is gone.)
+TEST(HangUp, AtAQuestionEndsTheProgramAsTheSignalSays) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("abc");
+    ASSERT_TRUE(term.waitForText(12, 44, "abc")) << term.dump();
+    term.hangUp();
+    EXPECT_EQ(finalStatus(term), 128 + SIGHUP);
+    EXPECT_TRUE(term.files().empty()) << "a file was opened";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalDuringASplit,
     ::testing::Values(EndingSignal{"terminate", SIGTERM}, EndingSignal{"hang_up", SIGHUP},

@@ -332,7 +332,9 @@ std::optional<int> TerminalSession::waitForExit(std::chrono::milliseconds timeou
     return waitStatus_;
 }
 
-void TerminalSession::type(std::string_view bytes) { writeAll(master_, bytes); }
+void TerminalSession::type(std::string_view bytes) {
+    if (master_ >= 0) writeAll(master_, bytes);
+}
 
 void TerminalSession::writeStandardInput(std::string_view bytes) {
     if (inputPipe_ >= 0) writeAll(inputPipe_, bytes);
@@ -352,6 +354,12 @@ void TerminalSession::resize(int rows, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     ::ioctl(master_, TIOCSWINSZ, &size);
     if (!waitStatus_) ::kill(child_, SIGWINCH);
+}
+
+void TerminalSession::hangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    outputClosed_ = true;
 }
 
 pid_t TerminalSession::programPid() const {

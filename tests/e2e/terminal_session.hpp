@@ -103,6 +103,9 @@ public:
     void closeStandardInput();
     // Resizes the terminal as a window manager does: the emulator, the pty's size and SIGWINCH.
     void resize(int rows, int columns);
+    // Closes the terminal as a closed window does: the program gets SIGHUP from the system and
+    // its terminal is gone. Nothing more is read from it, and its modes can no longer be asked.
+    void hangUp();
     // Signals the program itself, also when it runs inside a wrapper.
     void sendSignal(int signalNumber);
 
