@@ -134,6 +134,47 @@ TEST(UserBreak, AfterAbcAtTheDocumentPrompt) {
     expectTerminalPutBack(term);
 }
 
+struct BreakAtQuestion {
+    const char* name;
+    int answersBefore;  // questions answered before the break: 0 is the continue prompt
+    int row, column;    // where the typed text starts
+};
+void PrintTo(const BreakAtQuestion& c, std::ostream* out) { *out << c.name; }
+
+class UserBreakAt : public ::testing::TestWithParam<BreakAtQuestion> {};
+
+TEST_P(UserBreakAt, WritesBreakAfterTheTypedTextAndThePromptOnTheNextRow) {
+    const BreakAtQuestion& c = GetParam();
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+    const std::string answers[] = {"\r", "doc.prn\r", "odd.prn\r"};
+    const int promptRows[] = {12, 15, 17};
+    for (int i = 0; i < c.answersBefore; ++i) {
+        term.type(answers[i]);
+        ASSERT_TRUE(term.waitFor([&] {
+            return term.cursorRow() == promptRows[i] && term.cursorVisible();
+        })) << term.dump();
+    }
+    ASSERT_TRUE(term.waitForCursor(c.row, c.column)) << term.dump();
+    term.type("xy");
+    ASSERT_TRUE(term.waitForText(c.row, c.column, "xy")) << term.dump();
+    term.type(keys::ctrlC);
+    ASSERT_TRUE(term.waitForText(c.row + 1, 1, shown::keyWait)) << term.dump();
+    EXPECT_EQ(term.text(c.row, c.column, 9), "xy" + shown::userBreak) << term.dump();
+    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    EXPECT_EQ(finalStatus(term), 0);
+    // No file is opened before all three names are in.
+    EXPECT_TRUE(term.files().empty());
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, UserBreakAt,
+                         ::testing::Values(BreakAtQuestion{"continue_prompt", 0, 23, 51},
+                                           BreakAtQuestion{"document_name", 1, 12, 44},
+                                           BreakAtQuestion{"odd_page_name", 2, 15, 47},
+                                           BreakAtQuestion{"even_page_name", 3, 17, 47}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(UserBreak, TypedDuringTheSecondTuneEndsTheProgramAtTheDocumentPrompt) {
     TerminalSession term(morvane());
     ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();

@@ -137,6 +137,35 @@ TEST(CursorShape, FollowsTheEditingMode) {
     })) << term.dump();
 }
 
+// Ctrl-T shows the function-key line on the bottom row; writing its last cell must not scroll
+// the terminal. The end of the program blanks that row again.
+TEST(KeyLine, ShowsOnTheBottomRowWithoutScrollingAndGoesAtTheEnd) {
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("\x14");
+    std::string keyLine;
+    for (int key = 1; key <= 10; ++key) {
+        std::string number = std::to_string(key);
+        keyLine += number + std::string(8 - number.size(), ' ');
+    }
+    ASSERT_TRUE(term.waitFor([&] { return term.rowText(25) == keyLine; })) << term.dump();
+    EXPECT_TRUE(showsRun(term, 1, 1, shown::requestHeading, 12, 0)) << "the screen scrolled\n"
+                                                                    << term.dump();
+    EXPECT_TRUE(showsRun(term, 12, 1, shown::documentPrompt, 14, 0)) << term.dump();
+    EXPECT_EQ(term.cursorRow(), 12);
+    EXPECT_EQ(term.cursorColumn(), 44);
+
+    term.type("\x14");
+    ASSERT_TRUE(term.waitFor([&] { return term.rowIsBlank(25); })) << term.dump();
+    term.type("\x14");
+    ASSERT_TRUE(term.waitFor([&] { return term.rowText(25) == keyLine; })) << term.dump();
+    term.type("none\r");
+    EXPECT_EQ(finalStatus(term), 0) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(25)) << term.dump();
+    EXPECT_TRUE(showsRun(term, 1, 1, shown::requestHeading, 12, 0)) << term.dump();
+    expectTerminalPutBack(term);
+}
+
 // Whatever is typed at the continue prompt is ignored, and keys typed after its Enter but before
 // the second tune are discarded: none of them reaches the document-name question.
 TEST(KeyFlush, DiscardsKeysTypedDuringTheTitleScreen) {
