@@ -66,10 +66,12 @@ bool onStackGuard(const void* address) {
 
 extern "C" void segmentationTrap(int, siginfo_t* info, void*) {
     if (onStackGuard(info->si_addr)) endFatally(stackOverflowReport);
-    // Any other bad access is a plain crash: put the terminal back and let the system end the
-    // process as it would have (the faulting instruction runs again, now without a handler).
+    // Any other bad access (or a SIGSEGV sent from outside) is a plain crash: put the terminal
+    // back and let the system end the process as it would have. The signal raised here is
+    // blocked until the handler returns and then meets the default action.
     putTerminalBack();
     ::signal(SIGSEGV, SIG_DFL);
+    ::raise(SIGSEGV);
 }
 
 extern "C" void divisionTrap(int, siginfo_t*, void*) { endFatally(divideReport); }

@@ -111,5 +111,18 @@ TEST_F(FatalTrapsTest, OtherBadAccessStaysACrash) {
 #endif
 }
 
+TEST_F(FatalTrapsTest, SegmentationSignalFromOutsideStaysACrash) {
+    EXPECT_EXIT(
+        {
+            sendStandardOutputTo(path);
+            installFatalTraps();
+            setFatalEndRestore(writeReset);
+            ::kill(::getpid(), SIGSEGV);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(contents(path), "reset|");
+}
+
 }  // namespace
 }  // namespace morvane
