@@ -1,6 +1,7 @@
 #include "errors/end_steps.hpp"
 
 #include "errors/message_table.hpp"
+#include "errors/termination.hpp"
 
 namespace morvane {
 
@@ -83,6 +84,8 @@ void EndSteps::keyWait() noexcept {
     output_.write(messageText(message::kHitAnyKey));
     services_.keyWaitPause();
     try {
+        // A signal that came during the pause would otherwise leave the wait below waiting.
+        checkTermination();
         keyboard_.discardTyped();
         keyboard_.wait();
     } catch (const ProgramEnd& during) {

@@ -4,7 +4,9 @@
 
 #include <csignal>
 
+#include "errors/end_steps.hpp"
 #include "errors/program_end.hpp"
+#include "support/scripted_keyboard.hpp"
 
 namespace morvane {
 namespace {
@@ -40,6 +42,34 @@ TEST(Termination, SignalIgnoredAtStartStaysIgnored) {
             std::raise(SIGHUP);
             checkTermination();
             std::_Exit(terminationSignal() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A SIGTERM during the key-wait pause ends the wait before it begins: no key is awaited.
+TEST(Termination, SignalDuringTheKeyWaitPauseEndsWithoutWaiting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Quiet final : ReportOutput {
+                void writeByte(std::uint8_t) noexcept override {}
+            } output;
+            struct SignalInPause final : EndServices {
+                void closeSlot(int) override {}
+                void shutdownTones() noexcept override {}
+                void beforeReport() noexcept override {}
+                void keyWaitPause() noexcept override { std::raise(SIGTERM); }
+                void endScreen() noexcept override {}
+                void restoreTerminal() noexcept override {}
+            } services;
+            testing::ScriptedKeyboard keys;
+            keys.typeLater("x");
+            ProgramState state;
+            state.inputIsConsole = state.outputIsConsole = true;
+            installTerminationHandlers();
+            const int status = EndSteps(state, services, keys, output)
+                                   .finish({ProgramEnd::Way::Error, 76, {}});
+            std::_Exit(status == 128 + SIGTERM && keys.waits == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
