@@ -170,6 +170,10 @@ TerminalSession::TerminalSession(Launch launch) : rows_(launch.rows), columns_(l
 
 TerminalSession::~TerminalSession() {
     if (child_ > 0 && !waitStatus_) {
+        // A wrapper killed first would leave the program running untraced; end it first.
+        if (wrapped_) {
+            if (const pid_t program = programPid(); program > 0) ::kill(program, SIGKILL);
+        }
         ::kill(child_, SIGKILL);
         int status = 0;
         ::waitpid(child_, &status, 0);
