@@ -122,6 +122,51 @@ TEST(RedoFromStart, AcceptsACommaBetweenQuotes) {
     EXPECT_TRUE(term.rowIsBlank(14));
 }
 
+struct TypedKeys {
+    const char* name;
+    std::string before;  // typed first, and shown, before the keys
+    std::string keys;    // as the terminal sends them
+    std::string shown;  // the answer on the screen afterwards
+    int bells;
+};
+void PrintTo(const TypedKeys& c, std::ostream* out) { *out << c.name; }
+
+class TypingAtTheTerminal : public ::testing::TestWithParam<TypedKeys> {};
+
+TEST_P(TypingAtTheTerminal, ShowsTheLineAndRingsForWhatItRefuses) {
+    const TypedKeys& c = GetParam();
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    if (!c.before.empty()) {
+        term.type(c.before);
+        ASSERT_TRUE(term.waitForText(12, 44, c.before)) << term.dump();
+    }
+    const int bellsBefore = term.bells();
+    term.type(c.keys);
+    ASSERT_TRUE(term.waitForText(12, 44, c.shown + "     ")) << term.dump();
+    // End and a marker, typed once the line shows its answer (a lone Esc is told from the start
+    // of a sequence by the quiet after it): the marker shows when every key has been handled.
+    term.type("\x1b[F|");
+    const std::string expected = c.shown + "|";
+    ASSERT_TRUE(term.waitForText(12, 44, expected)) << term.dump();
+    EXPECT_EQ(term.text(12, 44 + static_cast<int>(c.shown.size()) + 1, 5), "     ");
+    EXPECT_EQ(term.bells() - bellsBefore, c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypingAtTheTerminal,
+    ::testing::Values(
+        // UTF-8 from the terminal becomes the code page 437 character and shows as itself.
+        TypedKeys{"accented_letter", "", "caf\xC3\xA9", "caf\xC3\xA9", 0},
+        TypedKeys{"character_missing_from_the_code_page", "", "a\xE2\x82\xAC" "b", "ab", 1},
+        TypedKeys{"backspace_as_delete", "", "abc\x7F", "ab", 0},
+        TypedKeys{"backspace_as_control_h", "", "abc\x08", "ab", 0},
+        TypedKeys{"up_rings_and_changes_nothing", "", "ab\x1b[A", "ab", 1},
+        TypedKeys{"ctrl_left_then_insert", "", "one two\x1b[1;5D\x1b[2~X", "one Xtwo", 0},
+        TypedKeys{"home_in_the_application_form", "", "bc\x1bOHa", "ac", 0},
+        TypedKeys{"esc_empties_the_line", "abc", "\x1b", "", 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A thin underline while typing over, a block while inserting; a cursor move ends insert mode.
 TEST(CursorShape, FollowsTheEditingMode) {
     TerminalSession term(morvane());

@@ -109,6 +109,10 @@ struct TerminalHooks {
         if (prop == VTERM_PROP_CURSORSHAPE) session->cursorShape_ = value->number;
         return 1;
     }
+    static int bell(void* user) {
+        ++static_cast<TerminalSession*>(user)->bells_;
+        return 1;
+    }
 };
 
 namespace {
@@ -117,7 +121,7 @@ const VTermScreenCallbacks screenCallbacks = {
     nullptr,                     // moverect
     nullptr,                     // movecursor
     TerminalHooks::setTermProp,  // settermprop
-    nullptr,                     // bell
+    TerminalHooks::bell,         // bell
     nullptr,                     // resize
     nullptr,                     // sb_pushline
     nullptr,                     // sb_popline

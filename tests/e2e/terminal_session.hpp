@@ -90,6 +90,8 @@ public:
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
     int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
+    // How often the terminal's bell has rung.
+    int bells() const { return bells_; }
     // Whether the emulator's current pen is back at the terminal's own colours and attributes.
     bool penIsReset() const;
     // The whole screen as text, with the cursor, for failure messages.
@@ -161,6 +163,7 @@ private:
     VTermScreen* screen_ = nullptr;
     bool cursorVisible_ = true;
     int cursorShape_ = 1;
+    int bells_ = 0;
 };
 
 // How a wait status reads in a failure message.

@@ -69,6 +69,12 @@ TEST(TerminalSession, FollowsTheCursorItsVisibilityAndShape) {
 }
 
 // A program that asks the terminal something gets the answer a terminal gives.
+TEST(TerminalSession, CountsBells) {
+    TerminalSession term(shell(R"(printf 'a\007b\007'; read x)"));
+    ASSERT_TRUE(term.waitFor([&] { return term.bells() == 2; })) << term.dump();
+    EXPECT_EQ(term.text(1, 1, 2), "ab");
+}
+
 TEST(TerminalSession, AnswersTerminalQueries) {
     struct Query {
         const char* name;
