@@ -18,10 +18,10 @@ int EndSteps::finish(const ProgramEnd& end) noexcept {
             break;
         case ProgramEnd::Way::Error: {
             const std::uint16_t code = end.code();
-            if (code >= 0x9A00) return fatal(code, end.where());
+            if (code >= message::kFirstFatal) return fatal(code, end.where());
             state_.exitCause = code;
             report(code, end.where());
-            if (code >= 0x9800) {
+            if (code >= message::kFirstStartUpFailure) {
                 // A start-up failure: nothing was opened or started. The terminal may still
                 // have been touched, so it is put back all the same.
                 services_.restoreTerminal();
@@ -71,7 +71,7 @@ void EndSteps::closeOpenSlots() noexcept {
         } catch (const ProgramEnd& again) {
             if (again.way() == ProgramEnd::Way::Signal) {
                 signal_ = again.code();
-            } else if (again.way() == ProgramEnd::Way::Error && again.code() < 0x9800) {
+            } else if (again.way() == ProgramEnd::Way::Error && again.code() < message::kFirstStartUpFailure) {
                 state_.exitCause = again.code();
                 report(again.code(), again.where());
             }

@@ -21,14 +21,14 @@ void appendHex4(std::string& out, std::uint16_t value) {
 
 std::string reportBytes(std::uint16_t code, StatementLocation where) {
     std::string out;
-    if (code >= 0x9A00) {
+    if (code >= message::kFirstFatal) {
         out += messageText(message::kRunTimeError);
         out += messageText(code);
         return out;
     }
     out += kLineEnd;
     out += messageText(code);
-    if (code < 0x9400) {
+    if (code < message::kFirstWithoutLocation) {
         out += messageText(message::kIn);
         out += messageText(message::kModule);
         out += kModuleName;

@@ -22,6 +22,11 @@ inline constexpr std::uint16_t kStringSpaceCorrupt = 0x9000;
 inline constexpr std::uint16_t kRuntimeInitialization = 0x9801;
 inline constexpr std::uint16_t kStackOverflow = 0x9A00;
 inline constexpr std::uint16_t kIntegerDivide = 0x9A03;
+
+// Where the classes that are reported differently begin.
+inline constexpr std::uint16_t kFirstWithoutLocation = 0x9400;
+inline constexpr std::uint16_t kFirstStartUpFailure = 0x9800;
+inline constexpr std::uint16_t kFirstFatal = 0x9A00;
 }  // namespace message
 
 // The stored block: the marker "<<FMSG>>", then per entry its key (low byte first), its text and
