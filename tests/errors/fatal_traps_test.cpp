@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@ std::string outputFile() {
 }
 
 void sendStandardOutputTo(const std::string& path) {
+    std::fflush(stdout);  // what the test runner printed belongs to the old standard output
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) std::abort();
     ::dup2(fd, STDOUT_FILENO);
