@@ -226,6 +226,33 @@ bool splitUnderWay(TerminalSession& term) {
     });
 }
 
+// While the split runs: the names (the document's as typed, the output's upper-cased), the
+// page count, and the file named on row 10 agreeing with it; from the second page break on both
+// rows are light cyan.
+TEST(ProgressScreen, NamesTheFileThatReceivesTheCurrentPage) {
+    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    Launch launch = slowReadingMorvane();
+    launch.files["Big.prn"] = largeDocument(4000);
+    TerminalSession term(launch);
+    answerThree(term, "Big.prn", "odd.prn", "even.prn");
+    ASSERT_TRUE(term.waitFor([&] {
+        if (term.text(11, 25, 19) != "Now writing page # ") return false;
+        const std::string number = term.text(11, 44, 6);
+        const int breaks = std::atoi(number.c_str());
+        if (breaks < 2) return false;
+        // After k page breaks page k + 1 is being written: odd pages go to the odd-page file.
+        const std::string name = breaks % 2 == 0 ? "ODD.PRN" : "EVEN.PRN";
+        return term.text(10, 25, 12 + static_cast<int>(name.size()) + 1) ==
+                   "Output to - " + name + " " &&
+               showsRun(term, 10, 25, "Output to - " + name, 11, 0) &&
+               showsRun(term, 11, 25, "Now writing page # ", 11, 0);
+    })) << term.dump();
+    EXPECT_TRUE(showsRun(term, 1, 5, "MORVANE v1.1", 12, 0));
+    EXPECT_TRUE(showsRun(term, 7, 25, "Processing - Big.prn", 15, 0));
+    EXPECT_TRUE(showsRun(term, 8, 25, "Please be patient.", 14, 0));
+    EXPECT_EQ(finalStatus(term), 0) << term.dump();
+}
+
 TEST(UserBreak, TypedDuringASplitDoesNothing) {
     if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
     const std::string document = largeDocument(4000);
