@@ -106,7 +106,9 @@ TEST_F(FatalTrapsTest, OtherBadAccessStaysACrash) {
             sendStandardOutputTo(path);
             installFatalTraps();
             setFatalEndRestore(writeReset);
-            *static_cast<volatile int*>(reinterpret_cast<void*>(std::uintptr_t{16})) = 1;
+            // Through a volatile address, so the compiler cannot see (and refuse) the bad store.
+            volatile std::uintptr_t badAddress = 16;
+            *reinterpret_cast<volatile int*>(badAddress) = 1;
         },
         ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EQ(contents(path), "reset|");
