@@ -42,6 +42,7 @@ struct Shared {
 };
 
 Shared shared;
+void (*volatile beforeStopHook)() noexcept = nullptr;
 
 void writeAllSafely(int fd, const char* text, std::size_t length) noexcept {
     while (length > 0) {
@@ -98,6 +99,7 @@ void installStopHandler() noexcept {
 extern "C" void onStop(int) {
     const int savedErrno = errno;
     const bool hadTerminal = shared.rawInForce;
+    if (auto hook = beforeStopHook) hook();
     putTerminalBack();
     struct sigaction stopNow {};
     stopNow.sa_handler = SIG_DFL;
@@ -112,6 +114,12 @@ extern "C" void onStop(int) {
     if (hadTerminal) takeTerminalAgain();
     errno = savedErrno;
 }
+
+}  // namespace
+
+void setBeforeStop(void (*beforeStop)() noexcept) noexcept { beforeStopHook = beforeStop; }
+
+namespace {
 
 // Continued after a stop the program did not see (SIGSTOP): raw again, drawn anew.
 extern "C" void onContinue(int) {
@@ -262,12 +270,6 @@ void Terminal::readSize() {
 }
 
 int Terminal::wakeFd() const { return shared.wakeRead; }
-
-bool Terminal::isSameTerminal(int otherFd) const {
-    struct stat mine {}, other {};
-    if (::fstat(fd_, &mine) != 0 || ::fstat(otherFd, &other) != 0) return false;
-    return S_ISCHR(other.st_mode) && ::isatty(otherFd) && mine.st_rdev == other.st_rdev;
-}
 
 std::string Terminal::readAvailable() {
     std::string bytes;

@@ -20,6 +20,10 @@ namespace morvane {
 // user's shape. Async-signal-safe; does nothing when no terminal is set up or it was put back.
 void restoreTerminalFromSignalHandler() noexcept;
 
+// Called from the SIGTSTP handler before the process stops, so that nothing (a tone on the
+// speaker) goes on while the program is stopped. Must be async-signal-safe.
+void setBeforeStop(void (*beforeStop)() noexcept) noexcept;
+
 class Terminal final : public TerminalLink {
 public:
     // The controlling terminal, or nullptr when the process has none (the grid then lives in
@@ -36,8 +40,6 @@ public:
     int fd() const { return fd_; }
     // Readable after a signal that concerns the terminal arrived; poll it beside fd().
     int wakeFd() const;
-    // Whether `otherFd` (standard input, say) is this same terminal.
-    bool isSameTerminal(int otherFd) const;
 
     // Whatever the terminal has sent, without waiting; empty when nothing. Reading stops for
     // good once the terminal hangs up.

@@ -48,6 +48,8 @@ KeyEvent TerminalKeyboard::poll() {
 KeyEvent TerminalKeyboard::wait() {
     presenter_.frame();
     for (;;) {
+        // A signal that came before this wait began interrupts no poll: look for it first.
+        checkTermination();
         readWaiting();
         if (KeyEvent event = takeKey(); event.kind == KeyEvent::Kind::Key) return event;
         if (terminal_.hungUp()) {

@@ -28,6 +28,9 @@ int startUp() {
     installFatalTraps();
     // A report into a closed pipe is a failed write, ignored; it must not end the program.
     ::signal(SIGPIPE, SIG_IGN);
+    // A write past the user's file-size limit must fail as a write (EFBIG, an error report), not
+    // kill the process with the terminal left raw.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     std::optional<RunningProgram> program;
     try {

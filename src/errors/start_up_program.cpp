@@ -75,6 +75,7 @@ Keyboard& RunningProgram::keyboard() {
 void RunningProgram::startTones() {
     tones_ = makeTonePlayer();
     tones_->reset();
+    setBeforeStop(silenceNow);
     tunes_ = std::make_unique<FramedTunes>(*tones_, presenter_);
 }
 
