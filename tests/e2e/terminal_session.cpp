@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/code_page_437.hpp"
+
 namespace morvane::e2e {
 namespace {
 
@@ -54,24 +56,6 @@ TerminalColour fromVterm(const VTermColor& colour) {
         result.blue = colour.rgb.blue;
     }
     return result;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -403,7 +387,7 @@ ScreenCell TerminalSession::cell(int row, int column) const {
 
 std::string TerminalSession::text(int row, int column, int length) const {
     std::string out;
-    for (int c = column; c < column + length; ++c) appendUtf8(out, cell(row, c).glyph);
+    for (int c = column; c < column + length; ++c) cp437::appendUtf8(out, cell(row, c).glyph);
     return out;
 }
 
