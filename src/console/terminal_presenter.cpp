@@ -130,9 +130,10 @@ void TerminalPresenter::drawRow(std::string& out, int row, int columns, bool eve
         setPen(out, wanted.attribute, wanted.glyph == 32);
         cp437::appendUtf8(out, wanted.glyph == 32 ? U' ' : cp437::toUnicode(wanted.glyph));
         shown = wanted;
-        // Only an ASCII glyph is sure to take one column; after anything else, and after the
-        // last column (where the terminal holds a wrap pending), the next cell is placed anew.
-        if (wanted.glyph < 128 && column < size_.columns) {
+        // Only an ASCII glyph is sure to take one column (bytes 1-31 and 127 show pictures, not
+        // ASCII); after anything else, and after the last column (where the terminal holds a
+        // wrap pending), the next cell is placed anew.
+        if (wanted.glyph >= 32 && wanted.glyph < 127 && column < size_.columns) {
             atColumn_ = column + 1;
         } else {
             atRow_ = atColumn_ = -1;

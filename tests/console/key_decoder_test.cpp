@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct SequenceCase {
     const char* name;
     std::string bytes;
     Key key;
+    friend void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OneKey : public ::testing::TestWithParam<SequenceCase> {};

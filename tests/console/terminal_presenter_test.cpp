@@ -173,14 +173,19 @@ TEST_F(PresenterTest, TheBottomRightCellIsWrittenWithoutScrolling) {
 }
 
 TEST_F(PresenterTest, EveryRunIsPlacedRatherThanTrustingGlyphWidths) {
-    screen_.clearScreen();
-    presenter_.frame();
-    screen_.moveCursor(3, 10);
-    screen_.putText("\xc9\xcd\xcd\xbb");  // a box corner and lines: glyphs outside ASCII
-    presenter_.frame();
-    const std::string& last = terminal_.writes.back();
-    for (const char* move : {"\x1b[3;10H", "\x1b[3;11H", "\x1b[3;12H", "\x1b[3;13H"})
-        EXPECT_NE(last.find(move), std::string::npos) << move;
+    // Glyphs outside ASCII may take two columns on some terminals (East Asian ambiguous width):
+    // the box drawing of the high bytes, and the pictures that bytes 1-31 and 127 show.
+    for (const char* text : {"\xc9\xcd\xcd\xbb", "\x01\x03\x0e\x7f"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        screen_.clearScreen();
+        presenter_.frame();
+        screen_.moveCursor(3, 10);
+        screen_.putText(text);
+        presenter_.frame();
+        const std::string& last = terminal_.writes.back();
+        for (const char* move : {"\x1b[3;10H", "\x1b[3;11H", "\x1b[3;12H", "\x1b[3;13H"})
+            EXPECT_NE(last.find(move), std::string::npos) << ::testing::PrintToString(move);
+    }
 }
 
 TEST_F(PresenterTest, TheCursorFollowsTheGridInBothShapes) {
