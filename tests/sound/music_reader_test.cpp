@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ MusicElement rest(int units) { return {Kind::Rest, 0, units}; }
 struct NotesCase {
     const char* music;
     std::vector<MusicElement> expected;
+    friend void PrintTo(const NotesCase& c, std::ostream* out) { *out << '"' << c.music << '"'; }
 };
 
 class ReaderNotes : public ::testing::TestWithParam<NotesCase> {};
@@ -85,6 +87,12 @@ struct StateCase {
     const char* music;
     PlayState start;
     PlayState expected;
+    friend void PrintTo(const StateCase& c, std::ostream* out) {
+        *out << '"' << c.music << '"';
+        if (c.start != PlayState{})
+            *out << " after o" << c.start.octave << " t" << c.start.tempo << " l"
+                 << c.start.defaultLength;
+    }
 };
 
 class ReaderSettings : public ::testing::TestWithParam<StateCase> {};

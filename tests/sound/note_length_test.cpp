@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "sound/pitch_table.hpp"
 #include "sound/tick_timing.hpp"
 
@@ -13,6 +16,12 @@ struct LengthCase {
     Articulation articulation;
     int units;
     int soundTicks, silenceUnits, silenceTicks;
+    friend void PrintTo(const LengthCase& c, std::ostream* out) {
+        static constexpr const char* kNames[] = {"normal", "legato", "staccato"};
+        *out << 't' << c.tempo << " l" << c.length
+             << std::string(static_cast<std::size_t>(c.dots), '.') << ' '
+             << kNames[static_cast<int>(c.articulation)];
+    }
 };
 
 class NoteLength : public ::testing::TestWithParam<LengthCase> {};
@@ -62,6 +71,9 @@ TEST(NoteLength, TicksAreHeldBetweenOneAnd65535) {
 struct PitchCase {
     int octave, semitone;
     std::uint16_t hertz;
+    friend void PrintTo(const PitchCase& c, std::ostream* out) {
+        *out << "octave " << c.octave << " semitone " << c.semitone;
+    }
 };
 
 class Pitch : public ::testing::TestWithParam<PitchCase> {};
