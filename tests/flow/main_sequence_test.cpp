@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -153,6 +154,8 @@ struct NamesCase {
     std::string evenBytes;
 };
 
+void PrintTo(const NamesCase& test, std::ostream* out) { *out << test.name; }
+
 class NamesTest : public MainSequenceTest, public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(NamesTest, OutputsAreNamedByTheUpperCasedAnswers) {
@@ -230,6 +233,8 @@ struct OpenFailureCase {
     int slotsOpen;  // slots 1 to slotsOpen were opened before the failing one
 };
 
+void PrintTo(const OpenFailureCase& test, std::ostream* out) { *out << test.name; }
+
 class OpenFailureTest : public MainSequenceTest,
                         public ::testing::WithParamInterface<OpenFailureCase> {};
 
@@ -276,6 +281,8 @@ struct TuneFailureCase {
     Place place;
     FlowLog log;
 };
+
+void PrintTo(const TuneFailureCase& test, std::ostream* out) { *out << test.name; }
 
 class TuneFailureTest : public MainSequenceTest,
                         public ::testing::WithParamInterface<TuneFailureCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/text_screen.hpp"
@@ -154,6 +155,8 @@ struct PromptPlaceCase {
     int background;
 };
 
+void PrintTo(const PromptPlaceCase& test, std::ostream* out) { *out << test.name; }
+
 class PromptPlaceTest : public ScreenLayoutsTest,
                         public ::testing::WithParamInterface<PromptPlaceCase> {};
 
@@ -198,6 +201,8 @@ struct PromptEndCase {
     int row;
     int lastColumn;
 };
+
+void PrintTo(const PromptEndCase& test, std::ostream* out) { *out << test.name; }
 
 class PromptEndTest : public ScreenLayoutsTest,
                       public ::testing::WithParamInterface<PromptEndCase> {};
@@ -281,6 +286,8 @@ struct LongNameCase {
     // Rows 7 to 11 as the user sees them, trimmed on the right.
     std::array<std::string, 5> rows;
 };
+
+void PrintTo(const LongNameCase& test, std::ostream* out) { *out << test.name; }
 
 std::string letters(int count, char first) {
     std::string text;

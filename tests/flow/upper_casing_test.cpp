@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace morvane {
@@ -11,6 +13,28 @@ struct UpperCaseCase {
     std::string text;
     std::string upper;
 };
+
+// Bytes outside printable ASCII are shown by their value, so test listings stay readable.
+void printBytes(const std::string& text, std::ostream* out) {
+    if (text.empty()) *out << "nothing";
+    for (const char byte : text) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 32 && value < 127) {
+            *out << byte;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", value);
+            *out << hex;
+        }
+    }
+}
+
+void PrintTo(const UpperCaseCase& test, std::ostream* out) {
+    *out << "from ";
+    printBytes(test.text, out);
+    *out << " to ";
+    printBytes(test.upper, out);
+}
 
 class UpperCasingTest : public ::testing::TestWithParam<UpperCaseCase> {};
 

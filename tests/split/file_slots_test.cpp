@@ -112,6 +112,10 @@ struct SerialCase {
     std::uint16_t error;
 };
 
+void PrintTo(const SerialCase& c, std::ostream* out) {
+    *out << c.name << (c.portPresent ? " with the port" : " without the port");
+}
+
 class SerialPortNames : public ::testing::TestWithParam<SerialCase> {};
 
 TEST_P(SerialPortNames, AreReadAsSettingsBeforeTheOpenFails) {

@@ -139,6 +139,10 @@ struct RowsCase {
     std::string row11;
 };
 
+void PrintTo(const RowsCase& c, std::ostream* out) {
+    for (const char byte : c.document) *out << (byte == '\f' ? std::string(" FF ") : std::string(1, byte));
+}
+
 class ProgressRows : public ::testing::TestWithParam<RowsCase> {};
 
 TEST_P(ProgressRows, ShowTheFileNowWrittenAndThePageCount) {
@@ -210,6 +214,8 @@ struct DeviceCase {
     std::string evenAfter;
     int slotClosed;
 };
+
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.title << " output full"; }
 
 class SplitOnFullDevice : public ::testing::TestWithParam<DeviceCase> {};
 
