@@ -243,6 +243,10 @@ InputMatch matchInput(std::string_view bytes) {
             if (byteAt(bytes, 2) >= 0x20 && byteAt(bytes, 2) <= 0x3F) return matchDcs(bytes);
             return forOptionalKey(2, altKeyFor('P'));
         case kEsc: {
+            // No sequence starts with three Esc bytes, so the first of them is the Esc key. This
+            // also keeps a long run of Esc bytes (a key held down, a paste) from nesting one call
+            // per byte.
+            if (bytes.size() > 2 && bytes[2] == kEsc) return completeKey(1, Key{27, 0});
             // rxvt and others send Alt with a key as Esc before the key's own bytes.
             const InputMatch inner = matchInput(bytes.substr(1));
             if (inner.status == Status::Partial) return partial();

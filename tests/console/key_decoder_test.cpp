@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -208,6 +209,18 @@ TEST(KeyDecoder, EscFollowedQuicklyByAKeyIsAlt) {
 
 TEST(KeyDecoder, TwoEscKeysAreTwoEscKeys) {
     EXPECT_EQ(keysOf("\x1b\x1b"), (std::vector<Key>{ch(27), ch(27)}));
+}
+
+TEST(KeyDecoder, ALongRunOfEscBytesIsOneEscKeyEach) {
+    // Far more than a program's stack would take one nested call per byte for.
+    const std::size_t count = 100000;
+    const std::vector<Key> keys = keysOf(std::string(count, '\x1b'));
+    EXPECT_EQ(keys.size(), count);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), ch(27)), static_cast<long>(count));
+}
+
+TEST(KeyDecoder, EscBeforeAnAltSequenceIsTheEscKey) {
+    EXPECT_EQ(keysOf("\x1b\x1b\x1b[D"), (std::vector<Key>{ch(27), ext(scan::kAltLeft)}));
 }
 
 TEST(KeyDecoder, EscThenOTimedOutIsAltO) {
