@@ -1,6 +1,7 @@
 #include "flow/main_sequence.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -312,6 +313,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TuneFailureCase>& test) {
         return std::string(test.param.name);
     });
+
+// A named pipe opens but cannot be written at a position, so the split fails on its first byte
+// for it, after the page before has gone to the odd file and its page break has been shown.
+TEST_F(MainSequenceTest, ErrorDuringTheSplitIsReportedBelowTheProgressRowsWithNothingCut) {
+    writeFile("doc", "one\ftwo");
+    writeFile("ODD", "old odd file contents");
+    ASSERT_EQ(::mkfifo("EVEN", 0600), 0);
+    typeLines({"", "doc", "odd", "even"});
+
+    const ProgramEnd end = run();
+
+    EXPECT_EQ(end.way(), ProgramEnd::Way::Error);
+    EXPECT_EQ(end.code(), 63);
+    EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitWriteEven));
+    EXPECT_EQ(screen.cursorRow(), 12);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.foreground(), 11);
+    EXPECT_EQ(screen.background(), 0);
+    EXPECT_EQ(trimmedRow(screen, 10), std::string(24, ' ') + "Output to - EVEN");
+    EXPECT_EQ(trimmedRow(screen, 11), std::string(24, ' ') + "Now writing page #  1");
+    // The files stay open for the end steps to close, and the odd file is not cut.
+    EXPECT_TRUE(slots.isOpen(1) && slots.isOpen(2) && slots.isOpen(3));
+    EXPECT_EQ(fileBytes("ODD"), "one\fodd file contents");
+    EXPECT_EQ(fileBytes("doc"), "one\ftwo");
+}
 
 TEST_F(MainSequenceTest, InputThatRunsOutAtTheKeyFlushEndsBeforeTheSecondTune) {
     typeLines({""});
