@@ -1,5 +1,6 @@
 #include "console/redirected_input.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,15 @@ KeyEvent RedirectedInput::readByte() {
         if (got < 0 && errno == EINTR) {
             checkTermination();
             continue;
+        }
+        // Input left in non-blocking mode by whoever started the program: nothing there yet is
+        // not the end, so sleep until the next byte (or the end) comes.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) {
+                checkTermination();
+                continue;
+            }
         }
         // The end, or input that cannot be read any more: either way no further key comes.
         ended_ = true;

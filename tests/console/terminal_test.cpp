@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "console/redirected_input.hpp"
 #include "console/terminal_keyboard.hpp"
@@ -348,6 +349,25 @@ TEST(RedirectedInput, EveryByteIsAKeyThenTheEndForGood) {
     EXPECT_EQ(input.wait().kind, KeyEvent::Kind::EndOfInput);
     EXPECT_EQ(input.poll().kind, KeyEvent::Kind::EndOfInput);
     EXPECT_EQ(frames, 1);
+    ::close(ends[0]);
+}
+
+// A parent may hand the program a pipe left in non-blocking mode: no byte there yet is not its end.
+TEST(RedirectedInput, ANonBlockingPipeWithNothingYetWaitsForTheNextByte) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(::write(ends[1], "q", 1), 1);
+        ::close(ends[1]);
+    });
+    RedirectedInput input(ends[0]);
+    const KeyEvent first = input.poll();
+    writer.join();
+    EXPECT_EQ(first.kind, KeyEvent::Kind::Key);
+    EXPECT_EQ(first.key, (Key{'q', 0}));
+    EXPECT_EQ(input.wait().kind, KeyEvent::Kind::EndOfInput);
     ::close(ends[0]);
 }
 
