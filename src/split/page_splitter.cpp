@@ -182,11 +182,13 @@ private:
     }
 
     // Two files: one run each. The first file written may get bytes that lie after a failure of
-    // the second; those are taken back, so the files hold what they would have held.
+    // the second; those are taken back, so the files hold what they would have held. Where they
+    // could not be taken back (old bytes that cannot be read, a device), the pages go out in order.
     std::optional<Failure> writeBoth() {
         const int first = slots_.isRegularFile(kOdd) || !slots_.isRegularFile(kEven) ? kOdd : kEven;
         const int second = otherOutput(first);
         rememberBeforeWriting(first);
+        if (!undoValid_) return writeInOrder();
 
         const RunOutcome firstOutcome = slots_.writeGathered(first, pieces(first), pendingSize(first));
         std::size_t secondShare = pendingSize(second);

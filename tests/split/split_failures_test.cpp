@@ -1,6 +1,8 @@
 // A write that fails part way through a block: the files, the screen and the error must be what
 // byte-at-a-time copying would have left when that byte failed.
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -38,6 +40,7 @@ struct FailureCase {
     std::string oddBefore;
     std::string evenBefore;
     bool documentIsOdd = false;
+    bool oddWriteOnly = false;  // reading and writing refused: the odd file opens for writing only
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.title; }
@@ -57,6 +60,10 @@ std::vector<FailureCase> failureCases() {
         {"even fails over old odd bytes", longPages, 3, 700000, EIO, 57, old, old},
         {"even fails over old odd bytes, short pages", shortPages, 3, 250000, ENOSPC, 61, old, ""},
         {"even fails with the document as odd output", shortPages, 3, 250000, EIO, 57, "", "", true},
+        // What the odd file held cannot be read back, yet none of it may be overwritten by pages
+        // that come after the failing byte.
+        {"even fails over old bytes of a write-only odd file", shortPages, 3, 250000, ENOSPC, 61, old, "",
+         false, true},
     };
 }
 
@@ -87,10 +94,15 @@ TEST_P(SplitWriteFailure, LeavesWhatByteCopyingLeavesAtThatByte) {
     failing.writePath = dir.file(model.slotFile[c.failSlot]);
     failing.writeBudget = c.failAtByte - 1;
     failing.writeErrno = c.writeErrno;
+    if (c.oddWriteOnly) {
+        failing.openPath = dir.file("odd");
+        failing.openErrnoByAccess = {{O_RDWR, EACCES}};
+    }
     FileSlots slots(failing.calls());
     slots.openSlot(1, dir.file("doc"));
     slots.openSlot(2, dir.file(model.slotFile[2]));
     slots.openSlot(3, dir.file(model.slotFile[3]));
+    ASSERT_EQ(slots.access(2), c.oddWriteOnly ? SlotAccess::WriteOnly : SlotAccess::ReadWrite);
     SplitState state = freshState("ODD.TXT", "EVEN.TXT");
     TextScreen screen;
     drawProgressRows(screen, state);
