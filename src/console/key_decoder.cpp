@@ -34,9 +34,11 @@ InputMatch forOptionalKey(std::size_t length, std::optional<Key> key) {
     return key ? completeKey(length, *key) : ignored(length);
 }
 
-// A typed character outside ASCII: the code page 437 byte, or the bell when there is none.
+// A typed character outside ASCII: the code page 437 byte, or the bell when there is none. The
+// picture glyphs of bytes 1-31 are refused too: as keys they would be control codes, and a pasted
+// heart would break off the program.
 InputMatch forCharacter(std::size_t length, char32_t character) {
-    if (auto byte = cp437::fromUnicode(character); byte && *byte != 0)
+    if (auto byte = cp437::fromUnicode(character); byte && *byte >= 32)
         return completeKey(length, Key{*byte, 0});
     return complete(length, {Kind::Refused, {}, -1});
 }

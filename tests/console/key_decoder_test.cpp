@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, OneKey, ::testing::Values(
     SequenceCase{"nulIsCtrl2", std::string(1, '\0'), ext(scan::kCtrl2)},
     SequenceCase{"eAcute", "\xc3\xa9", ch(130)},
     SequenceCase{"boxDrawing", "\xe2\x94\x80", ch(196)},
-    SequenceCase{"pictureGlyph", "\xe2\x98\xba", ch(1)},
+    SequenceCase{"houseGlyph", "\xe2\x8c\x82", ch(127)},
     SequenceCase{"up", "\x1b[A", ext(scan::kUp)},
     SequenceCase{"down", "\x1b[B", ext(scan::kDown)},
     SequenceCase{"right", "\x1b[C", ext(scan::kRight)},
@@ -183,6 +183,16 @@ TEST(KeyDecoder, CharactersCodePage437LacksAreRefused) {
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[0].kind, Kind::Refused);
     EXPECT_EQ(inputs[1].key, ch('a'));
+}
+
+// Their bytes are control codes: a pasted heart would be a break, a note an Enter.
+TEST(KeyDecoder, PictureGlyphsOfControlCodesAreRefused) {
+    for (const char* glyph : {"\xe2\x98\xba", "\xe2\x99\xa5", "\xe2\x99\xaa", "\xe2\x86\x90"}) {
+        const auto inputs = decodeAll(std::string(glyph) + "a");
+        ASSERT_EQ(inputs.size(), 2u) << glyph;
+        EXPECT_EQ(inputs[0].kind, Kind::Refused) << glyph;
+        EXPECT_EQ(inputs[1].key, ch('a')) << glyph;
+    }
 }
 
 TEST(KeyDecoder, ALoneEscWaitsForTheTerminalToGoQuiet) {
