@@ -19,6 +19,7 @@ using testing::drawProgressRows;
 using testing::freshState;
 using testing::ModelSplit;
 using testing::randomDocument;
+using testing::expectSplitFails;
 using testing::readFile;
 using testing::rowText;
 using testing::sameGrid;
@@ -230,13 +231,7 @@ TEST_P(SplitOnFullDevice, WritesWhatFitsThenDiskFullWithTheSlotClosed) {
     slots.openSlot(1, dir.file("doc"));
     slots.openSlot(2, c.oddIsFull ? "/dev/full" : dir.file("odd"));
     slots.openSlot(3, c.oddIsFull ? dir.file("even") : "/dev/full");
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), c.error);
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(c.place));
-    }
+    expectSplitFails(slots, screen, state, c.error, c.place);
     EXPECT_FALSE(slots.isOpen(c.slotClosed));
     EXPECT_TRUE(slots.isOpen(1));
     EXPECT_EQ(readFile(dir.file(c.oddIsFull ? "even" : "odd")), c.oddIsFull ? c.evenAfter : c.oddAfter);
@@ -254,13 +249,7 @@ TEST(SplitPositionLimit, EndlessDocumentStopsAtTheLastPosition) {
     slots.openSlot(3, "/dev/null");
     SplitState state = freshState("A", "B");
     TextScreen screen;
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split of an endless document completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), 63);
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitRead));
-    }
+    expectSplitFails(slots, screen, state, 63, Place::SplitRead);
     EXPECT_EQ(slots.position(1), FileSlots::kLastPosition);
     EXPECT_EQ(slots.position(2), FileSlots::kLastPosition);
     EXPECT_EQ(slots.position(3), 0);

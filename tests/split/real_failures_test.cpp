@@ -25,6 +25,7 @@
 namespace morvane {
 namespace {
 
+using testing::expectSplitFails;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -153,13 +154,7 @@ TEST(SplitIntoNamedPipe, FailsWithBadRecordNumberWithoutWaiting) {
     slots.openSlot(3, dir.file("even"));
     SplitState state;
     TextScreen screen;
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), 63);
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitWriteOdd));
-    }
+    expectSplitFails(slots, screen, state, 63, Place::SplitWriteOdd);
 }
 
 // Runs this test program as the split driver under strace, which makes the n-th call of one

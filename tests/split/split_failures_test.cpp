@@ -25,6 +25,7 @@ using testing::FailingCalls;
 using testing::freshState;
 using testing::ModelSplit;
 using testing::randomDocument;
+using testing::expectSplitFails;
 using testing::readFile;
 using testing::sameGrid;
 using testing::TempDir;
@@ -106,13 +107,7 @@ TEST_P(SplitWriteFailure, LeavesWhatByteCopyingLeavesAtThatByte) {
     SplitState state = freshState("ODD.TXT", "EVEN.TXT");
     TextScreen screen;
     drawProgressRows(screen, state);
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), c.error);
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(model.raisedAt));
-    }
+    expectSplitFails(slots, screen, state, c.error, model.raisedAt);
     EXPECT_EQ(slots.isOpen(c.failSlot), c.error != 61) << "a full disk closes the slot first";
     for (const auto& [key, bytes] : model.files) {
         const std::string onDisk = readFile(dir.file(key));
@@ -138,13 +133,7 @@ TEST(SplitReadFailure, WritesEveryBlockBeforeItAndRaisesAtTheRead) {
     failing.readErrno = EIO;
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), 57);
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitRead));
-    }
+    expectSplitFails(slots, screen, state, 57, Place::SplitRead);
     EXPECT_EQ(readFile(dir.file("odd")), "");
     EXPECT_EQ(state.pageCounter, 1);
 }
@@ -163,13 +152,8 @@ TEST(SplitReadOnlyOutput, FailsOnTheFirstByteWithNothingWritten) {
     EXPECT_EQ(slots.access(2), SlotAccess::ReadOnly);
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), 70) << "a read-only file system is Permission denied";
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitWriteOdd));
-    }
+    // A read-only file system is Permission denied.
+    expectSplitFails(slots, screen, state, 70, Place::SplitWriteOdd);
     EXPECT_EQ(readFile(dir.file("odd")), "kept");
     EXPECT_EQ(readFile(dir.file("even")), "");
 }
@@ -186,13 +170,7 @@ TEST(SplitCutFailure, RaisesAtTheCutWithEveryByteWritten) {
     slots.openSlot(3, dir.file("even"));
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
-    try {
-        splitPages(slots, screen, state, {});
-        FAIL() << "the split completed";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code(), 57);
-        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(Place::SplitCut));
-    }
+    expectSplitFails(slots, screen, state, 57, Place::SplitCut);
     EXPECT_EQ(readFile(dir.file("odd")), "one\fthreenger old odd file");
     EXPECT_EQ(readFile(dir.file("even")), "two\f");
     EXPECT_EQ(state.pageCounter, 3);

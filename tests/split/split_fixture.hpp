@@ -3,6 +3,7 @@
 // screen as the split finds it, and a splitter that copies one byte at a time over files held in
 // memory, to say what the real split must leave behind.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "console/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 
 namespace morvane::testing {
@@ -54,6 +56,18 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a split that must end with `error` raised at `place`.
+inline void expectSplitFails(FileSlots& slots, TextScreen& screen, SplitState& state, int error,
+                             Place place) {
+    try {
+        splitPages(slots, screen, state, {});
+        ADD_FAILURE() << "the split completed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code(), error);
+        EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(place));
+    }
 }
 
 // The progress screen as its first drawing leaves rows 10 and 11: row 10 in 11 on 0, row 11 in
