@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run test bench deps unit asan tsan clean
+.PHONY: run test bench deps includes unit asan tsan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -13,9 +13,13 @@ run: deps
 	@cmake --build build --target morvane
 	@./build/morvane
 
-# Warnings are errors here; then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the sound tests under ThreadSanitizer.
-test: deps unit asan tsan
+# The rooms' includes checked against scripts/rooms.txt; warnings are errors here; then the unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound tests under
+# ThreadSanitizer.
+test: deps includes unit asan tsan
+
+includes:
+	scripts/check-includes.sh
 
 unit: deps
 	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON

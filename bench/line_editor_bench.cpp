@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "console/keyboard.hpp"
-#include "console/line_editor.hpp"
-#include "console/text_screen.hpp"
+#include "input/keyboard.hpp"
+#include "input/line_editor.hpp"
+#include "screen/text_screen.hpp"
 #include "sound/tunes.hpp"
 
 namespace {

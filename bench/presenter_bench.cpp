@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_presenter.hpp"
-#include "console/text_screen.hpp"
+#include "screen/terminal_presenter.hpp"
+#include "screen/text_screen.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/answers.hpp"
+#include "input/answers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "flow/screen_layouts.hpp"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "flow/screen_texts.hpp"
 #include "split/progress_texts.hpp"
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "console/code_page_437.hpp"
+#include "screen/code_page_437.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "split/device_names.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "split/page_splitter.hpp"
 
 namespace morvane {

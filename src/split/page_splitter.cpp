@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"

@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "console/code_page_437.hpp"
+#include "screen/code_page_437.hpp"
 
 namespace morvane::e2e {
 namespace {

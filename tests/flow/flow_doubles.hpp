@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/answers.hpp"
-#include "console/text_screen.hpp"
+#include "input/answers.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "sound/program_tunes.hpp"
 #include "sound/tunes.hpp"

@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
-#include "console/prompted_input.hpp"
-#include "console/text_screen.hpp"
+#include "input/prompted_input.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "flow_doubles.hpp"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "flow/screen_texts.hpp"
 #include "screen_picture.hpp"
 

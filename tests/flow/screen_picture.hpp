@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/code_page_437.hpp"
-#include "console/text_screen.hpp"
+#include "screen/code_page_437.hpp"
+#include "screen/text_screen.hpp"
 
 namespace morvane::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"

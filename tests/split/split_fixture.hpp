@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "split/file_slots.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keyboard.hpp"
+#include "input/keyboard.hpp"
 
 namespace morvane::testing {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/keyboard.hpp"
+#include "input/keyboard.hpp"
 
 namespace morvane::testing {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/code_page_437.hpp"
-#include "console/terminal_colours.hpp"
-#include "console/terminal_link.hpp"
+#include "screen/code_page_437.hpp"
+#include "screen/terminal_colours.hpp"
+#include "screen/terminal_link.hpp"
 
 namespace morvane::testing {
 

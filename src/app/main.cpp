@@ -1,0 +1,3 @@
+#include "app/start_up.hpp"
+
+int main() { return morvane::startUp(); }

@@ -1,0 +1,64 @@
+#include "app/start_up.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <new>
+#include <optional>
+
+#include "app/end_steps.hpp"
+#include "errors/error_report.hpp"
+#include "app/fatal_traps.hpp"
+#include "errors/program_end.hpp"
+#include "errors/program_state.hpp"
+#include "app/start_up_program.hpp"
+#include "app/start_up_streams.hpp"
+#include "errors/termination.hpp"
+
+namespace morvane {
+
+namespace {
+constexpr std::uint16_t kOutOfMemoryError = 7;
+}
+
+int startUp() {
+    ProgramState& state = programState();
+    StandardOutput output;
+    atPlace(Place::StartUp);
+    installFatalTraps();
+    // A report into a closed pipe is a failed write, ignored; it must not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    // A write past the user's file-size limit must fail as a write (EFBIG, an error report), not
+    // kill the process with the terminal left raw.
+    ::signal(SIGXFSZ, SIG_IGN);
+
+    std::optional<RunningProgram> program;
+    try {
+        program.emplace();
+    } catch (const ProgramEnd& failure) {
+        // Nothing has been changed yet that an end would have to give back.
+        EndSteps::startUpFailure(failure, output);
+        return 0;
+    }
+    state.inputIsConsole = isSameTerminal(STDIN_FILENO, program->terminalFd());
+    state.outputIsConsole = isSameTerminal(STDOUT_FILENO, program->terminalFd());
+    state.savedBreakSetting = program->breakSettingAtStart();
+    installTerminationHandlers();
+
+    try {
+        program->startKeyboard(state.inputIsConsole, state.outputIsConsole);
+        program->startTones();
+        program->runMainSequence();
+    } catch (const ProgramEnd& end) {
+        return EndSteps(state, *program, program->keyboard(), output).finish(end);
+    } catch (const std::bad_alloc&) {
+        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, kOutOfMemoryError, currentLocation());
+        return EndSteps(state, *program, program->keyboard(), output).finish(outOfMemory);
+    } catch (...) {
+        // A fault of the program itself: it still ends with the terminal as the user had it.
+        program->restoreTerminal();
+        throw;
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,86 @@
+#pragma once
+// The running program's parts as start-up builds them, and what the end steps need of them.
+
+#include <termios.h>
+
+#include <memory>
+#include <string_view>
+
+#include "input/keyboard.hpp"
+#include "input/prompted_input.hpp"
+#include "input/terminal.hpp"
+#include "screen/terminal_presenter.hpp"
+#include "screen/text_screen.hpp"
+#include "app/end_steps.hpp"
+#include "sound/tone_player.hpp"
+#include "sound/tunes.hpp"
+#include "split/file_slots.hpp"
+
+namespace morvane {
+
+// The tone player as the rest of the program sees it: the screen is brought up to date before a
+// tune makes the program wait, so what the user sees matches what the program has done.
+class FramedTunes final : public Tunes {
+public:
+    FramedTunes(Tunes& tunes, TerminalPresenter& presenter)
+        : tunes_(tunes), presenter_(presenter) {}
+    void play(std::string_view musicString) override {
+        presenter_.frame();
+        tunes_.play(musicString);
+    }
+    bool sequencerRunning() const override { return tunes_.sequencerRunning(); }
+    void waitUntilStopped() override {
+        presenter_.frame();
+        tunes_.waitUntilStopped();
+    }
+
+private:
+    Tunes& tunes_;
+    TerminalPresenter& presenter_;
+};
+
+class RunningProgram final : public EndServices {
+public:
+    // Sets up the console: raises start-up failure 0x9801 when the terminal exists but cannot be
+    // set up. Without a terminal the screen lives in memory only.
+    RunningProgram();
+    ~RunningProgram() override;
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // The terminal's descriptor, or -1 without a terminal.
+    int terminalFd() const { return terminal_ ? terminal_->fd() : -1; }
+    // Whether the terminal turned Ctrl-C into a signal (ISIG) before the program switched it off.
+    bool breakSettingAtStart() const { return (startSettings_.c_lflag & ISIG) != 0; }
+
+    // The parts after the console, in start-up's order.
+    void startKeyboard(bool inputIsConsole, bool outputIsConsole);
+    void startTones();
+    [[noreturn]] void runMainSequence();
+
+    // The keyboard the end steps wait on; standard input's bytes if start-up did not get as far.
+    Keyboard& keyboard();
+
+    void closeSlot(int slot) override;
+    void shutdownTones() noexcept override;
+    void beforeReport() noexcept override;
+    void keyWaitPause() noexcept override;
+    void endScreen() noexcept override;
+    void restoreTerminal() noexcept override;
+
+private:
+    termios startSettings_{};
+    std::unique_ptr<Terminal> terminal_;
+    TextScreen screen_;
+    TerminalPresenter presenter_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<FramedTunes> tunes_;
+    FileSlots slots_;
+    std::unique_ptr<PromptedInput> answers_;
+    bool outputIsConsole_ = false;
+    bool handedOver_ = false;
+    bool restored_ = false;
+};
+
+}  // namespace morvane

@@ -1,0 +1,30 @@
+#pragma once
+// Keys from standard input when it is not the terminal (a file or a pipe): each byte is the
+// character key with that code, read one at a time as it is needed, and its end is reported.
+
+#include <functional>
+
+#include "input/keyboard.hpp"
+
+namespace morvane {
+
+class RedirectedInput final : public Keyboard {
+public:
+    // `beforeWait` sends the pending frame (the screen may still be on a terminal).
+    explicit RedirectedInput(int fd, std::function<void()> beforeWait = {});
+
+    // There is no "nothing waiting" here: the next byte, read even if that means waiting for it.
+    KeyEvent poll() override;
+    KeyEvent wait() override;
+    // Nothing is typed ahead into a file or a pipe.
+    void discardTyped() override {}
+
+private:
+    KeyEvent readByte();
+
+    int fd_;
+    std::function<void()> beforeWait_;
+    bool ended_ = false;
+};
+
+}  // namespace morvane

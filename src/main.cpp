@@ -1,3 +1,0 @@
-#include "errors/start_up.hpp"
-
-int main() { return morvane::startUp(); }

@@ -1,0 +1,221 @@
+#include "screen/terminal_presenter.hpp"
+
+#include <algorithm>
+
+#include "screen/code_page_437.hpp"
+#include "screen/terminal_colours.hpp"
+#include "screen/terminal_sequences.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view kEnlargeRequest = "Please enlarge the window to 80 x 25";
+
+bool isBlank(std::uint8_t glyph) { return glyph == 0 || glyph == 32 || glyph == 255; }
+
+Cell shownForm(Cell cell) {
+    if (isBlank(cell.glyph)) cell.glyph = 32;
+    return cell;
+}
+
+}  // namespace
+
+TerminalPresenter::TerminalPresenter(TextScreen& screen, TerminalLink* link,
+                                     TerminalTraits traits)
+    : screen_(screen), link_(link), traits_(traits) {
+    if (link_) size_ = link_->size();
+    screen_.setObserver(this);
+}
+
+TerminalPresenter::~TerminalPresenter() { screen_.setObserver(nullptr); }
+
+void TerminalPresenter::frame() { sendFrame(false); }
+
+void TerminalPresenter::busyFrame() {
+    if (!link_ || handedOver_) return;
+    if (Clock::now() - lastFrame_ < kBusyFrameInterval) return;
+    sendFrame(false);
+}
+
+void TerminalPresenter::handOver() {
+    sendFrame(true);
+    handedOver_ = true;
+}
+
+void TerminalPresenter::finish() {
+    if (!link_) return;
+    if (!handedOver_) frame();
+    handedOver_ = true;
+    link_->restore();
+}
+
+void TerminalPresenter::sendFrame(bool handingOver) {
+    if (!link_ || handedOver_) return;
+    if (link_->takeRedrawRequest()) {
+        // Resized, or given back to the shell and taken again: the terminal shows nothing we know.
+        shownValid_ = false;
+        cursorShown_ = true;
+        shapeShown_ = CursorShape::AsAtStart;
+    }
+    size_ = link_->size();
+    frame_.clear();
+    compose(frame_);
+    if (handingOver) {
+        // The report that follows is plain text in the terminal's own colours, from the cursor.
+        frame_ += sequences::kResetColours;
+        penForeground_ = penBackground_ = penBlink_ = -1;
+        placeCursor(frame_, true);
+    } else {
+        placeCursor(frame_, false);
+    }
+    if (bellPending_) {
+        frame_ += sequences::kBell;
+        bellPending_ = false;
+    }
+    if (!frame_.empty()) link_->send(frame_);
+    lastFrame_ = Clock::now();
+}
+
+int TerminalPresenter::gridRowsShown() const {
+    if (!tooSmall()) return TextScreen::kRows;
+    return std::min(TextScreen::kRows, requestRow() - 1);
+}
+
+int TerminalPresenter::gridColumnsShown() const {
+    return std::min(TextScreen::kColumns, size_.columns);
+}
+
+bool TerminalPresenter::tooSmall() const {
+    return size_.rows < TextScreen::kRows || size_.columns < TextScreen::kColumns;
+}
+
+int TerminalPresenter::requestRow() const {
+    return std::min(size_.rows, TextScreen::kRows + 1);
+}
+
+void TerminalPresenter::compose(std::string& out) {
+    // Every row is compared with what the terminal shows, not only the rows the screen reports
+    // as changed: two thousand cells cost less than trusting that nothing was missed.
+    screen_.takeChangedRows();
+    const bool everything = !shownValid_;
+    cells_.clear();
+    if (everything) {
+        cells_ += sequences::kResetColours;
+        cells_ += sequences::kClearTerminal;
+        penForeground_ = penBackground_ = penBlink_ = -1;
+        atRow_ = 1;
+        atColumn_ = 1;
+    }
+    const int rows = gridRowsShown();
+    const int columns = gridColumnsShown();
+    for (int row = 1; row <= rows; ++row) drawRow(cells_, row, columns, everything);
+    if (everything && tooSmall()) drawRequest(cells_);
+    shownValid_ = true;
+    if (cells_.empty()) return;
+    if (cursorShown_) {
+        out += sequences::kHideCursor;  // no cursor flickering across the screen while drawing
+        cursorShown_ = false;
+    }
+    out += cells_;
+}
+
+void TerminalPresenter::drawRow(std::string& out, int row, int columns, bool everyCell) {
+    auto& shownRow = shown_[static_cast<std::size_t>(row - 1)];
+    for (int column = 1; column <= columns; ++column) {
+        const Cell wanted = shownForm(screen_.cell(row, column));
+        Cell& shown = shownRow[static_cast<std::size_t>(column - 1)];
+        if (!everyCell && shown == wanted) continue;
+        moveTo(out, row, column);
+        setPen(out, wanted.attribute, wanted.glyph == 32);
+        cp437::appendUtf8(out, wanted.glyph == 32 ? U' ' : cp437::toUnicode(wanted.glyph));
+        shown = wanted;
+        // Only an ASCII glyph is sure to take one column (bytes 1-31 and 127 show pictures, not
+        // ASCII); after anything else, and after the last column (where the terminal holds a
+        // wrap pending), the next cell is placed anew.
+        if (wanted.glyph >= 32 && wanted.glyph < 127 && column < size_.columns) {
+            atColumn_ = column + 1;
+        } else {
+            atRow_ = atColumn_ = -1;
+        }
+    }
+}
+
+void TerminalPresenter::drawRequest(std::string& out) {
+    const int row = requestRow();
+    moveTo(out, row, 1);
+    out += sequences::kReverseVideo;  // in the terminal's own colours: not part of the grid
+    const std::size_t fits = static_cast<std::size_t>(std::max(0, size_.columns - 1));
+    out += kEnlargeRequest.substr(0, std::min(fits, kEnlargeRequest.size()));
+    out += sequences::kResetColours;
+    penForeground_ = penBackground_ = penBlink_ = -1;
+    atRow_ = atColumn_ = -1;
+}
+
+void TerminalPresenter::placeCursor(std::string& out, bool evenIfHidden) {
+    const int rows = gridRowsShown();
+    const int columns = gridColumnsShown();
+    const int row = screen_.cursorRow();
+    const int column = std::min(screen_.cursorColumn(), TextScreen::kColumns);  // 81: wrap pending
+    const bool inView = row <= rows && column <= columns;
+    if (screen_.cursorVisible() && inView) {
+        if (shapeShown_ != screen_.cursorShape()) {
+            shapeShown_ = screen_.cursorShape();
+            out += sequences::cursorShape(traits_.cursor, shapeShown_, link_->startCursorStyle());
+        }
+        moveTo(out, row, column);
+        if (!cursorShown_) {
+            out += sequences::kShowCursor;
+            cursorShown_ = true;
+        }
+        return;
+    }
+    if (cursorShown_) {
+        out += sequences::kHideCursor;
+        cursorShown_ = false;
+    }
+    if (evenIfHidden && rows > 0 && columns > 0)
+        moveTo(out, std::min(row, rows), std::min(column, columns));
+}
+
+void TerminalPresenter::moveTo(std::string& out, int row, int column) {
+    if (atRow_ == row && atColumn_ == column) return;
+    sequences::appendMove(out, row, column);
+    atRow_ = row;
+    atColumn_ = column;
+}
+
+void TerminalPresenter::setPen(std::string& out, std::uint8_t attribute, bool blank) {
+    const int foreground = attribute & 15;
+    const int background = (attribute >> 4) & 7;
+    const int blink = attribute >> 7;
+    // A blank shows only its background, so it keeps whatever foreground and blink are in force.
+    const bool setForeground = !blank && foreground != penForeground_;
+    const bool setBlink = !blank && blink != penBlink_;
+    const bool setBackground = background != penBackground_;
+    if (!setForeground && !setBlink && !setBackground) return;
+    out += "\x1b[";
+    bool first = true;
+    auto separate = [&] {
+        if (!first) out += ';';
+        first = false;
+    };
+    if (setForeground) {
+        separate();
+        appendForeground(out, foreground, traits_.colours);
+        penForeground_ = foreground;
+    }
+    if (setBackground) {
+        separate();
+        appendBackground(out, background, traits_.colours);
+        penBackground_ = background;
+    }
+    if (setBlink) {
+        separate();
+        out += blink ? "5" : "25";
+        penBlink_ = blink;
+    }
+    out += 'm';
+}
+
+}  // namespace morvane

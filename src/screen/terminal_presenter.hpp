@@ -1,0 +1,77 @@
+#pragma once
+// Draws the text screen's grid on the terminal. It keeps a copy of what the terminal shows and
+// sends only the differences, one write per frame. Nothing is drawn from the screen's callbacks:
+// the program asks for a frame before every wait (frame) and, while it is busy, as often as it
+// likes (busyFrame sends at most about 60 frames a second).
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "screen/terminal_link.hpp"
+#include "screen/text_screen.hpp"
+
+namespace morvane {
+
+class TerminalPresenter final : public ScreenObserver {
+public:
+    static constexpr std::chrono::milliseconds kBusyFrameInterval{16};
+
+    // Watches `screen` from now on. Without a link (no terminal) nothing is ever drawn.
+    TerminalPresenter(TextScreen& screen, TerminalLink* link, TerminalTraits traits);
+    ~TerminalPresenter() override;
+    TerminalPresenter(const TerminalPresenter&) = delete;
+    TerminalPresenter& operator=(const TerminalPresenter&) = delete;
+
+    // Brings the terminal up to date with the grid, the cursor and a pending bell.
+    void frame();
+    // The same, but not more often than every kBusyFrameInterval; cheap when called in a loop.
+    void busyFrame();
+    // The last frame, with the terminal's cursor at the grid's cursor and the colours reset, for
+    // whatever others write to the terminal next (the error report). Draws nothing after it.
+    void handOver();
+    // The end: the last frame unless handed over, then the terminal restored (colours, cursor
+    // visibility and shape, modes).
+    void finish();
+
+    // Changes are drawn by the next frame, never from inside a screen operation.
+    void screenChanged() override {}
+    void bell() override { bellPending_ = true; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void sendFrame(bool handingOver);
+    void compose(std::string& out);
+    bool tooSmall() const;
+    int requestRow() const;
+    int gridRowsShown() const;
+    int gridColumnsShown() const;
+    void drawRequest(std::string& out);
+    void drawRow(std::string& out, int row, int columns, bool everyCell);
+    void placeCursor(std::string& out, bool placeEvenIfHidden);
+    void moveTo(std::string& out, int row, int column);
+    void setPen(std::string& out, std::uint8_t attribute, bool blank);
+
+    TextScreen& screen_;
+    TerminalLink* link_;
+    TerminalTraits traits_;
+    TerminalSize size_{};
+    std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown_{};
+    bool shownValid_ = false;  // false: the next frame clears the terminal and draws everything
+    int penForeground_ = -1;   // what the terminal draws with now; -1 when not known
+    int penBackground_ = -1;
+    int penBlink_ = -1;
+    int atRow_ = -1;  // where the terminal's cursor stands; -1 when not known
+    int atColumn_ = -1;
+    bool cursorShown_ = true;
+    CursorShape shapeShown_ = CursorShape::AsAtStart;
+    bool bellPending_ = false;
+    bool handedOver_ = false;
+    Clock::time_point lastFrame_{};
+    std::string frame_;
+    std::string cells_;
+};
+
+}  // namespace morvane

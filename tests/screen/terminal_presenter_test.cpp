@@ -1,0 +1,341 @@
+#include "screen/terminal_presenter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen/code_page_437.hpp"
+#include "screen/terminal_colours.hpp"
+#include "support/virtual_terminal.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::VirtualTerminal;
+
+bool isControlAction(int byte) {
+    return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
+}
+
+std::string expectedGlyph(std::uint8_t byte) {
+    if (byte == 0 || byte == 32 || byte == 255) return " ";
+    std::string text;
+    cp437::appendUtf8(text, cp437::toUnicode(byte));
+    return text;
+}
+
+// Every grid cell the terminal can show, compared with the terminal: glyph and colours.
+void expectTerminalShowsGrid(const TextScreen& screen, const VirtualTerminal& terminal, int rows,
+                             int columns, ColourMode mode) {
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
+            const Cell cell = screen.cell(row, column);
+            ASSERT_EQ(terminal.glyph(row, column), expectedGlyph(cell.glyph));
+            const int background = (cell.attribute >> 4) & 7;
+            if (mode == ColourMode::TrueColour) {
+                ASSERT_EQ(terminal.backgroundRgb(row, column), pcColour(background));
+            } else {
+                ASSERT_EQ(terminal.backgroundIndex(row, column), ansiColourFor(background));
+            }
+            if (cell.glyph == 32 || cell.glyph == 0 || cell.glyph == 255) continue;
+            const int foreground = cell.attribute & 15;
+            if (mode == ColourMode::TrueColour) {
+                ASSERT_EQ(terminal.foregroundRgb(row, column), pcColour(foreground));
+            } else {
+                ASSERT_EQ(terminal.foregroundIndex(row, column),
+                          ansiColourFor(foreground) + (foreground & 8));
+            }
+            ASSERT_EQ(terminal.blinking(row, column), (cell.attribute & 128) != 0);
+        }
+    }
+}
+
+class PresenterTest : public ::testing::Test {
+protected:
+    explicit PresenterTest(ColourMode mode = ColourMode::Standard16, int rows = 25,
+                           int columns = 80)
+        : mode_(mode), terminal_(rows, columns), presenter_(screen_, &terminal_, {mode, {}}) {}
+
+    // Every byte the screen can draw, in every colour pair, with and without blink.
+    void fillWithEverything() {
+        screen_.clearScreen();
+        int pair = 0;
+        for (int byte = 0; byte < 256; ++byte) {
+            if (isControlAction(byte)) continue;
+            const int foreground = pair % 16 + (pair % 5 == 0 ? 16 : 0);
+            screen_.setColours(foreground, (pair / 16) % 8);
+            screen_.putChar(static_cast<std::uint8_t>(byte));
+            ++pair;
+        }
+        for (int colours = 0; colours < 16 * 8; ++colours) {
+            screen_.setColours(colours % 16, colours / 16);
+            screen_.putText("X ");
+        }
+        screen_.setColours(14, 4);
+        screen_.moveCursor(25, 1);
+        screen_.putText(std::string(80, '\xdb'));
+    }
+
+    ColourMode mode_;
+    TextScreen screen_;
+    VirtualTerminal terminal_;
+    TerminalPresenter presenter_;
+};
+
+class TrueColourPresenterTest : public PresenterTest {
+protected:
+    TrueColourPresenterTest() : PresenterTest(ColourMode::TrueColour) {}
+};
+
+TEST_F(PresenterTest, ShowsEveryGlyphInTheSixteenStandardColours) {
+    fillWithEverything();
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+    EXPECT_EQ(terminal_.allBytes().find("38;2;"), std::string::npos);
+    EXPECT_EQ(terminal_.allBytes().find("\x1b]"), std::string::npos);  // palette left alone
+}
+
+TEST_F(TrueColourPresenterTest, ShowsEveryGlyphInTheExactPalette) {
+    fillWithEverything();
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::TrueColour);
+    EXPECT_EQ(terminal_.allBytes().find("\x1b]"), std::string::npos);
+}
+
+TEST_F(PresenterTest, PcColourNumbersBecomeAnsiColourNumbers) {
+    struct Case {
+        int pc;
+        int ansiForeground;
+        int ansiBackground;
+    };
+    // Blue and red trade places; the bright half keeps the same order.
+    for (const Case c : {Case{1, 4, 4}, Case{4, 1, 1}, Case{6, 3, 3}, Case{3, 6, 6},
+                         Case{9, 12, 4}, Case{12, 9, 1}, Case{14, 11, 3}, Case{7, 7, 7}}) {
+        SCOPED_TRACE(c.pc);
+        screen_.setColours(c.pc, c.pc & 7);
+        screen_.moveCursor(1, 1);
+        screen_.putChar('A');
+        presenter_.frame();
+        EXPECT_EQ(terminal_.foregroundIndex(1, 1), c.ansiForeground);
+        EXPECT_EQ(terminal_.backgroundIndex(1, 1), c.ansiBackground);
+    }
+}
+
+TEST_F(PresenterTest, AFrameOfAnUnchangedGridWritesNothing) {
+    fillWithEverything();
+    presenter_.frame();
+    const auto writes = terminal_.writes.size();
+    EXPECT_EQ(writes, 1u);  // one write per frame
+    presenter_.frame();
+    presenter_.frame();
+    EXPECT_EQ(terminal_.writes.size(), writes);
+}
+
+TEST_F(PresenterTest, NothingIsDrawnUntilAFrameIsAskedFor) {
+    presenter_.frame();
+    const auto writes = terminal_.writes.size();
+    screen_.printItem("Hello");
+    screen_.endLine();
+    EXPECT_EQ(terminal_.writes.size(), writes);
+    presenter_.frame();
+    EXPECT_EQ(terminal_.rowText(1).substr(0, 5), "Hello");
+}
+
+TEST_F(PresenterTest, AChangedCellIsSentAlone) {
+    fillWithEverything();
+    presenter_.frame();
+    screen_.setColours(7, 0);
+    screen_.moveCursor(12, 40);
+    screen_.putChar('Q');
+    presenter_.frame();
+    const std::string& last = terminal_.writes.back();
+    EXPECT_NE(last.find("\x1b[12;40H"), std::string::npos);
+    EXPECT_LT(last.size(), 40u) << last;  // a move, a colour change and one glyph
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+}
+
+TEST_F(PresenterTest, TheBottomRightCellIsWrittenWithoutScrolling) {
+    screen_.clearScreen();
+    screen_.printItem("top row");
+    screen_.moveCursor(25, 80);
+    screen_.putChar('Z');
+    presenter_.frame();
+    EXPECT_EQ(terminal_.glyph(25, 80), "Z");
+    EXPECT_EQ(terminal_.rowText(1).substr(0, 7), "top row");
+    EXPECT_EQ(terminal_.scrolledOff, 0);
+    // Whatever comes next is placed anew, not written where a pending wrap would send it.
+    screen_.moveCursor(25, 79);
+    screen_.putChar('Y');
+    presenter_.frame();
+    EXPECT_EQ(terminal_.glyph(25, 79), "Y");
+    EXPECT_EQ(terminal_.scrolledOff, 0);
+}
+
+TEST_F(PresenterTest, EveryRunIsPlacedRatherThanTrustingGlyphWidths) {
+    // Glyphs outside ASCII may take two columns on some terminals (East Asian ambiguous width):
+    // the box drawing of the high bytes, and the pictures that bytes 1-31 and 127 show.
+    for (const char* text : {"\xc9\xcd\xcd\xbb", "\x01\x03\x0e\x7f"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        screen_.clearScreen();
+        presenter_.frame();
+        screen_.moveCursor(3, 10);
+        screen_.putText(text);
+        presenter_.frame();
+        const std::string& last = terminal_.writes.back();
+        for (const char* move : {"\x1b[3;10H", "\x1b[3;11H", "\x1b[3;12H", "\x1b[3;13H"})
+            EXPECT_NE(last.find(move), std::string::npos) << ::testing::PrintToString(move);
+    }
+}
+
+TEST_F(PresenterTest, TheCursorFollowsTheGridInBothShapes) {
+    screen_.clearScreen();
+    screen_.moveCursor(5, 10);
+    presenter_.frame();
+    EXPECT_FALSE(terminal_.cursorVisible);
+
+    screen_.showCursor(CursorShape::Underline);
+    presenter_.frame();
+    EXPECT_TRUE(terminal_.cursorVisible);
+    EXPECT_EQ(terminal_.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_EQ(terminal_.cursorRow(), 5);
+    EXPECT_EQ(terminal_.cursorColumn(), 10);
+
+    screen_.showCursor(CursorShape::HalfBlock);
+    presenter_.frame();
+    EXPECT_EQ(terminal_.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+
+    screen_.hideCursor();
+    presenter_.frame();
+    EXPECT_FALSE(terminal_.cursorVisible);
+}
+
+TEST_F(PresenterTest, ACursorWaitingToWrapStandsInTheLastColumn) {
+    screen_.clearScreen();
+    screen_.moveCursor(7, 75);
+    screen_.putText("abcdef");
+    ASSERT_EQ(screen_.cursorColumn(), 81);
+    screen_.showCursor(CursorShape::Underline);
+    presenter_.frame();
+    EXPECT_EQ(terminal_.cursorRow(), 7);
+    EXPECT_EQ(terminal_.cursorColumn(), 80);
+    EXPECT_EQ(terminal_.scrolledOff, 0);
+}
+
+TEST_F(PresenterTest, TheUsersShapeIsTheOneTheTerminalReported) {
+    terminal_.userStyle = 4;  // steady underline
+    screen_.showCursor(CursorShape::Underline);
+    presenter_.frame();
+    screen_.showCursor(CursorShape::AsAtStart);
+    presenter_.frame();
+    EXPECT_NE(terminal_.writes.back().find("\x1b[4 q"), std::string::npos);
+}
+
+TEST_F(PresenterTest, TheBellRingsWithTheNextFrame) {
+    screen_.putChar(7);
+    EXPECT_EQ(terminal_.bells, 0);
+    presenter_.frame();
+    EXPECT_EQ(terminal_.bells, 1);
+    presenter_.frame();
+    EXPECT_EQ(terminal_.bells, 1);
+}
+
+TEST_F(PresenterTest, AfterHandingOverNothingIsDrawnOverWhatOthersWrite) {
+    screen_.clearScreen();
+    screen_.setColours(15, 1);
+    screen_.moveCursor(18, 1);
+    screen_.printItem("answer");
+    presenter_.handOver();
+    // The report starts at the grid's cursor, in the terminal's own colours.
+    EXPECT_EQ(terminal_.cursorRow(), 18);
+    EXPECT_EQ(terminal_.cursorColumn(), 7);
+    terminal_.feed("\r\nPath not found");
+    const auto writes = terminal_.writes.size();
+    screen_.endScreen();
+    presenter_.frame();
+    presenter_.busyFrame();
+    EXPECT_EQ(terminal_.writes.size(), writes);
+    EXPECT_EQ(terminal_.backgroundIndex(19, 1), -1);
+    EXPECT_EQ(terminal_.rowText(19).substr(0, 14), "Path not found");
+    presenter_.finish();
+    EXPECT_EQ(terminal_.restores, 1);
+    EXPECT_EQ(terminal_.writes.size(), writes);
+}
+
+TEST_F(PresenterTest, TheEndShowsTheCursorAtTheGridsCursorAndRestoresTheTerminal) {
+    screen_.clearScreen();
+    screen_.moveCursor(12, 30);
+    screen_.printItem("farewell");
+    screen_.endScreen();
+    presenter_.finish();
+    EXPECT_EQ(terminal_.restores, 1);
+    EXPECT_TRUE(terminal_.cursorVisible);
+    EXPECT_EQ(terminal_.cursorRow(), 12);
+    EXPECT_EQ(terminal_.cursorColumn(), 38);
+    EXPECT_EQ(terminal_.rowText(12).substr(29, 8), "farewell");
+}
+
+TEST_F(PresenterTest, ARedrawRequestDrawsEverythingAnew) {
+    fillWithEverything();
+    presenter_.frame();
+    terminal_.feed("\x1b[0m\x1b[2J$ fg\r\n");  // the shell, while the program was stopped
+    terminal_.requestRedraw();
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+}
+
+TEST_F(PresenterTest, BusyFramesKeepTheirDistance) {
+    // However fast the program asks, frames that draw are at least the interval apart.
+    for (int i = 0; terminal_.writes.size() < 3; ++i) {
+        screen_.moveCursor(1, 1);
+        screen_.printInteger(static_cast<std::int16_t>(i % 30000));
+        presenter_.busyFrame();
+    }
+    for (std::size_t i = 1; i < terminal_.sendTimes.size(); ++i)
+        EXPECT_GE(terminal_.sendTimes[i] - terminal_.sendTimes[i - 1],
+                  TerminalPresenter::kBusyFrameInterval);
+}
+
+class SmallTerminalTest : public PresenterTest {
+protected:
+    SmallTerminalTest() : PresenterTest(ColourMode::Standard16, 24, 79) {}
+};
+
+TEST_F(SmallTerminalTest, DrawsWhatFitsAndAsksForMoreRoomUntilItFits) {
+    fillWithEverything();
+    screen_.moveCursor(10, 10);
+    screen_.showCursor(CursorShape::Underline);
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 23, 79, ColourMode::Standard16);
+    EXPECT_NE(terminal_.rowText(24).find("80 x 25"), std::string::npos);
+    EXPECT_EQ(terminal_.scrolledOff, 0);
+    EXPECT_EQ(terminal_.cursorRow(), 10);
+
+    terminal_.resize(25, 80);
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+    EXPECT_EQ(terminal_.rowText(24).find("80 x 25"), std::string::npos);
+    EXPECT_EQ(terminal_.scrolledOff, 0);
+}
+
+TEST_F(SmallTerminalTest, ACursorOutsideTheVisiblePartIsHidden) {
+    screen_.clearScreen();
+    screen_.moveCursor(24, 5);
+    screen_.showCursor(CursorShape::Underline);
+    presenter_.frame();
+    EXPECT_FALSE(terminal_.cursorVisible);
+}
+
+TEST(PresenterWithoutTerminal, KeepsTheGridInMemoryOnly) {
+    TextScreen screen;
+    TerminalPresenter presenter(screen, nullptr, {});
+    screen.printItem("text");
+    presenter.frame();
+    presenter.busyFrame();
+    presenter.handOver();
+    presenter.finish();
+    EXPECT_EQ(screen.cell(1, 1).glyph, 't');
+}
+
+}  // namespace
+}  // namespace morvane
