@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run test bench deps includes unit asan tsan clean
+.PHONY: run build test bench deps includes format unit asan tsan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -42,6 +42,10 @@ bench: deps
 	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target morvane_bench
 	./build-bench/morvane_bench
+
+# Every C++ file laid out by .clang-format.
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
 	rm -rf build build-asan build-tsan build-bench

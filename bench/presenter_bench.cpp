@@ -49,8 +49,8 @@ BENCHMARK(BM_BusyFrameAtEveryPageBreak);
 void BM_FullScreenFrame(benchmark::State& state) {
     morvane::TextScreen screen;
     NullTerminal terminal;
-    const auto mode = state.range(0) ? morvane::ColourMode::TrueColour
-                                     : morvane::ColourMode::Standard16;
+    const auto mode =
+        state.range(0) ? morvane::ColourMode::TrueColour : morvane::ColourMode::Standard16;
     morvane::TerminalPresenter presenter(screen, &terminal, {mode, {}});
     std::string text;
     for (int byte = 32; byte < 256; ++byte) text += static_cast<char>(byte);
@@ -73,7 +73,8 @@ void BM_UnchangedFrame(benchmark::State& state) {
     NullTerminal terminal;
     morvane::TerminalPresenter presenter(screen, &terminal, {});
     screen.clearScreen();
-    for (int row = 0; row < 20; ++row) screen.printItem("Filename to process: (include drive path)");
+    for (int row = 0; row < 20; ++row)
+        screen.printItem("Filename to process: (include drive path)");
     presenter.frame();
     for (auto _ : state) presenter.frame();
     state.counters["frames"] = static_cast<double>(terminal.frames);
@@ -81,4 +82,3 @@ void BM_UnchangedFrame(benchmark::State& state) {
 BENCHMARK(BM_UnchangedFrame);
 
 }  // namespace
-

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 
@@ -35,7 +35,8 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 class BenchDirectory {
 public:
     BenchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path_ = pattern;
     }
@@ -60,12 +61,14 @@ std::string makeDocument(const std::string& name, std::size_t size, std::size_t 
     const std::string path = (benchDirectory() / name).string();
     if (std::filesystem::exists(path)) return path;
     std::vector<char> chunk(kMiB);
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(' ' + (i * 7 + i / 97) % 95);
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>(' ' + (i * 7 + i / 97) % 95);
     if (pageLength != 0)
         for (std::size_t i = pageLength - 1; i < chunk.size(); i += pageLength) chunk[i] = '\f';
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     for (std::size_t done = 0; done < size; done += chunk.size())
-        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) std::abort();
+        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+            std::abort();
     close(fd);
     return path;
 }
@@ -117,15 +120,19 @@ double secondsOf(void (*work)(const std::string&, const std::string&, const std:
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void copyFiles(const std::string& doc, const std::string& copy, const std::string&) { plainCopy(doc, copy); }
+void copyFiles(const std::string& doc, const std::string& copy, const std::string&) {
+    plainCopy(doc, copy);
+}
 
 void removeOutputs() {
-    for (const char* name : {"odd", "even", "copy"}) std::filesystem::remove(benchDirectory() / name);
+    for (const char* name : {"odd", "even", "copy"})
+        std::filesystem::remove(benchDirectory() / name);
 }
 
 // Each iteration copies the document and splits it, outputs made anew each time; the time shown
 // is the split's, and the counters give the copy's time and the ratio of the two.
-void splitAgainstCopy(benchmark::State& state, std::size_t size, std::size_t pageLength, const char* name) {
+void splitAgainstCopy(benchmark::State& state, std::size_t size, std::size_t pageLength,
+                      const char* name) {
     const std::string doc = makeDocument(name, size, pageLength);
     const std::string odd = (benchDirectory() / "odd").string();
     const std::string even = (benchDirectory() / "even").string();
@@ -157,14 +164,24 @@ void BM_SplitVersusCopy_64MiB_NoFormFeed(benchmark::State& state) {
     splitAgainstCopy(state, 64 * kMiB, 0, "doc-none");
 }
 
-BENCHMARK(BM_SplitVersusCopy_1GiB_4KiBPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SplitVersusCopy_256MiB_64BytePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SplitVersusCopy_64MiB_NoFormFeed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SplitVersusCopy_1GiB_4KiBPages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_SplitVersusCopy_256MiB_64BytePages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_SplitVersusCopy_64MiB_NoFormFeed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The peak resident memory of a process that does nothing but one split, run fresh so that
 // nothing of the benchmark's own memory counts; in KiB.
 long peakResidentKiB(const std::string& doc) {
-    const std::string names = "MORVANE_BENCH_SPLIT=" + doc + "|" + (benchDirectory() / "odd").string() + "|" +
+    const std::string names = "MORVANE_BENCH_SPLIT=" + doc + "|" +
+                              (benchDirectory() / "odd").string() + "|" +
                               (benchDirectory() / "even").string();
     std::vector<char*> env;
     std::string nameCopy = names;
@@ -176,7 +193,8 @@ long peakResidentKiB(const std::string& doc) {
     if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return -1;
     int status = 0;
     struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return usage.ru_maxrss;
 }
 
@@ -201,7 +219,8 @@ const bool splitChildRan = [] {
         const std::string text = names;
         const std::size_t first = text.find('|');
         const std::size_t second = text.find('|', first + 1);
-        splitFiles(text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1));
+        splitFiles(text.substr(0, first), text.substr(first + 1, second - first - 1),
+                   text.substr(second + 1));
         _exit(0);
     }
     return false;
@@ -209,5 +228,3 @@ const bool splitChildRan = [] {
 
 }  // namespace
 }  // namespace morvane
-
-

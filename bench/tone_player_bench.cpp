@@ -20,7 +20,8 @@ void BM_ReadFirstTune(benchmark::State& state) {
         PlayState playState;
         std::size_t position = 0;
         int notes = 0;
-        while (readElement(kFirstTune, position, playState).kind != MusicElement::Kind::End) ++notes;
+        while (readElement(kFirstTune, position, playState).kind != MusicElement::Kind::End)
+            ++notes;
         benchmark::DoNotOptimize(notes);
     }
 }

@@ -14,8 +14,7 @@ constexpr int kSlots = 3;
 
 int EndSteps::finish(const ProgramEnd& end) noexcept {
     switch (end.way()) {
-        case ProgramEnd::Way::Normal:
-            break;
+        case ProgramEnd::Way::Normal: break;
         case ProgramEnd::Way::Error: {
             const std::uint16_t code = end.code();
             if (code >= message::kFirstFatal) return fatal(code, end.where());
@@ -35,9 +34,7 @@ int EndSteps::finish(const ProgramEnd& end) noexcept {
             services_.beforeReport();
             output_.write(messageText(message::kBreak));
             break;
-        case ProgramEnd::Way::Signal:
-            signal_ = end.code();
-            break;
+        case ProgramEnd::Way::Signal: signal_ = end.code(); break;
     }
 
     closeOpenSlots();
@@ -71,7 +68,8 @@ void EndSteps::closeOpenSlots() noexcept {
         } catch (const ProgramEnd& again) {
             if (again.way() == ProgramEnd::Way::Signal) {
                 signal_ = again.code();
-            } else if (again.way() == ProgramEnd::Way::Error && again.code() < message::kFirstStartUpFailure) {
+            } else if (again.way() == ProgramEnd::Way::Error &&
+                       again.code() < message::kFirstStartUpFailure) {
                 state_.exitCause = again.code();
                 report(again.code(), again.where());
             }

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "input/keyboard.hpp"
 #include "errors/error_report.hpp"
 #include "errors/program_end.hpp"
 #include "errors/program_state.hpp"
+#include "input/keyboard.hpp"
 
 namespace morvane {
 

@@ -33,7 +33,7 @@ FixedBytes stackOverflowReport;
 FixedBytes divideReport;
 volatile FatalEndRestore terminalRestore = nullptr;
 
-std::uintptr_t stackLow = 0;   // the main thread's stack, as the system reserves it
+std::uintptr_t stackLow = 0;  // the main thread's stack, as the system reserves it
 std::uintptr_t stackHigh = 0;
 constexpr std::uintptr_t kGuardSlack = 1 << 16;
 

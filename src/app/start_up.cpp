@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "app/end_steps.hpp"
-#include "errors/error_report.hpp"
 #include "app/fatal_traps.hpp"
-#include "errors/program_end.hpp"
-#include "errors/program_state.hpp"
 #include "app/start_up_program.hpp"
 #include "app/start_up_streams.hpp"
+#include "errors/error_report.hpp"
+#include "errors/program_end.hpp"
+#include "errors/program_state.hpp"
 #include "errors/termination.hpp"
 
 namespace morvane {

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/fatal_traps.hpp"
+#include "app/start_up_streams.hpp"
+#include "flow/main_sequence.hpp"
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
-#include "app/fatal_traps.hpp"
-#include "flow/main_sequence.hpp"
 #include "sound/pc_speaker.hpp"
 #include "sound/sound_choice.hpp"
-#include "app/start_up_streams.hpp"
 
 namespace morvane {
 

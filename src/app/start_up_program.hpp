@@ -6,12 +6,12 @@
 #include <memory>
 #include <string_view>
 
+#include "app/end_steps.hpp"
 #include "input/keyboard.hpp"
 #include "input/prompted_input.hpp"
 #include "input/terminal.hpp"
 #include "screen/terminal_presenter.hpp"
 #include "screen/text_screen.hpp"
-#include "app/end_steps.hpp"
 #include "sound/tone_player.hpp"
 #include "sound/tunes.hpp"
 #include "split/file_slots.hpp"

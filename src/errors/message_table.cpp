@@ -110,6 +110,7 @@ constexpr std::size_t storedSize() {
     return size;
 }
 
+// clang-format off
 constexpr std::array<char, storedSize()> buildStored() {
     std::array<char, storedSize()> bytes{};
     std::size_t at = 0;
@@ -125,6 +126,7 @@ constexpr std::array<char, storedSize()> buildStored() {
     put(kEndKey >> 8);
     return bytes;
 }
+// clang-format on
 
 // Built at compile time: a fatal trap reads it from a signal handler.
 constexpr std::array<char, storedSize()> kStored = buildStored();

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "input/answers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "flow/screen_layouts.hpp"
 #include "flow/screen_texts.hpp"
 #include "flow/upper_casing.hpp"
+#include "input/answers.hpp"
 #include "sound/program_tunes.hpp"
 #include "sound/tunes.hpp"
 #include "split/file_slots.hpp"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "screen/text_screen.hpp"
 #include "flow/screen_texts.hpp"
+#include "screen/text_screen.hpp"
 #include "split/progress_texts.hpp"
 
 namespace morvane {

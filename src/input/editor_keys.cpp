@@ -7,9 +7,17 @@ namespace {
 // Character codes 1-31: what each Ctrl-letter (and Esc) does.
 EditAction controlAction(std::uint8_t code) {
     switch (code) {
-        case 1: case 4: case 15: case 16: case 17: case 19:
-        case 22: case 23: case 24: case 25: case 26:
-            return EditAction::Type;  // shown as their glyphs
+        case 1:
+        case 4:
+        case 15:
+        case 16:
+        case 17:
+        case 19:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26: return EditAction::Type;           // shown as their glyphs
         case 2: return EditAction::WordLeft;        // Ctrl-B
         case 3: return EditAction::Break;           // Ctrl-C (and Ctrl-Break)
         case 5: return EditAction::EraseToEnd;      // Ctrl-E
@@ -69,8 +77,8 @@ EditAction extendedAction(std::uint8_t code) {
     const bool altLetter = inRange(code, scan::kAltQ, 10) || inRange(code, scan::kAltA, 9) ||
                            inRange(code, scan::kAltZ, 7);
     const bool altDigit = inRange(code, scan::kAlt1, 10);
-    const bool modifiedFunctionKey = inRange(code, scan::kShiftF1, 30) ||
-                                     inRange(code, scan::kShiftF11, 6);
+    const bool modifiedFunctionKey =
+        inRange(code, scan::kShiftF1, 30) || inRange(code, scan::kShiftF11, 6);
     if (altLetter || altDigit || modifiedFunctionKey) return EditAction::Beep;
     return EditAction::Ignore;
 }

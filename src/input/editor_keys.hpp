@@ -8,19 +8,19 @@
 namespace morvane {
 
 enum class EditAction : std::uint8_t {
-    Type,           // the key's character goes into the line
-    Enter,          // the line is the answer
-    Backspace,      // delete left of the cursor (under it at the first position)
-    Delete,         // delete under the cursor
+    Type,       // the key's character goes into the line
+    Enter,      // the line is the answer
+    Backspace,  // delete left of the cursor (under it at the first position)
+    Delete,     // delete under the cursor
     Left,
-    Right,          // at the end of the line a blank is typed instead
+    Right,  // at the end of the line a blank is typed instead
     Home,
     End,
     WordLeft,
     WordRight,
     EraseToEnd,
     EraseLine,
-    Tab,            // blanks up to the next multiple of 8
+    Tab,  // blanks up to the next multiple of 8
     ToggleInsert,
     ToggleKeyLine,
     Break,          // the user break
@@ -31,7 +31,8 @@ enum class EditAction : std::uint8_t {
 
 EditAction editActionFor(Key key);
 
-// Cursor moves, Enter and the erasing keys leave insert mode; typing, Backspace, Del and Tab do not.
+// Cursor moves, Enter and the erasing keys leave insert mode; typing, Backspace, Del and Tab do
+// not.
 bool endsInsertMode(EditAction action);
 
 // Letters and digits: what the word-wise cursor keys treat as a word.

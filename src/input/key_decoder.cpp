@@ -1,7 +1,7 @@
 #include "input/key_decoder.hpp"
 
-#include "screen/code_page_437.hpp"
 #include "input/key_templates.hpp"
+#include "screen/code_page_437.hpp"
 
 namespace morvane {
 
@@ -84,7 +84,7 @@ Utf8 readUtf8(std::string_view bytes) {
 
 InputMatch matchCharacter(std::string_view bytes) {
     const std::uint8_t b = byteAt(bytes, 0);
-    if (b == 0) return completeKey(1, Key{0, scan::kCtrl2});  // Ctrl-2 and Ctrl-Space
+    if (b == 0) return completeKey(1, Key{0, scan::kCtrl2});   // Ctrl-2 and Ctrl-Space
     if (b == 127 || b == 8) return completeKey(1, Key{8, 0});  // Backspace, whichever it sends
     if (b < 0x80) return completeKey(1, Key{b, 0});
     const Utf8 u = readUtf8(bytes);
@@ -150,8 +150,7 @@ InputMatch interpretCsi(std::string_view sequence) {
         auto modifier = readField(params);
         if (!character) return ignored(length);
         const Field mod = modifier.value_or(Field{1, 1, false});
-        return forModifiedCharacter(length, character->value, mod.value,
-                                    mod.hasSub ? mod.sub : 1);
+        return forModifiedCharacter(length, character->value, mod.value, mod.hasSub ? mod.sub : 1);
     }
     if (final == '~' && params.starts_with("27;")) {
         params.remove_prefix(3);

@@ -13,14 +13,17 @@ struct Scans {
     std::uint8_t plain, shift, ctrl, alt;
 };
 
+// clang-format off
 enum Named : std::uint8_t {
     Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, ShiftTab,
     NamedCount
 };
+// clang-format on
 
 using namespace scan;
 
+// clang-format off
 constexpr std::array<Scans, NamedCount> kScans = {{
     {kUp, kUp, kCtrlUp, kAltUp},
     {kDown, kDown, kCtrlDown, kAltDown},
@@ -46,6 +49,7 @@ constexpr std::array<Scans, NamedCount> kScans = {{
     {kF12, kShiftF12, kCtrlF12, kAltF12},
     {kShiftTab, kShiftTab, 0, 0},
 }};
+// clang-format on
 
 constexpr int kPlain = 1;
 constexpr int kShift = 2;
@@ -55,10 +59,11 @@ constexpr int kCtrlShift = 6;
 struct KeyTemplate {
     std::string_view sequence;  // `_` is the modifier number the terminal fills in
     Named key;
-    int modifier = kPlain;      // the modifier a sequence without `_` stands for
+    int modifier = kPlain;  // the modifier a sequence without `_` stands for
 };
 
 // Where terminals disagree, every variant they really send has its own row.
+// clang-format off
 constexpr KeyTemplate kTemplates[] = {
     // Cursor keys: xterm, VTE, kitty, libvterm, tmux and screen in normal cursor mode.
     {"\x1b[A", Up}, {"\x1b[B", Down}, {"\x1b[C", Right}, {"\x1b[D", Left},
@@ -232,3 +237,5 @@ std::optional<Key> keyForModifiedCharacter(char32_t c, int modifier) {
 }
 
 }  // namespace morvane
+
+// clang-format on

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "screen/text_screen.hpp"
 #include "sound/tunes.hpp"
 
 namespace morvane {

@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "errors/message_table.hpp"
+#include "errors/program_end.hpp"
 #include "input/keyboard.hpp"
 #include "input/line_editor.hpp"
 #include "screen/text_screen.hpp"
-#include "errors/message_table.hpp"
-#include "errors/program_end.hpp"
 
 namespace morvane {
 

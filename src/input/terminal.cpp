@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "screen/terminal_sequences.hpp"
 #include "errors/program_end.hpp"
+#include "screen/terminal_sequences.hpp"
 
 namespace morvane {
 
@@ -38,7 +38,8 @@ struct Shared {
     volatile std::sig_atomic_t redrawWanted = 0;
     int wakeRead = -1;
     volatile std::sig_atomic_t wakeWrite = -1;
-    struct sigaction previousResize{}, previousStop{}, previousContinue{};
+    struct sigaction previousResize {
+    }, previousStop{}, previousContinue{};
 };
 
 Shared shared;
@@ -159,8 +160,8 @@ void restoreTerminalFromSignalHandler() noexcept { putTerminalBack(); }
 TerminalTraits traitsFromEnvironment() {
     TerminalTraits traits;
     const char* colourTerm = std::getenv("COLORTERM");
-    if (colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 ||
-                       std::strcmp(colourTerm, "24bit") == 0))
+    if (colourTerm &&
+        (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
         traits.colours = ColourMode::TrueColour;
     const char* term = std::getenv("TERM");
     if (term && std::string_view(term).starts_with("linux"))

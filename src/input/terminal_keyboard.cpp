@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "errors/termination.hpp"
 #include "input/terminal.hpp"
 #include "screen/terminal_presenter.hpp"
-#include "errors/termination.hpp"
 
 namespace morvane {
 
@@ -60,7 +60,8 @@ KeyEvent TerminalKeyboard::wait() {
         if (decoder_.holdsPartial()) {
             // Sleep only until the Esc wait is over; then a lone Esc is the Esc key.
             const auto left = KeyDecoder::kEscapeWait - quietFor();
-            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)) + 1;
+            timeout =
+                static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)) + 1;
         }
         pollfd ready[2] = {{terminal_.fd(), POLLIN, 0}, {terminal_.wakeFd(), POLLIN, 0}};
         const int count = ::poll(ready, 2, timeout);

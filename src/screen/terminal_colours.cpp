@@ -6,12 +6,14 @@ namespace morvane {
 
 namespace {
 
+// clang-format off
 constexpr std::array<Rgb, 16> kPalette = {{
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
     {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
     {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 }};
+// clang-format on
 
 void appendRgb(std::string& out, const char* selector, Rgb rgb) {
     out += selector;
@@ -26,9 +28,7 @@ void appendRgb(std::string& out, const char* selector, Rgb rgb) {
 
 Rgb pcColour(int colour) { return kPalette[static_cast<std::size_t>(colour & 15)]; }
 
-int ansiColourFor(int colour) {
-    return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
-}
+int ansiColourFor(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
 
 void appendForeground(std::string& out, int colour, ColourMode mode) {
     if (mode == ColourMode::TrueColour) return appendRgb(out, "38;2;", pcColour(colour));

@@ -21,8 +21,7 @@ Cell shownForm(Cell cell) {
 
 }  // namespace
 
-TerminalPresenter::TerminalPresenter(TextScreen& screen, TerminalLink* link,
-                                     TerminalTraits traits)
+TerminalPresenter::TerminalPresenter(TextScreen& screen, TerminalLink* link, TerminalTraits traits)
     : screen_(screen), link_(link), traits_(traits) {
     if (link_) size_ = link_->size();
     screen_.setObserver(this);
@@ -90,9 +89,7 @@ bool TerminalPresenter::tooSmall() const {
     return size_.rows < TextScreen::kRows || size_.columns < TextScreen::kColumns;
 }
 
-int TerminalPresenter::requestRow() const {
-    return std::min(size_.rows, TextScreen::kRows + 1);
-}
+int TerminalPresenter::requestRow() const { return std::min(size_.rows, TextScreen::kRows + 1); }
 
 void TerminalPresenter::compose(std::string& out) {
     // Every row is compared with what the terminal shows, not only the rows the screen reports

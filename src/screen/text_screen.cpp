@@ -150,9 +150,7 @@ void TextScreen::writeBlock(std::string_view text) {
 void TextScreen::writeByte(std::uint8_t byte) {
     switch (byte) {
         case 10:
-        case 13:
-            lineEnd();
-            break;
+        case 13: lineEnd(); break;
         case 7:
         case 9:
         case 11:
@@ -160,12 +158,8 @@ void TextScreen::writeByte(std::uint8_t byte) {
         case 28:
         case 29:
         case 30:
-        case 31:
-            controlByte(byte);
-            break;
-        default:
-            drawByte(byte);
-            break;
+        case 31: controlByte(byte); break;
+        default: drawByte(byte); break;
     }
 }
 
@@ -184,18 +178,14 @@ void TextScreen::controlByte(std::uint8_t byte) {
             notify();
             if (observer_ != nullptr) observer_->bell();
             break;
-        case 9:
-            do {
-                drawByte(kBlank);
+        case 9: do { drawByte(kBlank);
             } while ((column_ - 1) % 8 != 0);
             break;
         case 11:
             placeCursor(1, 1);
             hideVisibleCursor();
             break;
-        case 12:
-            clearGrid();
-            break;
+        case 12: clearGrid(); break;
         case 28:
             // Column 81 is still the end of the row, so it moves on like column 80.
             if (column_ < kColumns) {
@@ -217,8 +207,7 @@ void TextScreen::controlByte(std::uint8_t byte) {
         case 31:
             if (row_ < kWindowRows) placeCursor(row_ + 1, column_);
             break;
-        default:
-            break;
+        default: break;
     }
     if (byte != 7) hideVisibleCursor();
 }

@@ -43,7 +43,7 @@ public:
     // Operations of the program, all rows and columns counted from 1.
     void clearScreen();
     void setColours(int foreground, int background);  // error 5 when out of range
-    void moveCursor(int row, int column);              // error 5 when out of range
+    void moveCursor(int row, int column);             // error 5 when out of range
     void printItem(std::string_view text);
     void printInteger(std::int16_t value);
     void endLine();

@@ -36,8 +36,8 @@ std::unique_ptr<AlsaSound> AlsaSound::open(const std::string& device) {
 }
 
 AlsaSound::AlsaSound(snd_pcm_t* pcm) : pcm_(pcm) {
-    thread_ = std::make_unique<TickThread>(
-        [this](TickTarget& target, const std::atomic<bool>& stopping) {
+    thread_ =
+        std::make_unique<TickThread>([this](TickTarget& target, const std::atomic<bool>& stopping) {
             runTicks(target, stopping);
         });
 }
@@ -89,7 +89,8 @@ void AlsaSound::runTicks(TickTarget& target, const std::atomic<bool>& stopping) 
                 continue;
             }
             const std::size_t upTo =
-                running ? std::min<std::size_t>(kBlock, static_cast<std::size_t>(nextTick)) : kBlock;
+                running ? std::min<std::size_t>(kBlock, static_cast<std::size_t>(nextTick))
+                        : kBlock;
             wave_.render(block.data() + filled, upTo - filled, hertz_);
             filled = upTo;
         }

@@ -33,7 +33,7 @@ public:
     // ALSA's own messages would land on the program's screen.
     static void keepAlsaQuiet();
 
-    static constexpr std::size_t kBlockSamples = 240;  // 5 ms written at a time
+    static constexpr std::size_t kBlockSamples = 240;    // 5 ms written at a time
     static constexpr std::int64_t kBufferSamples = 960;  // the 20 ms the device holds
     // How far the ticks may run ahead of the clock: the buffer, the block being written and the
     // one being filled. A device that takes samples faster than it plays them is held to this by

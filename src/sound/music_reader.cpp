@@ -102,13 +102,13 @@ int readDots(Cursor& cursor) {
 
 int semitoneOf(char letter) {
     switch (letter) {
-    case 'C': return 1;
-    case 'D': return 3;
-    case 'E': return 5;
-    case 'F': return 6;
-    case 'G': return 8;
-    case 'A': return 10;
-    default: return 12;  // B
+        case 'C': return 1;
+        case 'D': return 3;
+        case 'E': return 5;
+        case 'F': return 6;
+        case 'G': return 8;
+        case 'A': return 10;
+        default: return 12;  // B
     }
 }
 
@@ -164,12 +164,12 @@ MusicElement readPause(Cursor& cursor, const PlayState& state) {
 void readMode(Cursor& cursor, PlayState& state) {
     if (cursor.atEnd()) illegal();
     switch (cursor.peek()) {
-    case 'F': state.foreground = true; break;
-    case 'B': state.foreground = false; break;
-    case 'N': state.articulation = Articulation::Normal; break;
-    case 'L': state.articulation = Articulation::Legato; break;
-    case 'S': state.articulation = Articulation::Staccato; break;
-    default: illegal();
+        case 'F': state.foreground = true; break;
+        case 'B': state.foreground = false; break;
+        case 'N': state.articulation = Articulation::Normal; break;
+        case 'L': state.articulation = Articulation::Legato; break;
+        case 'S': state.articulation = Articulation::Staccato; break;
+        default: illegal();
     }
     cursor.take();
 }
@@ -182,33 +182,34 @@ MusicElement readElement(std::string_view music, std::size_t& position, PlayStat
     constexpr MusicElement setting{MusicElement::Kind::Setting, 0, 0};
     const char command = cursor.take();
     switch (command) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-        return readLetterNote(cursor, command, state);
-    case 'N':
-        return readNumberedNote(cursor, state);
-    case 'P':
-        return readPause(cursor, state);
-    case 'O':
-        state.octave = static_cast<int>(inRange(readCommandNumber(cursor).value, 0, 6));
-        return setting;
-    case 'L':
-        state.defaultLength = static_cast<int>(inRange(readCommandNumber(cursor).value, 1, 64));
-        return setting;
-    case 'T':
-        state.tempo = static_cast<int>(inRange(readCommandNumber(cursor).value, 32, 255));
-        return setting;
-    case '<':
-        if (state.octave > 0) --state.octave;
-        return setting;
-    case '>':
-        if (state.octave < 6) ++state.octave;
-        return setting;
-    case 'M':
-        readMode(cursor, state);
-        return setting;
-    default:
-        // Includes X, which would play a sub-string held in a variable.
-        illegal();
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'E':
+        case 'F':
+        case 'G': return readLetterNote(cursor, command, state);
+        case 'N': return readNumberedNote(cursor, state);
+        case 'P': return readPause(cursor, state);
+        case 'O':
+            state.octave = static_cast<int>(inRange(readCommandNumber(cursor).value, 0, 6));
+            return setting;
+        case 'L':
+            state.defaultLength = static_cast<int>(inRange(readCommandNumber(cursor).value, 1, 64));
+            return setting;
+        case 'T':
+            state.tempo = static_cast<int>(inRange(readCommandNumber(cursor).value, 32, 255));
+            return setting;
+        case '<':
+            if (state.octave > 0) --state.octave;
+            return setting;
+        case '>':
+            if (state.octave < 6) ++state.octave;
+            return setting;
+        case 'M': readMode(cursor, state); return setting;
+        default:
+            // Includes X, which would play a sub-string held in a variable.
+            illegal();
     }
 }
 

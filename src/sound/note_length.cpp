@@ -17,15 +17,9 @@ int noteUnits(int tempo, int length, int dots) {
 NoteParts articulate(int units, Articulation articulation) {
     NoteParts parts;
     switch (articulation) {
-    case Articulation::Normal:
-        parts = {units * 7 / 8, units / 8};
-        break;
-    case Articulation::Staccato:
-        parts = {units * 3 / 4, units / 4};
-        break;
-    case Articulation::Legato:
-        parts = {units, 0};
-        break;
+        case Articulation::Normal: parts = {units * 7 / 8, units / 8}; break;
+        case Articulation::Staccato: parts = {units * 3 / 4, units / 4}; break;
+        case Articulation::Legato: parts = {units, 0}; break;
     }
     parts.sound = std::max(parts.sound, 1);
     return parts;

@@ -32,8 +32,7 @@ bool playsTones(int device) {
     unsigned char types[EV_MAX / 8 + 1] = {};
     unsigned char sounds[SND_MAX / 8 + 1] = {};
     return ioctl(device, EVIOCGBIT(0, sizeof types), types) >= 0 && hasBit(types, EV_SND) &&
-           ioctl(device, EVIOCGBIT(EV_SND, sizeof sounds), sounds) >= 0 &&
-           hasBit(sounds, SND_TONE);
+           ioctl(device, EVIOCGBIT(EV_SND, sizeof sounds), sounds) >= 0 && hasBit(sounds, SND_TONE);
 }
 
 // Only the kernel's own names, eventN, are looked at: no links, nothing from the environment.

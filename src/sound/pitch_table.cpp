@@ -7,8 +7,10 @@ namespace morvane {
 namespace {
 
 // Octave 6; every lower octave halves these.
+// clang-format off
 constexpr std::array<std::uint16_t, 12> kTopOctave = {4186, 4435, 4699, 4978, 5274, 5588,
                                                       5920, 6272, 6645, 7040, 7459, 7902};
+// clang-format on
 
 }  // namespace
 

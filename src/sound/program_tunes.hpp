@@ -7,7 +7,8 @@
 namespace morvane {
 
 inline constexpr std::string_view kFirstTune = " mf mn l64 t255 c c# d d+ e f f# g g# a a- a# b- b";
-inline constexpr std::string_view kSecondTune = "< mf mn l64 t255 c c# d d+ e f f# g g# a a- a# b- b";
+inline constexpr std::string_view kSecondTune =
+    "< mf mn l64 t255 c c# d d+ e f f# g g# a a- a# b- b";
 
 static_assert(kFirstTune.size() == 50);
 static_assert(kSecondTune.size() == 51);

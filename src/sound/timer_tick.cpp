@@ -26,8 +26,8 @@ struct timespec after(const struct timespec& start, std::int64_t nanoseconds) {
 
 TimerTick::TimerTick(TickListener* listener)
     : listener_(listener), timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
-    thread_ = std::make_unique<TickThread>(
-        [this](TickTarget& target, const std::atomic<bool>& stopping) {
+    thread_ =
+        std::make_unique<TickThread>([this](TickTarget& target, const std::atomic<bool>& stopping) {
             runTicks(target, stopping);
         });
 }

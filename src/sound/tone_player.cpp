@@ -24,7 +24,8 @@ bool TonePlayer::queueElement(const MusicElement& element) {
             return false;
         soundPartQueued_ = true;
     }
-    if (parts.silence > 0 && !sequencer_.tryQueue({RecordKind::Gap, unitsToTicks(parts.silence), 0}))
+    if (parts.silence > 0 &&
+        !sequencer_.tryQueue({RecordKind::Gap, unitsToTicks(parts.silence), 0}))
         return false;
     soundPartQueued_ = false;
     return true;

@@ -72,8 +72,7 @@ void WavSound::renderUntil(std::int64_t sample, std::uint16_t hertz) {
     std::array<std::int16_t, 512> samples{};
     std::array<unsigned char, 1024> bytes{};
     while (written_ < sample) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::int64_t>(sample - written_, 512));
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(sample - written_, 512));
         wave_.render(samples.data(), count, hertz);
         for (std::size_t i = 0; i < count; ++i) {
             const auto value = static_cast<std::uint16_t>(samples[i]);

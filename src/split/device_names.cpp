@@ -16,6 +16,7 @@ struct KnownDevice {
     DeviceName device;
 };
 
+// clang-format off
 constexpr std::array<KnownDevice, 9> kDevices{{
     {"KYBD", DeviceName::Keyboard},
     {"SCRN", DeviceName::Screen},
@@ -27,6 +28,7 @@ constexpr std::array<KnownDevice, 9> kDevices{{
     {"COM2", DeviceName::Serial2},
     {"PIPE", DeviceName::Pipe},
 }};
+// clang-format on
 
 char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -44,9 +46,9 @@ bool allDigits(std::string_view text) noexcept {
 }
 
 bool speedValid(std::string_view field) noexcept {
-    constexpr std::string_view kSpeeds[] = {"75",   "110",  "150",  "300",   "600",   "1200",
-                                            "1800", "2400", "4800", "9600",  "19200", "38400",
-                                            "57600", "115200"};
+    constexpr std::string_view kSpeeds[] = {"75",    "110",   "150",   "300",   "600",
+                                            "1200",  "1800",  "2400",  "4800",  "9600",
+                                            "19200", "38400", "57600", "115200"};
     for (std::string_view speed : kSpeeds)
         if (field == speed) return true;
     return false;
@@ -86,11 +88,17 @@ bool serialSettingsValid(std::string_view settings) noexcept {
         const bool last = comma == std::string_view::npos;
         bool ok = false;
         switch (field) {
-        case 0: ok = value.empty() || speedValid(value); break;
-        case 1: ok = value.empty() || (value.size() == 1 && std::string_view("NEOSM").find(value[0]) != std::string_view::npos); break;
-        case 2: ok = value.empty() || value == "5" || value == "6" || value == "7" || value == "8"; break;
-        case 3: ok = value.empty() || value == "1" || value == "1.5" || value == "2"; break;
-        default: ok = optionValid(value); break;
+            case 0: ok = value.empty() || speedValid(value); break;
+            case 1:
+                ok = value.empty() ||
+                     (value.size() == 1 &&
+                      std::string_view("NEOSM").find(value[0]) != std::string_view::npos);
+                break;
+            case 2:
+                ok = value.empty() || value == "5" || value == "6" || value == "7" || value == "8";
+                break;
+            case 3: ok = value.empty() || value == "1" || value == "1.5" || value == "2"; break;
+            default: ok = optionValid(value); break;
         }
         if (!ok) return false;
         if (last) break;
@@ -102,19 +110,18 @@ bool serialSettingsValid(std::string_view settings) noexcept {
 
 std::uint16_t deviceOpenError(DeviceName device, std::string_view name, const SystemCalls& calls) {
     switch (device) {
-    case DeviceName::Pipe:
-        return kDeviceUnavailable;
-    case DeviceName::Serial1:
-    case DeviceName::Serial2: {
-        if (!serialSettingsValid(name.substr(5))) return kBadFileName;
-        // The port is looked at, not opened: opening a serial line can change its control lines.
-        const char* port = device == DeviceName::Serial1 ? "/dev/ttyS0" : "/dev/ttyS1";
-        struct stat info {};
-        if (calls.stat(port, &info) != 0 || !S_ISCHR(info.st_mode)) return kDeviceUnavailable;
-        return kBadFileMode;
-    }
-    default:
-        return kBadFileMode;
+        case DeviceName::Pipe: return kDeviceUnavailable;
+        case DeviceName::Serial1:
+        case DeviceName::Serial2: {
+            if (!serialSettingsValid(name.substr(5))) return kBadFileName;
+            // The port is looked at, not opened: opening a serial line can change its control
+            // lines.
+            const char* port = device == DeviceName::Serial1 ? "/dev/ttyS0" : "/dev/ttyS1";
+            struct stat info {};
+            if (calls.stat(port, &info) != 0 || !S_ISCHR(info.st_mode)) return kDeviceUnavailable;
+            return kBadFileMode;
+        }
+        default: return kBadFileMode;
     }
 }
 

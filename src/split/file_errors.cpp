@@ -26,6 +26,7 @@ struct ErrnoRow {
 };
 
 // The first row that matches both the errno and the step decides.
+// clang-format off
 constexpr ErrnoRow kErrnoTable[] = {
     // A directory part that is missing or is not a directory.
     {ENOENT, kOpening, 76},
@@ -66,6 +67,7 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EOVERFLOW, kTransfer | kCut, kBadRecordNumber},
     {EINVAL, kTransfer | kCut, kPathFileAccessError},
 };
+// clang-format on
 
 std::uint8_t maskOf(FileStep step) noexcept {
     return static_cast<std::uint8_t>(1u << static_cast<unsigned>(step));
@@ -79,25 +81,21 @@ std::uint16_t errorForErrno(FileStep step, int errnoValue) noexcept {
         if (row.errnoValue == errnoValue && (row.steps & mask) != 0) return row.error;
     // Anything else: a refusal when opening, a device fault once the file is open.
     switch (step) {
-    case FileStep::Open:
-    case FileStep::Create:
-        return kPathFileAccessError;
-    default:
-        return 57;
+        case FileStep::Open:
+        case FileStep::Create: return kPathFileAccessError;
+        default: return 57;
     }
 }
 
 bool refusalAllowsLessAccess(int errnoValue) noexcept {
     switch (errnoValue) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-    case EISDIR:
-    case EAGAIN:
-        return true;
-    default:
-        return false;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EISDIR:
+        case EAGAIN: return true;
+        default: return false;
     }
 }
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <string>
 
-#include "screen/code_page_437.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
+#include "screen/code_page_437.hpp"
 #include "split/device_names.hpp"
 
 namespace morvane {
@@ -125,11 +125,12 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     const std::int64_t room = kLastPosition - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
     // position past the limit, the end of the file does not.
-    const std::size_t wanted =
-        room > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(into.size())))
-                 : 1;
+    const std::size_t wanted = room > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(
+                                              room, static_cast<std::int64_t>(into.size())))
+                                        : 1;
     for (;;) {
-        const ssize_t got = calls_.pread(slot.fd, into.data(), wanted, static_cast<off_t>(slot.position));
+        const ssize_t got =
+            calls_.pread(slot.fd, into.data(), wanted, static_cast<off_t>(slot.position));
         if (got < 0) {
             if (errno == EINTR) {
                 checkTermination();
@@ -148,7 +149,8 @@ RunOutcome FileSlots::writeRun(int slot, std::span<const std::uint8_t> bytes) {
     return writeGathered(slot, std::span(&piece, 1), bytes.size());
 }
 
-RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> pieces, std::size_t limit) {
+RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> pieces,
+                                    std::size_t limit) {
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
     if (slot.fd < 0) {
@@ -172,10 +174,12 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
             const std::size_t length =
                 std::min(pieces[i].iov_len - skip, allowed - outcome.written - batchBytes);
             if (length == 0) continue;
-            batch[static_cast<std::size_t>(count++)] = {static_cast<std::uint8_t*>(pieces[i].iov_base) + skip, length};
+            batch[static_cast<std::size_t>(count++)] = {
+                static_cast<std::uint8_t*>(pieces[i].iov_base) + skip, length};
             batchBytes += length;
         }
-        const ssize_t put = calls_.pwritev(slot.fd, batch.data(), count, static_cast<off_t>(slot.position));
+        const ssize_t put =
+            calls_.pwritev(slot.fd, batch.data(), count, static_cast<off_t>(slot.position));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
             outcome.error = transferError(slot, FileStep::Write, errno);
@@ -188,7 +192,8 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
         outcome.written += static_cast<std::size_t>(put);
         slot.position += put;
         if (slot.regular) slot.knownLength = std::max(slot.knownLength, slot.position);
-        for (std::size_t moved = static_cast<std::size_t>(put); moved > 0 && piece < pieces.size();) {
+        for (std::size_t moved = static_cast<std::size_t>(put);
+             moved > 0 && piece < pieces.size();) {
             const std::size_t left = pieces[piece].iov_len - into;
             if (moved < left) {
                 into += moved;
@@ -256,8 +261,9 @@ bool FileSlots::readAt(int slotNumber, std::int64_t offset, std::span<std::uint8
     const Slot& slot = slots_[index(slotNumber)];
     std::size_t done = 0;
     while (done < into.size()) {
-        const ssize_t got = calls_.pread(slot.fd, into.data() + done, into.size() - done,
-                                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t got =
+            calls_.pread(slot.fd, into.data() + done, into.size() - done,
+                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         done += static_cast<std::size_t>(got);
@@ -270,8 +276,8 @@ bool FileSlots::writeAt(int slotNumber, std::int64_t offset, std::span<const std
     std::size_t done = 0;
     while (done < bytes.size()) {
         const iovec piece{const_cast<std::uint8_t*>(bytes.data()) + done, bytes.size() - done};
-        const ssize_t put =
-            calls_.pwritev(slot.fd, &piece, 1, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t put = calls_.pwritev(
+            slot.fd, &piece, 1, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         done += static_cast<std::size_t>(put);

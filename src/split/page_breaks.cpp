@@ -24,7 +24,8 @@ int numberWidth(std::int16_t value) {
 }
 
 std::int16_t counterAfter(std::int16_t counter, std::size_t breaks) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(counter) + static_cast<std::uint16_t>(breaks));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(counter) +
+                                     static_cast<std::uint16_t>(breaks));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "split/page_splitter.hpp"
 
-#include <algorithm>
 #include <sys/uio.h>
+#include <algorithm>
 
 #include <cstring>
 #include <memory>
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_breaks.hpp"
 #include "split/progress_texts.hpp"
@@ -42,8 +42,9 @@ struct Failure {
 };
 
 // The document is read a block at a time and cut into pages in memory; each output's share of a
-// block goes to its file in one gathered write. Page breaks are shown once the bytes before them are in
-// their files, so an error leaves the files and the screen where byte-at-a-time copying would.
+// block goes to its file in one gathered write. Page breaks are shown once the bytes before them
+// are in their files, so an error leaves the files and the screen where byte-at-a-time copying
+// would.
 class BlockSplitter {
 public:
     static constexpr std::size_t kBlockSize = 256 * 1024;
@@ -69,7 +70,8 @@ public:
         const bool outputsShareFile = slots_.sameFile(kOdd, kEven);
         for (;;) {
             atPlace(Place::SplitRead);
-            const std::size_t size = slots_.readBlock(kDocument, std::span(block_.get(), kBlockSize));
+            const std::size_t size =
+                slots_.readBlock(kDocument, std::span(block_.get(), kBlockSize));
             if (size == 0) break;
             cutIntoPages(size);
             const std::optional<Failure> failure = outputsShareFile ? writeInOrder() : writeBoth();
@@ -107,7 +109,9 @@ private:
         while (start < size) {
             const void* formFeed = std::memchr(block_.get() + start, kFormFeed, size - start);
             const std::size_t end =
-                formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) - block_.get()) + 1
+                formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) -
+                                                    block_.get()) +
+                               1
                          : size;
             addPiece(slot, start, end - start);
             ends_.push_back(static_cast<std::uint32_t>(end));
@@ -127,7 +131,9 @@ private:
         } else {
             std::size_t& staged = slot == kOdd ? oddStaged_ : evenStaged_;
             std::memcpy(staging + staged, block_.get() + start, length);
-            if (!list.empty() && static_cast<std::uint8_t*>(list.back().iov_base) + list.back().iov_len == staging + staged)
+            if (!list.empty() &&
+                static_cast<std::uint8_t*>(list.back().iov_base) + list.back().iov_len ==
+                    staging + staged)
                 list.back().iov_len += length;
             else
                 list.push_back({staging + staged, length});
@@ -136,7 +142,9 @@ private:
         size += length;
     }
 
-    int slotOfPage(std::size_t page) const { return page % 2 == 0 ? firstSlot_ : otherOutput(firstSlot_); }
+    int slotOfPage(std::size_t page) const {
+        return page % 2 == 0 ? firstSlot_ : otherOutput(firstSlot_);
+    }
     std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : ends_[page - 1]; }
 
     // Form feeds of the block that lie before byte `at`; each has been written when `at` fails.
@@ -151,7 +159,8 @@ private:
     std::size_t shareBefore(int slot, std::size_t at) const {
         std::size_t share = 0;
         for (std::size_t page = 0; page < ends_.size() && pageStart(page) < at; ++page)
-            if (slotOfPage(page) == slot) share += std::min<std::size_t>(ends_[page], at) - pageStart(page);
+            if (slotOfPage(page) == slot)
+                share += std::min<std::size_t>(ends_[page], at) - pageStart(page);
         return share;
     }
 
@@ -166,7 +175,9 @@ private:
         return size_;
     }
 
-    std::span<const iovec> pieces(int slot) const { return slot == kOdd ? oddPieces_ : evenPieces_; }
+    std::span<const iovec> pieces(int slot) const {
+        return slot == kOdd ? oddPieces_ : evenPieces_;
+    }
     std::size_t pendingSize(int slot) const { return slot == kOdd ? oddSize_ : evenSize_; }
 
     // Both outputs on one file: their runs must reach it in the order of the document.
@@ -174,8 +185,8 @@ private:
         for (std::size_t page = 0; page < ends_.size(); ++page) {
             const int slot = slotOfPage(page);
             const std::size_t start = pageStart(page);
-            const RunOutcome outcome =
-                slots_.writeRun(slot, std::span<const std::uint8_t>(block_.get() + start, ends_[page] - start));
+            const RunOutcome outcome = slots_.writeRun(
+                slot, std::span<const std::uint8_t>(block_.get() + start, ends_[page] - start));
             if (outcome.error != 0) return Failure{start + outcome.written, slot, outcome.error};
         }
         return std::nullopt;
@@ -190,7 +201,8 @@ private:
         rememberBeforeWriting(first);
         if (!undoValid_) return writeInOrder();
 
-        const RunOutcome firstOutcome = slots_.writeGathered(first, pieces(first), pendingSize(first));
+        const RunOutcome firstOutcome =
+            slots_.writeGathered(first, pieces(first), pendingSize(first));
         std::size_t secondShare = pendingSize(second);
         std::optional<Failure> failure;
         if (firstOutcome.error != 0) {
@@ -225,9 +237,10 @@ private:
         if (from >= to || !undoValid_) return;
         const std::int64_t restoredEnd = std::min(to, undoLength_);
         if (restoredEnd > from)
-            slots_.writeAt(slot, from,
-                           std::span<const std::uint8_t>(undo_.get() + (from - undoStart_),
-                                                         static_cast<std::size_t>(restoredEnd - from)));
+            slots_.writeAt(
+                slot, from,
+                std::span<const std::uint8_t>(undo_.get() + (from - undoStart_),
+                                              static_cast<std::size_t>(restoredEnd - from)));
         if (to > undoLength_) slots_.truncateTo(slot, std::max(from, undoLength_));
         slots_.setPosition(slot, from);
     }
@@ -270,7 +283,8 @@ void refreshProgress(TextScreen& screen, SplitState& state) {
     screen.printItem(state.currentTag == "#2" ? state.oddName : state.evenName);
     // Nothing of a longer name shown before may stay on the row.
     if (const int column = screen.cursorColumn(); column <= TextScreen::kColumns)
-        screen.putText(kBlanks.substr(0, static_cast<std::size_t>(TextScreen::kColumns + 1 - column)));
+        screen.putText(
+            kBlanks.substr(0, static_cast<std::size_t>(TextScreen::kColumns + 1 - column)));
     screen.endLine();
     screen.moveCursor(11, 25);
     screen.setColours(11, 0);
@@ -278,7 +292,8 @@ void refreshProgress(TextScreen& screen, SplitState& state) {
     screen.printInteger(state.pageCounter);
     screen.endLine();
     // Past 32767 the counter wraps to -32768, as a 16-bit count does.
-    state.pageCounter = static_cast<std::int16_t>(static_cast<std::uint16_t>(state.pageCounter) + 1u);
+    state.pageCounter =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(state.pageCounter) + 1u);
 }
 
 }  // namespace morvane

@@ -93,8 +93,7 @@ TEST_F(FatalTrapsTest, IntegerDivisionFaultGivesTheDivideReportAfterTheTerminalR
             std::exit(divide(7, zero));
         },
         ::testing::ExitedWithCode(255), "");
-    EXPECT_EQ(contents(path),
-              "reset|\r\nrun-time error R6003\r\n- integer divide by 0\r\n");
+    EXPECT_EQ(contents(path), "reset|\r\nrun-time error R6003\r\n- integer divide by 0\r\n");
 }
 
 TEST_F(FatalTrapsTest, OtherBadAccessStaysACrash) {

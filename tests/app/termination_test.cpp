@@ -67,8 +67,8 @@ TEST(Termination, SignalDuringTheKeyWaitPauseEndsWithoutWaiting) {
             ProgramState state;
             state.inputIsConsole = state.outputIsConsole = true;
             installTerminationHandlers();
-            const int status = EndSteps(state, services, keys, output)
-                                   .finish({ProgramEnd::Way::Error, 76, {}});
+            const int status =
+                EndSteps(state, services, keys, output).finish({ProgramEnd::Way::Error, 76, {}});
             std::_Exit(status == 128 + SIGTERM && keys.waits == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "e2e/morvane_run.hpp"
@@ -106,6 +106,7 @@ TEST_P(InputNotTheTerminal, EndsWithoutAKeyWaitPrompt) {
     expectTerminalPutBack(term);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Streams, InputNotTheTerminal,
     ::testing::Values(RedirectedInput{"empty_file", "", false, true},
@@ -115,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       false},
                       RedirectedInput{"pipe_flushed_after_enter", "\rNONE\r", true, false}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(UserBreak, AfterAbcAtTheDocumentPrompt) {
     TerminalSession term(morvane());
@@ -123,8 +125,8 @@ TEST(UserBreak, AfterAbcAtTheDocumentPrompt) {
     ASSERT_TRUE(term.waitForText(12, 44, "abc")) << term.dump();
     term.type(keys::ctrlC);
     ASSERT_TRUE(term.waitForText(13, 1, shown::keyWait)) << term.dump();
-    EXPECT_EQ(term.rowText(12), shown::documentPrompt + "abc" + shown::userBreak +
-                                    std::string(80 - 43 - 3 - 7, ' '));
+    EXPECT_EQ(term.rowText(12),
+              shown::documentPrompt + "abc" + shown::userBreak + std::string(80 - 43 - 3 - 7, ' '));
     EXPECT_FALSE(term.ended()) << "the program did not wait for a key";
     ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
     EXPECT_EQ(finalStatus(term), 0);
@@ -168,12 +170,14 @@ TEST_P(UserBreakAt, WritesBreakAfterTheTypedTextAndThePromptOnTheNextRow) {
     expectTerminalPutBack(term);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Questions, UserBreakAt,
                          ::testing::Values(BreakAtQuestion{"continue_prompt", 0, 23, 51},
                                            BreakAtQuestion{"document_name", 1, 12, 44},
                                            BreakAtQuestion{"odd_page_name", 2, 15, 47},
                                            BreakAtQuestion{"even_page_name", 3, 17, 47}),
                          [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(UserBreak, TypedDuringTheSecondTuneEndsTheProgramAtTheDocumentPrompt) {
     TerminalSession term(morvane());
@@ -212,8 +216,14 @@ bool straceCanTrace() {
 // back a little, so that a split lasts long enough to be caught under way on any machine.
 Launch slowReadingMorvane() {
     Launch launch = morvane();
-    launch.wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=pread64",
-                      "-e", "inject=pread64:delay_exit=50000"};
+    launch.wrapper = {"/usr/bin/strace",
+                      "-f",
+                      "-o",
+                      "/dev/null",
+                      "-e",
+                      "trace=pread64",
+                      "-e",
+                      "inject=pread64:delay_exit=50000"};
     return launch;
 }
 
@@ -221,8 +231,7 @@ Launch slowReadingMorvane() {
 bool splitUnderWay(TerminalSession& term) {
     return term.waitFor([&] {
         return term.text(8, 25, 18) == "Please be patient." &&
-               term.text(11, 25, 19) == "Now writing page # " &&
-               term.text(11, 44, 3) != "  1";
+               term.text(11, 25, 19) == "Now writing page # " && term.text(11, 44, 3) != "  1";
     });
 }
 
@@ -280,8 +289,9 @@ TEST(ErrorEnd, AFailingCloseDuringTheEndStepsGivesASecondReportAndOnePrompt) {
     Launch launch = morvane();
     // The even-page open fails; the end steps then close the odd-page file, whose close gets
     // EIO from the system.
-    launch.wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", "{dir}/ODD.PRN",
-                      "-e", "trace=close", "-e", "inject=close:error=EIO:when=1"};
+    launch.wrapper = {
+        "/usr/bin/strace", "-f", "-o",          "/dev/null", "-P",
+        "{dir}/ODD.PRN",   "-e", "trace=close", "-e",        "inject=close:error=EIO:when=1"};
     TerminalSession term(launch);
     answerThree(term, "doc.prn", "odd.prn", "nodir/even.prn");
     ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
@@ -349,11 +359,13 @@ TEST(HangUp, AtAQuestionEndsTheProgramAsTheSignalSays) {
     EXPECT_TRUE(term.files().empty()) << "a file was opened";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalDuringASplit,
     ::testing::Values(EndingSignal{"terminate", SIGTERM}, EndingSignal{"hang_up", SIGHUP},
                       EndingSignal{"interrupt", SIGINT}, EndingSignal{"quit", SIGQUIT}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace morvane::e2e

@@ -20,9 +20,9 @@ std::size_t cellCount(const std::string& utf8) {
     const int cells = static_cast<int>(cellCount(utf8));
     const std::string shownText = term.text(row, column, cells);
     if (shownText != utf8) {
-        return ::testing::AssertionFailure() << "row " << row << " from column " << column
-                                             << " shows \"" << shownText << "\", expected \""
-                                             << utf8 << "\"";
+        return ::testing::AssertionFailure()
+               << "row " << row << " from column " << column << " shows \"" << shownText
+               << "\", expected \"" << utf8 << "\"";
     }
     for (int c = column; c < column + cells; ++c) {
         const ScreenCell cell = term.cell(row, c);
@@ -45,9 +45,9 @@ std::size_t cellCount(const std::string& utf8) {
         for (int c = 1; c <= term.columns(); ++c) {
             const int shownBackground = term.cell(r, c).backgroundNumber();
             if (shownBackground != background) {
-                return ::testing::AssertionFailure() << "row " << r << " column " << c
-                                                     << " has background " << shownBackground
-                                                     << ", expected " << background;
+                return ::testing::AssertionFailure()
+                       << "row " << r << " column " << c << " has background " << shownBackground
+                       << ", expected " << background;
             }
         }
     }
@@ -77,7 +77,8 @@ void expectTerminalPutBack(const TerminalSession& term) {
     EXPECT_TRUE(term.cursorVisible()) << "the cursor was left hidden\n" << term.dump();
     EXPECT_TRUE(term.penIsReset()) << "colours or attributes were left set";
     // The emulator starts with, and reports, a block cursor: the shape the user had.
-    EXPECT_EQ(term.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the cursor shape was not put back";
+    EXPECT_EQ(term.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK)
+        << "the cursor shape was not put back";
 }
 
 int finalStatus(TerminalSession& term) {

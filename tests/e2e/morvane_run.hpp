@@ -7,9 +7,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 #include "e2e/terminal_session.hpp"
 

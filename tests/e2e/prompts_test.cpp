@@ -43,6 +43,7 @@ TEST_P(DocumentNamedNone, EndsAtOnceOnlyForTheWordItself) {
     expectTerminalPutBack(term);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Answers, DocumentNamedNone,
     ::testing::Values(DocumentAnswer{"upper_case", "NONE", true},
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DocumentAnswer{"with_a_full_stop", "NONE.", false},
                       DocumentAnswer{"with_a_digit", "none1", false}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 struct RejectedLine {
     const char* name;
@@ -77,8 +79,8 @@ TEST_P(RedoFromStart, StandsBelowTheAnswerAndTheQuestionIsAskedAgain) {
     EXPECT_TRUE(showsRun(term, c.redoRow, 1, shown::redo, 14, 0)) << term.dump();
     EXPECT_EQ(term.text(c.redoRow, 16, 65), std::string(65, ' '));
     if (c.untouchedRow != 0) {
-        EXPECT_TRUE(term.rowIsBlank(c.untouchedRow))
-            << "the row under the answer was written\n" << term.dump();
+        EXPECT_TRUE(term.rowIsBlank(c.untouchedRow)) << "the row under the answer was written\n"
+                                                     << term.dump();
     }
 
     // The question asked again takes a good answer.
@@ -87,6 +89,7 @@ TEST_P(RedoFromStart, StandsBelowTheAnswerAndTheQuestionIsAskedAgain) {
     expectTerminalPutBack(term);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, RedoFromStart,
     ::testing::Values(
@@ -230,3 +233,5 @@ TEST(KeyFlush, DiscardsKeysTypedDuringTheTitleScreen) {
 
 }  // namespace
 }  // namespace morvane::e2e
+
+// clang-format on

@@ -57,9 +57,10 @@ TEST(TitleScreen, StandsAfterTheFirstTuneWithTheContinuePromptInItsBar) {
     for (const auto& panel : titlePanels) {
         SCOPED_TRACE(panel.name);
         const int right = panel.left + panel.run + 1;
-        EXPECT_TRUE(showsRun(term, panel.top, panel.left, topEdge(panel.run), 14, panel.background));
-        EXPECT_TRUE(showsRun(term, panel.bottom, panel.left, bottomEdge(panel.run), 14,
-                             panel.background));
+        EXPECT_TRUE(
+            showsRun(term, panel.top, panel.left, topEdge(panel.run), 14, panel.background));
+        EXPECT_TRUE(
+            showsRun(term, panel.bottom, panel.left, bottomEdge(panel.run), 14, panel.background));
         for (int r = panel.top + 1; r < panel.bottom; ++r) {
             EXPECT_TRUE(showsRun(term, r, panel.left, "\u2551", 14, panel.background));
             EXPECT_TRUE(showsRun(term, r, right, "\u2551", 14, panel.background));
@@ -81,8 +82,8 @@ TEST(TitleScreen, StandsAfterTheFirstTuneWithTheContinuePromptInItsBar) {
         {23, 26, shown::continuePrompt, 1, 7},
         {23, 51, std::string(19, '_'), 4, 7},
     };
-    for (const auto& run : texts) EXPECT_TRUE(showsRun(term, run.row, run.column, run.text,
-                                                       run.foreground, run.background));
+    for (const auto& run : texts)
+        EXPECT_TRUE(showsRun(term, run.row, run.column, run.text, run.foreground, run.background));
 
     // Everything outside the panels and the bar is black, the rows above and below included.
     EXPECT_TRUE(rowsHaveBackground(term, 1, 1, 0));
@@ -111,19 +112,21 @@ TEST(TitleScreen, ShowsThePaletteExactlyOnATrueColourTerminal) {
         std::uint8_t fr, fg, fb, br, bg, bb;
     };
     const Expected cells[] = {
-        {2, 10, 255, 255, 85, 170, 0, 0},     // yellow on red
-        {23, 26, 0, 0, 170, 170, 170, 170},   // blue on light grey
-        {14, 34, 0, 0, 0, 0, 170, 0},         // black on green
+        {2, 10, 255, 255, 85, 170, 0, 0},    // yellow on red
+        {23, 26, 0, 0, 170, 170, 170, 170},  // blue on light grey
+        {14, 34, 0, 0, 0, 0, 170, 0},        // black on green
     };
     for (const auto& e : cells) {
         const ScreenCell cell = term.cell(e.row, e.column);
         SCOPED_TRACE("row " + std::to_string(e.row) + " column " + std::to_string(e.column));
         ASSERT_EQ(cell.foreground.kind, TerminalColour::Kind::rgb);
         ASSERT_EQ(cell.background.kind, TerminalColour::Kind::rgb);
-        EXPECT_EQ((std::array<int, 3>{cell.foreground.red, cell.foreground.green, cell.foreground.blue}),
-                  (std::array<int, 3>{e.fr, e.fg, e.fb}));
-        EXPECT_EQ((std::array<int, 3>{cell.background.red, cell.background.green, cell.background.blue}),
-                  (std::array<int, 3>{e.br, e.bg, e.bb}));
+        EXPECT_EQ(
+            (std::array<int, 3>{cell.foreground.red, cell.foreground.green, cell.foreground.blue}),
+            (std::array<int, 3>{e.fr, e.fg, e.fb}));
+        EXPECT_EQ(
+            (std::array<int, 3>{cell.background.red, cell.background.green, cell.background.blue}),
+            (std::array<int, 3>{e.br, e.bg, e.bb}));
     }
 }
 
@@ -189,7 +192,8 @@ TEST_P(RealSplit, EndsOnTheFarewellScreenWithBothOutputFiles) {
     EXPECT_TRUE(showsRun(term, 1, 44, " from: TARNWICK", 12, 0));
     EXPECT_EQ(term.text(1, 1, 9), std::string(9, ' '));
     EXPECT_EQ(term.text(1, 59, 22), std::string(22, ' '));
-    for (int r = 2; r <= 25; ++r) EXPECT_TRUE(term.rowIsBlank(r)) << "row " << r << "\n" << term.dump();
+    for (int r = 2; r <= 25; ++r)
+        EXPECT_TRUE(term.rowIsBlank(r)) << "row " << r << "\n" << term.dump();
     EXPECT_TRUE(rowsHaveBackground(term, 1, 25, 0));
     EXPECT_EQ(term.cursorRow(), 2);
     EXPECT_EQ(term.cursorColumn(), 1);
@@ -206,6 +210,7 @@ std::string everyByte() {
     return bytes;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Documents, RealSplit,
     ::testing::Values(
@@ -218,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"every_byte_value", everyByte(), "", everyByte().substr(0, 13),
                   everyByte().substr(13)}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 // A window too small for the screen: what fits is drawn, and once it is enlarged the screen is
 // drawn again in full, exactly as on a terminal that was large enough from the start.
@@ -237,14 +243,18 @@ TEST(SmallTerminal, ResizedTo80By25ShowsTheWholeScreen) {
             if (term.rowText(r) != reference.rowText(r)) return false;
         }
         return term.cursorRow() == 23 && term.cursorColumn() == 51 && term.cursorVisible();
-    })) << "enlarged:\n" << term.dump() << "expected:\n" << reference.dump();
+    })) << "enlarged:\n"
+        << term.dump() << "expected:\n"
+        << reference.dump();
     for (int r = 1; r <= 25; ++r) {
         for (int c = 1; c <= 80; ++c) {
             const ScreenCell got = term.cell(r, c);
             const ScreenCell want = reference.cell(r, c);
-            ASSERT_EQ(got.backgroundNumber(), want.backgroundNumber()) << "row " << r << " column " << c;
+            ASSERT_EQ(got.backgroundNumber(), want.backgroundNumber())
+                << "row " << r << " column " << c;
             if (want.glyph == U' ') continue;  // a blank shows nothing but its background
-            ASSERT_EQ(got.foregroundNumber(), want.foregroundNumber()) << "row " << r << " column " << c;
+            ASSERT_EQ(got.foregroundNumber(), want.foregroundNumber())
+                << "row " << r << " column " << c;
             ASSERT_EQ(got.blink, want.blink) << "row " << r << " column " << c;
         }
     }

@@ -35,10 +35,22 @@ using Clock = std::chrono::steady_clock;
 
 // The PC's 16 text colours; the test's own copy, so that a wrong table in the program shows.
 constexpr std::array<std::array<std::uint8_t, 3>, 16> pcPalette{{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 TerminalColour fromVterm(const VTermColor& colour) {
@@ -114,8 +126,7 @@ const VTermScreenCallbacks screenCallbacks = {
 
 int pcColour(const TerminalColour& colour) {
     switch (colour.kind) {
-        case TerminalColour::Kind::byDefault:
-            return -1;
+        case TerminalColour::Kind::byDefault: return -1;
         case TerminalColour::Kind::indexed:
             if (colour.index < 0 || colour.index > 15) return -1;
             // ANSI numbers red as 1 and blue as 4; the PC the other way round.
@@ -228,8 +239,8 @@ void TerminalSession::start(const Launch& launch) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU,
-                      SIGCHLD, SIGWINCH}) {
+        for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
+                      SIGWINCH}) {
             ::signal(s, SIG_DFL);
         }
         if (::login_tty(slave) != 0) ::_exit(126);
@@ -417,8 +428,8 @@ bool TerminalSession::penIsReset() const {
     if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
     vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
     if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) return false;
-    for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE,
-                           VTERM_ATTR_ITALIC, VTERM_ATTR_UNDERLINE}) {
+    for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE, VTERM_ATTR_ITALIC,
+                           VTERM_ATTR_UNDERLINE}) {
         vterm_state_get_penattr(state, attr, &value);
         if (attr == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0) return false;
     }
@@ -427,8 +438,8 @@ bool TerminalSession::penIsReset() const {
 
 std::string TerminalSession::dump() const {
     std::ostringstream out;
-    out << "screen " << columns_ << "x" << rows_ << ", cursor at row " << cursorRow()
-        << " column " << cursorColumn() << (cursorVisible_ ? " (visible)" : " (hidden)");
+    out << "screen " << columns_ << "x" << rows_ << ", cursor at row " << cursorRow() << " column "
+        << cursorColumn() << (cursorVisible_ ? " (visible)" : " (hidden)");
     if (waitStatus_) out << ", program ended: " << describeStatus(waitStatus_);
     out << "\n";
     for (int r = 1; r <= rows_; ++r) {
@@ -456,8 +467,8 @@ std::string TerminalSession::modeDifferences() const {
     out += describeModes("c_lflag", was.c_lflag, now.c_lflag);
     for (std::size_t i = 0; i < NCCS; ++i) {
         if (was.c_cc[i] != now.c_cc[i]) {
-            out += "c_cc[" + std::to_string(i) + "]: " + std::to_string(was.c_cc[i]) +
-                   " before, " + std::to_string(now.c_cc[i]) + " after; ";
+            out += "c_cc[" + std::to_string(i) + "]: " + std::to_string(was.c_cc[i]) + " before, " +
+                   std::to_string(now.c_cc[i]) + " after; ";
         }
     }
     if (cfgetispeed(&was) != cfgetispeed(&now) || cfgetospeed(&was) != cfgetospeed(&now)) {

@@ -29,7 +29,7 @@ namespace morvane::e2e {
 inline constexpr std::chrono::seconds generousWait{20};
 
 struct Launch {
-    std::string program;             // the real binary unless a test says otherwise
+    std::string program;  // the real binary unless a test says otherwise
     std::vector<std::string> arguments;
     int rows = 25;
     int columns = 80;

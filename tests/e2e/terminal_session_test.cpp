@@ -18,9 +18,9 @@ Launch shell(const std::string& script) {
 }
 
 TEST(TerminalSession, ReadsGlyphsColoursAndBlinkAtTheirCells) {
-    TerminalSession term(shell(
-        R"(printf '\033[2J\033[2;10H\033[38;2;255;255;85;48;2;170;0;0m\342\225\224X)"
-        R"(\033[0m\033[3;1H\033[34;41mY\033[0m\033[3;80H\033[5;97;40mZ\033[0m'; read x)"));
+    TerminalSession term(
+        shell(R"(printf '\033[2J\033[2;10H\033[38;2;255;255;85;48;2;170;0;0m\342\225\224X)"
+              R"(\033[0m\033[3;1H\033[34;41mY\033[0m\033[3;80H\033[5;97;40mZ\033[0m'; read x)"));
     ASSERT_TRUE(term.waitForText(3, 80, "Z")) << term.dump();
 
     struct Expected {
@@ -78,7 +78,7 @@ TEST(TerminalSession, CountsBells) {
 TEST(TerminalSession, AnswersTerminalQueries) {
     struct Query {
         const char* name;
-        const char* request;  // printf format
+        const char* request;     // printf format
         const char* replyStart;  // the first five bytes of the answer
     };
     const Query queries[] = {
@@ -129,8 +129,7 @@ TEST(TerminalSession, GivesTheProgramItsEnvironmentAndWorkingDirectory) {
     launch.environment["EXTRA"] = "given";
     TerminalSession term(launch);
     ASSERT_TRUE(term.waitForExit());
-    std::string expected =
-        "xterm-256color|off|given|" + term.directory().string() + "|";
+    std::string expected = "xterm-256color|off|given|" + term.directory().string() + "|";
     EXPECT_EQ(term.rowText(1).substr(0, expected.size()), expected) << term.dump();
 }
 

@@ -16,12 +16,12 @@ struct ReportCase {
 
 TEST(ReportBytes, EveryClass) {
     const std::vector<ReportCase> cases = {
-        {76, {0x1F4A, 0x0156},
-         "\r\nPath not found in module MORVANE  at address 1F4A:0156\r\n"},
+        {76, {0x1F4A, 0x0156}, "\r\nPath not found in module MORVANE  at address 1F4A:0156\r\n"},
         {61, {0x0000, 0x00AF}, "\r\nDisk full in module MORVANE  at address 0000:00AF\r\n"},
         // a number without an entry still gets its location
         {77, {0xABCD, 0xEF01}, "\r\nUnprintable error in module MORVANE  at address ABCD:EF01\r\n"},
-        {0x9000, {0x1F4A, 0x0010},
+        {0x9000,
+         {0x1F4A, 0x0010},
          "\r\nString space corrupt in module MORVANE  at address 1F4A:0010\r\n"},
         {0x9800, {0x1F4A, 0x0010}, "\r\nRequires DOS 2.10 or later"},
         {0x9801, {0x1F4A, 0x0010}, "\r\nError during runtime initialization"},

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/program_end.hpp"
 #include "input/answers.hpp"
 #include "screen/text_screen.hpp"
-#include "errors/program_end.hpp"
 #include "sound/program_tunes.hpp"
 #include "sound/tunes.hpp"
 

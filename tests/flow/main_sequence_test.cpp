@@ -13,11 +13,11 @@
 #include <set>
 #include <string>
 
-#include "input/prompted_input.hpp"
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "flow_doubles.hpp"
+#include "input/prompted_input.hpp"
+#include "screen/text_screen.hpp"
 #include "screen_picture.hpp"
 #include "split/file_slots.hpp"
 #include "support/scripted_keyboard.hpp"
@@ -173,6 +173,7 @@ TEST_P(NamesTest, OutputsAreNamedByTheUpperCasedAnswers) {
               (std::set<std::string>{test.typedDocument, test.oddFile, test.evenFile}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TypedNames, NamesTest,
     ::testing::Values(
@@ -186,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamesCase{"MissingDocumentCreatedEmpty", std::nullopt, "new.prn", "odd", "even", "ODD",
                   "EVEN", "", ""}),
     [](const ::testing::TestParamInfo<NamesCase>& test) { return std::string(test.param.name); });
+// clang-format on
 
 class NoneTest : public MainSequenceTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -205,9 +207,11 @@ TEST_P(NoneTest, NoneAsTheDocumentEndsAtOnce) {
 }
 
 // Blanks around the word and one pair of quotes are gone before the word is compared.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(AnyLetterCase, NoneTest,
                          ::testing::Values("NONE", "none", "NoNe", "nONE", "   none  ", "\"None\"",
                                            "  \"NONE\"  "));
+// clang-format on
 
 class NotNoneTest : public MainSequenceTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -221,8 +225,10 @@ TEST_P(NotNoneTest, AnythingElseIsADocumentName) {
     EXPECT_EQ(filesPresent(), (std::set<std::string>{GetParam(), "O", "E"}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CloseToNone, NotNoneTest,
                          ::testing::Values("NONE.", "none.", "NONE1", "NONES", "NON", "XNONE"));
+// clang-format on
 
 struct OpenFailureCase {
     const char* name;
@@ -264,6 +270,7 @@ TEST_P(OpenFailureTest, FailedOpenIsReportedWhereTheEvenAnswerLeftTheCursor) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ThreeOpenings, OpenFailureTest,
     ::testing::Values(OpenFailureCase{"EmptyDocument", "", "odd", "even", 52, Place::OpenDocument,
@@ -275,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenFailureCase>& test) {
         return std::string(test.param.name);
     });
+// clang-format on
 
 struct TuneFailureCase {
     const char* name;
@@ -303,6 +311,7 @@ TEST_P(TuneFailureTest, FaultyTuneEndsTheRunAtItsOwnPlace) {
     EXPECT_TRUE(filesPresent().empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TwoTunes, TuneFailureTest,
     ::testing::Values(TuneFailureCase{"First", "first tune", Place::FirstTune, {"first tune"}},
@@ -313,6 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TuneFailureCase>& test) {
         return std::string(test.param.name);
     });
+// clang-format on
 
 // A named pipe opens but cannot be written at a position, so the split fails on its first byte
 // for it, after the page before has gone to the odd file and its page break has been shown.

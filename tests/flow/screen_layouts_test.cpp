@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "screen/text_screen.hpp"
 #include "flow/screen_texts.hpp"
+#include "screen/text_screen.hpp"
 #include "screen_picture.hpp"
 
 namespace morvane {
@@ -167,6 +167,7 @@ TEST_P(PromptPlaceTest, SetsColoursAndCursorForItsPrompt) {
     expectCursorAndColours(place.row, place.column, place.foreground, place.background);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     FourPrompts, PromptPlaceTest,
     ::testing::Values(PromptPlaceCase{"Continue", Prompt::Continue, 23, 26, 1, 7},
@@ -174,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptPlaceCase{"Odd", Prompt::Odd, 15, 10, 10, 0},
                       PromptPlaceCase{"Even", Prompt::Even, 17, 9, 10, 0}),
     caseName<PromptPlaceCase>);
+// clang-format on
 
 TEST_F(ScreenLayoutsTest, EvenPromptKeepsWhateverColoursAreCurrent) {
     screen.setColours(3, 5);
@@ -217,12 +219,14 @@ TEST_P(PromptEndTest, FileNamePromptEndsWhereItsAnswerLinesUp) {
     EXPECT_EQ(screen.cursorColumn(), prompt.lastColumn + 1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ThreeQuestions, PromptEndTest,
     ::testing::Values(PromptEndCase{"Document", Prompt::Document, texts::kDocumentPrompt, 12, 41},
                       PromptEndCase{"Odd", Prompt::Odd, texts::kOddPrompt, 15, 44},
                       PromptEndCase{"Even", Prompt::Even, texts::kEvenPrompt, 17, 44}),
     caseName<PromptEndCase>);
+// clang-format on
 
 TEST_F(ScreenLayoutsTest, RequestScreenIsBlackEvenAfterTheLightGreyContinuePrompt) {
     drawTitleAndContinue();
@@ -267,9 +271,9 @@ TEST_F(ScreenLayoutsTest, ProgressScreenShowsTheNamesAndPageOne) {
     shades[7] = "                        YYYYYYYYYYYYYYYYYY";
     shades[9] = "                        CCCCCCCCCCCCCCCCCCC";
     shades[10] = "                        GGGGGGGGGGGGGGGGGGGGGG";
-    EXPECT_TRUE(showsPicture(screen, glyphs, shades,
-                             {{' ', 15, 0}, {'R', 12, 0}, {'W', 15, 0}, {'Y', 14, 0},
-                              {'C', 11, 0}, {'G', 10, 0}}));
+    EXPECT_TRUE(showsPicture(
+        screen, glyphs, shades,
+        {{' ', 15, 0}, {'R', 12, 0}, {'W', 15, 0}, {'Y', 14, 0}, {'C', 11, 0}, {'G', 10, 0}}));
     expectCursorAndColours(12, 1, 10, 0);
 }
 
@@ -314,6 +318,7 @@ TEST_P(LongNameTest, NameThatDoesNotFitStartsOnTheNextRow) {
     expectCursorAndColours(12, 1, 10, 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NameLengths, LongNameTest,
     ::testing::Values(
@@ -346,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kPad + "Processing - a", kPad + "Please be patient.", "",
                       kPad + "Output to -", letters(24, 'A') + "Now writing page #  1"}}),
     caseName<LongNameCase>);
+// clang-format on
 
 TEST_F(ScreenLayoutsTest, ShiftedNamesKeepTheirOwnColours) {
     drawProgressScreen(screen, letters(44, 'a'), letters(45, 'A'), 1);

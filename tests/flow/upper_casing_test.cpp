@@ -42,6 +42,7 @@ TEST_P(UpperCasingTest, OnlyAToZChange) {
     EXPECT_EQ(upperCased(GetParam().text), GetParam().upper);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Bytes, UpperCasingTest,
     ::testing::Values(UpperCaseCase{"", ""}, UpperCaseCase{"odd.prn", "ODD.PRN"},
@@ -62,3 +63,5 @@ TEST(UpperCasingAllBytes, EveryByteOutsideAToZIsKept) {
 
 }  // namespace
 }  // namespace morvane
+
+// clang-format on

@@ -27,6 +27,7 @@ TEST_P(AnswerParser, TakesTheLineApart) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, AnswerParser,
     ::testing::Values(
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"HighBytesUntouched", "\x82t\xE9", false, "\x82t\xE9"},
         ParserCase{"FullLengthLine", std::string(255, 'x'), false, std::string(255, 'x')}),
     [](const ::testing::TestParamInfo<ParserCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace morvane

@@ -52,6 +52,7 @@ TEST_P(OneKey, DecodesToTheKey) {
 }
 
 // clang-format off
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Keys, OneKey, ::testing::Values(
     SequenceCase{"letter", "a", ch('a')},
     SequenceCase{"enter", "\r", ch(13)},
@@ -126,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, OneKey, ::testing::Values(
 // clang-format on
 
 TEST(KeyDecoder, KeysTypedAheadComeOutInOrder) {
-    const std::vector<Key> expected = {ch('a'), ext(scan::kLeft), ch(130), ext(scan::kF1),
-                                       ch('b'), ch(13)};
+    const std::vector<Key> expected = {ch('a'),        ext(scan::kLeft), ch(130),
+                                       ext(scan::kF1), ch('b'),          ch(13)};
     EXPECT_EQ(keysOf("a\x1b[D\xc3\xa9\x1bOPb\r"), expected);
 }
 
@@ -164,7 +165,9 @@ TEST(KeyDecoder, TerminalRepliesAreConsumedNeverKeys) {
 }
 
 TEST(KeyDecoder, ACursorStyleReplyEndedByTheBellIsConsumedToo) {
-    const auto inputs = decodeAll("\x1bP1$r5 q\a" "v");
+    const auto inputs = decodeAll(
+        "\x1bP1$r5 q\a"
+        "v");
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[0].cursorStyle, 5);
     EXPECT_EQ(inputs[1].key, ch('v'));
@@ -179,7 +182,9 @@ TEST(KeyDecoder, ACursorStyleReplyIsOnlyEverDigits) {
 }
 
 TEST(KeyDecoder, CharactersCodePage437LacksAreRefused) {
-    const auto inputs = decodeAll("\xe2\x82\xac" "a");  // the euro sign
+    const auto inputs = decodeAll(
+        "\xe2\x82\xac"
+        "a");  // the euro sign
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[0].kind, Kind::Refused);
     EXPECT_EQ(inputs[1].key, ch('a'));
@@ -262,3 +267,5 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
 
 }  // namespace
 }  // namespace morvane
+
+// clang-format on

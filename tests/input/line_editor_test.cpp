@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "screen/text_screen.hpp"
 #include "support/console_log.hpp"
 #include "support/key_strokes.hpp"
 #include "support/scripted_keyboard.hpp"
@@ -82,6 +82,7 @@ TEST_P(EditingKeys, ChangeLineAndCursor) {
     EXPECT_EQ(rowText(10, 1, 20), (c.line + std::string(20, ' ')).substr(0, 20));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditingKeys,
     ::testing::Values(
@@ -124,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                  3},
         EditCase{"HighBytesTyped", {"\x82\xE9\xFF"}, "\x82\xE9\xFF", 3}),
     [](const ::testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 // ---- Insert mode: which keys end it ----
 
@@ -153,6 +155,7 @@ TEST_P(InsertModeKeys, EndOrKeepInsertMode) {
     EXPECT_FALSE(insertModeAtEnd);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, InsertModeKeys,
     ::testing::Values(ModeCase{"Left", kLeft, false}, ModeCase{"Right", kRight, false},
@@ -172,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"F1", extendedKey(scan::kF1), true},
                       ModeCase{"BeepingUp", extendedKey(scan::kUp), true}),
     [](const ::testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 // ---- Keys that only beep ----
 
@@ -194,6 +198,7 @@ TEST_P(BeepingKeys, BeepAndLeaveLineAlone) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, BeepingKeys,
     ::testing::Values(BeepCase{"Up", extendedKey(scan::kUp), 1},
@@ -222,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BeepCase{"F12Silent", extendedKey(scan::kF12), 0},
                       BeepCase{"UnknownSilent", extendedKey(scan::kUnknown), 0}),
     [](const ::testing::TestParamInfo<BeepCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 // ---- Word-wise moves ----
 
@@ -318,8 +324,9 @@ TEST_F(LineEditorOnScreen, LongLineRunsOnAcrossTheRowEndAndCursorMovesCrossIt) {
     std::vector<Position> positions;
     keyboard.beforeWait = [&] { positions.push_back(cursor()); };
     const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCD";  // 40 characters
-    edit(10, 50, {text, kHome, kEnd, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
-                  kLeft, kLeft, kRight, kEnter});
+    edit(10, 50,
+         {text, kHome, kEnd, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
+          kRight, kEnter});
     EXPECT_EQ(rowText(10, 50, 31), text.substr(0, 31));
     EXPECT_EQ(rowText(11, 1, 9), text.substr(31));
     EXPECT_EQ(rowText(11, 10, 5), "     ");
@@ -358,7 +365,8 @@ TEST_F(LineEditorOnScreen, LinePastTheBottomRowScrollsTheWindow) {
     EXPECT_EQ(rowText(22, 1, 5), "above");
     EXPECT_EQ(rowText(23, 60, 21), text.substr(0, 21));
     EXPECT_EQ(rowText(24, 1, 15), text.substr(21));
-    EXPECT_EQ(positions.back(), (Position{23, 60})) << "Home finds the line's start after the scroll";
+    EXPECT_EQ(positions.back(), (Position{23, 60}))
+        << "Home finds the line's start after the scroll";
     EXPECT_EQ(rowText(25, 1, 5), "     ") << "row 25 does not scroll";
 }
 
@@ -371,8 +379,8 @@ TEST_F(LineEditorOnScreen, BatchWrittenPastTheBottomRowKeepsTrackOfTheScroll) {
     EXPECT_EQ(rowText(23, 60, 21), text.substr(0, 21));
     EXPECT_EQ(rowText(24, 1, 16), text.substr(21) + " ");
     // Batches of 16, 16 and 4; the second one scrolls the window.
-    EXPECT_EQ(positions, (std::vector<Position>{{24, 60}, {24, 76}, {24, 12}, {24, 16}, {23, 60},
-                                                {24, 16}}));
+    EXPECT_EQ(positions,
+              (std::vector<Position>{{24, 60}, {24, 76}, {24, 12}, {24, 16}, {23, 60}, {24, 16}}));
 }
 
 TEST_F(LineEditorOnScreen, InsertingPushesTheLinePastTheBottomRow) {
@@ -409,9 +417,9 @@ TEST_F(LineEditorOnScreen, CursorShownWhileWaitingAndHiddenAfter) {
     keyboard.beforeWait = [&] { seen.emplace_back(screen.cursorVisible(), screen.cursorShape()); };
     edit(10, 1, {"a", kIns, "b", kEnter});
     EXPECT_EQ(seen, (std::vector<std::pair<bool, CursorShape>>{{true, CursorShape::Underline},
-                                                              {true, CursorShape::Underline},
-                                                              {true, CursorShape::HalfBlock},
-                                                              {true, CursorShape::HalfBlock}}));
+                                                               {true, CursorShape::Underline},
+                                                               {true, CursorShape::HalfBlock},
+                                                               {true, CursorShape::HalfBlock}}));
     EXPECT_FALSE(screen.cursorVisible());
 }
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "screen/text_screen.hpp"
 #include "support/console_log.hpp"
 #include "support/key_strokes.hpp"
 #include "support/scripted_keyboard.hpp"
@@ -148,9 +148,8 @@ TEST_F(PromptedInputTest, RunningOutOfMemoryWhileTakingTheAnswerApartIsOutOfStri
 }
 
 TEST_F(PromptedInputTest, FatalFailureWhileTakingTheAnswerApartStillEndsTheProgram) {
-    PromptedInput failing{screen, keyboard, tunes, [](std::string_view) -> AnswerVerdict {
-                              raiseError(0x9A00);
-                          }};
+    PromptedInput failing{screen, keyboard, tunes,
+                          [](std::string_view) -> AnswerVerdict { raiseError(0x9A00); }};
     typeLater({"x", kEnter});
     try {
         failing.readAnswer("Q", true);

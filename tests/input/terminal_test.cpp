@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "errors/program_end.hpp"
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
 #include "screen/terminal_presenter.hpp"
-#include "errors/program_end.hpp"
 
 namespace morvane {
 namespace {
@@ -49,8 +49,7 @@ public:
     // Returns once the bytes are there for the program to read.
     void type(std::string_view bytes) const {
         const int before = unreadBytes();
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         for (int i = 0; i < 2000 && unreadBytes() < before + static_cast<int>(bytes.size()); ++i)
             ::usleep(1000);
     }
@@ -253,8 +252,8 @@ TEST(TerminalTraits, ComeFromTheEnvironment) {
     const std::string colourTermBefore = savedColourTerm ? savedColourTerm : "";
     const std::string termBefore = savedTerm ? savedTerm : "";
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.colourTerm ? c.colourTerm : "-") << " "
-                                          << (c.term ? c.term : "-"));
+        SCOPED_TRACE(::testing::Message()
+                     << (c.colourTerm ? c.colourTerm : "-") << " " << (c.term ? c.term : "-"));
         c.colourTerm ? ::setenv("COLORTERM", c.colourTerm, 1) : ::unsetenv("COLORTERM");
         c.term ? ::setenv("TERM", c.term, 1) : ::unsetenv("TERM");
         const TerminalTraits traits = traitsFromEnvironment();
@@ -319,7 +318,9 @@ TEST_F(KeyboardOnTerminal, DiscardDropsTypedKeysOnly) {
 
 TEST_F(KeyboardOnTerminal, ACharacterCodePage437LacksRingsTheBell) {
     pty_.sent();
-    pty_.type("\xe2\x82\xac" "b");
+    pty_.type(
+        "\xe2\x82\xac"
+        "b");
     const KeyEvent event = keyboard_.wait();
     EXPECT_EQ(event.key, (Key{'b', 0}));
     EXPECT_NE(pty_.sent().find('\a'), std::string::npos);

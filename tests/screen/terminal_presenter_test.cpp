@@ -110,8 +110,8 @@ TEST_F(PresenterTest, PcColourNumbersBecomeAnsiColourNumbers) {
         int ansiBackground;
     };
     // Blue and red trade places; the bright half keeps the same order.
-    for (const Case c : {Case{1, 4, 4}, Case{4, 1, 1}, Case{6, 3, 3}, Case{3, 6, 6},
-                         Case{9, 12, 4}, Case{12, 9, 1}, Case{14, 11, 3}, Case{7, 7, 7}}) {
+    for (const Case c : {Case{1, 4, 4}, Case{4, 1, 1}, Case{6, 3, 3}, Case{3, 6, 6}, Case{9, 12, 4},
+                         Case{12, 9, 1}, Case{14, 11, 3}, Case{7, 7, 7}}) {
         SCOPED_TRACE(c.pc);
         screen_.setColours(c.pc, c.pc & 7);
         screen_.moveCursor(1, 1);

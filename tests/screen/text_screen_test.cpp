@@ -14,7 +14,8 @@ namespace morvane {
 namespace {
 
 // The glyphs of one row, or of a part of it, as a string.
-std::string rowText(const TextScreen& screen, int row, int from = 1, int to = TextScreen::kColumns) {
+std::string rowText(const TextScreen& screen, int row, int from = 1,
+                    int to = TextScreen::kColumns) {
     std::string text;
     for (int column = from; column <= to; ++column) {
         text += static_cast<char>(screen.cell(row, column).glyph);
@@ -96,6 +97,7 @@ TEST_P(TextPlacement, PutsEveryByteInItsCellAndLeavesTheCursorAfterIt) {
 const std::string k80(80, 'a');
 const std::string k85 = std::string(80, 'b') + "ccccc";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextPlacement,
     ::testing::Values(
@@ -169,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"BellMovesNothing", 1, 1, [](TextScreen& s) { s.putText("A\aB"); }, 1, 3,
                   {{1, 1, "AB"}}}),
     [](const ::testing::TestParamInfo<PrintCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 // Bytes 28 to 31 move the cursor without drawing.
 struct MoveCase {
@@ -201,6 +204,7 @@ TEST_P(CursorByte, MovesTheCursorAndDrawsNothing) {
     EXPECT_EQ(screen.takeChangedRows(), 0U);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CursorByte,
     ::testing::Values(MoveCase{"RightInTheRow", 5, 10, 28, 5, 11},
@@ -221,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"DownOnRow23", 23, 10, 31, 24, 10},
                       MoveCase{"VerticalTabHomes", 12, 40, 11, 1, 1}),
     [](const ::testing::TestParamInfo<MoveCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 struct IntegerCase {
     const char* name;
@@ -242,6 +247,7 @@ TEST_P(IntegerText, HasASignPositionDigitsAndATrailingBlank) {
     EXPECT_EQ(screen.cursorColumn(), static_cast<int>(c.text.size()) + 1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Values, IntegerText,
     ::testing::Values(IntegerCase{"Zero", 0, " 0 "}, IntegerCase{"One", 1, " 1 "},
@@ -249,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"Largest", 32767, " 32767 "},
                       IntegerCase{"Smallest", -32768, "-32768 "}),
     [](const ::testing::TestParamInfo<IntegerCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 TEST(IntegerFit, TheTrailingBlankCountsForTheFitRule) {
     TextScreen screen;
@@ -296,6 +303,7 @@ TEST_P(TabTo, WritesBlanksUpToTheTargetColumn) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, TabTo,
                          ::testing::Values(TabCase{25, 0, 4, 1}, TabCase{25, 1, 4, 1},
                                            TabCase{25, 25, 3, 25}, TabCase{25, 81, 4, 1},
@@ -303,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TabTo,
                                            TabCase{30, 25, 4, 25}, TabCase{30, 81, 4, 1},
                                            TabCase{25, 30, 3, 30}, TabCase{25, -7, 4, 1},
                                            TabCase{25, 105, 3, 25}, TabCase{1, 80, 3, 80}));
+// clang-format on
 
 TEST(TabToWrap, FromThePendingWrapMakesOneLineEnd) {
     TextScreen screen;
@@ -353,6 +362,7 @@ TEST_P(Scrolling, MovesTheWindowUpAndKeepsRow25) {
     EXPECT_EQ(screen.cursorRow(), 24);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Scrolling,
     ::testing::Values(ScrollCase{"LineEndOnRow24",
@@ -380,6 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "q "}),
     [](const ::testing::TestParamInfo<ScrollCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 TEST(ScrollingRow25, TextWrittenOnRow25StaysWhenTheWindowScrolls) {
     TextScreen screen;
@@ -428,9 +439,11 @@ TEST_P(Clearing, PaintsAllTwentyFiveRowsInTheCurrentColours) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Colours, Clearing,
                          ::testing::Values(ClearCase{1, 7, 0x71}, ClearCase{15, 0, 0x0F},
                                            ClearCase{14, 4, 0x4E}, ClearCase{20, 9, 0x94}));
+// clang-format on
 
 struct ColourCase {
     int foreground;
@@ -470,6 +483,7 @@ TEST_P(SetColours, AcceptsTheRangesAndChangesNothingOnARefusal) {
     EXPECT_TRUE(observer.events.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Numbers, SetColours,
     ::testing::Values(ColourCase{7, 0, true, 0x07}, ColourCase{0, 0, true, 0x00},
@@ -478,6 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{32, 0, false, 0}, ColourCase{0, 16, false, 0},
                       ColourCase{-1, 0, false, 0}, ColourCase{0, -1, false, 0},
                       ColourCase{256, 0, false, 0}, ColourCase{0, 256, false, 0}));
+// clang-format on
 
 struct PositionCase {
     int row;
@@ -517,6 +532,7 @@ TEST_P(MoveCursor, PlacesTheCursorOrRefusesWithNothingChanged) {
     EXPECT_EQ(screen.takeChangedRows(), 0U);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Positions, MoveCursor,
     ::testing::Values(PositionCase{1, 1, false, true}, PositionCase{24, 80, true, true},
@@ -525,9 +541,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{26, 1, false, false}, PositionCase{1, 0, false, false},
                       PositionCase{1, 81, false, false}, PositionCase{-1, 1, false, false},
                       PositionCase{256, 1, false, false}, PositionCase{1, 256, false, false}));
+// clang-format on
 
-const std::string kKeyLinePicture = "1       2       3       4       5       6       7       8       "
-                                    "9       10      ";
+const std::string kKeyLinePicture =
+    "1       2       3       4       5       6       7       8       "
+    "9       10      ";
 
 TEST(KeyLine, ShowsTheTenKeyPlacesInTheCurrentColours) {
     TextScreen screen;
@@ -623,6 +641,7 @@ TEST_P(VisibleCursor, IsHiddenByEveryDrawingOperation) {
     EXPECT_EQ(screen.cursorVisible(), c.staysVisible);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Operations, VisibleCursor,
     ::testing::Values(HideCase{"ClearScreen", [](TextScreen& s) { s.clearScreen(); }, false},
@@ -637,6 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HideCase{"Bell", [](TextScreen& s) { s.putChar(7); }, true},
                       HideCase{"EmptyItem", [](TextScreen& s) { s.printItem(""); }, true}),
     [](const ::testing::TestParamInfo<HideCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 TEST(Observer, IsToldOncePerOperationThatChangedSomething) {
     TextScreen screen;

@@ -47,6 +47,7 @@ TEST_P(ReaderNotes, QueuesTheseNotesAndRests) {
     EXPECT_EQ(readAll(GetParam().music).queued, GetParam().expected) << GetParam().music;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Elements, ReaderNotes,
     ::testing::Values(
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotesCase{"o+3c o3;c", {note(523, 200), note(523, 200)}},
         // Five digits are allowed at the very end.
         NotesCase{"c l00008", {note(1047, 200)}}));
+// clang-format on
 
 struct StateCase {
     const char* music;
@@ -107,6 +109,7 @@ PlayState with(int octave, int tempo, int length, Articulation articulation, boo
     return {octave, tempo, length, articulation, foreground};
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Elements, ReaderSettings,
     ::testing::Values(
@@ -127,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Settings carry over from the string before.
         StateCase{"<", with(4, 255, 64, Articulation::Normal, true),
                   with(3, 255, 64, Articulation::Normal, true)}));
+// clang-format on
 
 class ReaderFaults : public ::testing::TestWithParam<const char*> {};
 
@@ -140,6 +144,7 @@ TEST_P(ReaderFaults, RaiseIllegalFunctionCall) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReaderFaults,
     ::testing::Values(
@@ -157,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         "m", "mx", "m1", "m;", "mm",
         // Characters that begin no element; X and = would need the program's variables.
         "x", "xa;", "t=a;", "o=", "h", "1", ";", "c;;", "<;", "#", "c##", "."));
+// clang-format on
 
 TEST(ReaderFault, ZeroByteIsACharacterNotTheEnd) {
     for (std::string_view music : {std::string_view("c\0d", 3), std::string_view("t\0", 2),

@@ -38,6 +38,7 @@ TEST_P(NoteLength, GivesTheseUnitsAndTicks) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, NoteLength,
     ::testing::Values(
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{255, 64, 0, Articulation::Staccato, 5, 4, 1, 1},
         LengthCase{120, 3, 0, Articulation::Normal, 266, 348, 33, 49},
         LengthCase{32, 1, 3, Articulation::Legato, 5625, 8437, 0, 0}));
+// clang-format on
 
 TEST(NoteLength, SoundPartIsNeverShorterThanOneUnit) {
     EXPECT_EQ(articulate(1, Articulation::Normal), (NoteParts{1, 0}));
@@ -82,12 +84,14 @@ TEST_P(Pitch, RoundsHalvesUp) {
     EXPECT_EQ(noteFrequency(GetParam().octave, GetParam().semitone), GetParam().hertz);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, Pitch,
     ::testing::Values(PitchCase{6, 1, 4186}, PitchCase{6, 12, 7902}, PitchCase{4, 1, 1047},
                       PitchCase{4, 6, 1397}, PitchCase{4, 12, 1976}, PitchCase{3, 1, 523},
                       PitchCase{3, 6, 699}, PitchCase{3, 9, 831}, PitchCase{3, 11, 932},
                       PitchCase{0, 1, 65}, PitchCase{0, 12, 123}, PitchCase{5, 10, 3520}));
+// clang-format on
 
 TEST(TickTiming, TicksFallOnTheExactGridWithoutDrift) {
     EXPECT_EQ(tickSample(0), 0);

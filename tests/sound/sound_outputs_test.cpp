@@ -42,12 +42,14 @@ TEST_P(SoundChoice, OpensThisOutput) {
     EXPECT_EQ(output->name(), GetParam().output) << GetParam().choice;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outputs, SoundChoice,
     ::testing::Values(ChoiceCase{"off", "off"}, ChoiceCase{"alsa:null", "alsa"},
                       ChoiceCase{"alsa:no-such-device", "off"}, ChoiceCase{"alsa:", "off"},
                       ChoiceCase{"wav:", "off"}, ChoiceCase{"loud", "off"},
                       ChoiceCase{"OFF", "off"}));
+// clang-format on
 
 TEST(SoundChoice, AutoAndPcspkrFallBackToSomethingThatKeepsTime) {
     for (const char* choice : {"", "auto", "pcspkr", "alsa"}) {
@@ -69,7 +71,9 @@ struct RealTimeCase {
     const char* choice;
     const char* output;
     std::chrono::nanoseconds lead;  // how far the ticks may run ahead of the clock
-    friend void PrintTo(const RealTimeCase& c, std::ostream* out) { *out << '"' << c.choice << '"'; }
+    friend void PrintTo(const RealTimeCase& c, std::ostream* out) {
+        *out << '"' << c.choice << '"';
+    }
 };
 
 class RealTimeOutput : public ::testing::TestWithParam<RealTimeCase> {};
@@ -93,12 +97,14 @@ TEST_P(RealTimeOutput, FirstTuneTakesItsTime) {
     EXPECT_EQ(player.state().octave, 3);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outputs, RealTimeOutput,
     ::testing::Values(RealTimeCase{"off", "off", {}},
                       RealTimeCase{"alsa:null", "alsa",
                                    std::chrono::microseconds(AlsaSound::kLeadSamples * 1'000'000 /
                                                              kSampleRate)}));
+// clang-format on
 
 TEST(RealTimeOutput, ShutdownCutsOffALongTune) {
     for (const char* choice : {"off", "alsa:null"}) {

@@ -72,12 +72,8 @@ TEST_F(PlayerFixture, NoteAtStartValuesSoundsThenFallsSilentForItsGap) {
 TEST_F(PlayerFixture, ArticulationAndRestsBecomeTheseRecords) {
     player->play("mb l64 t255 c ms d ml e p64 n0");
     stepToTheEnd();
-    EXPECT_EQ(sounded(*sound), (std::vector<Sounded>{{1047, 6},
-                                                     {1175, 4},
-                                                     {0, 1},
-                                                     {1319, 7},
-                                                     {0, 7},
-                                                     {0, 7}}));
+    EXPECT_EQ(sounded(*sound),
+              (std::vector<Sounded>{{1047, 6}, {1175, 4}, {0, 1}, {1319, 7}, {0, 7}, {0, 7}}));
 }
 
 TEST_F(PlayerFixture, PauseZeroQueuesNothing) {
@@ -151,8 +147,8 @@ TEST_F(PlayerFixture, FirstTuneSounds84TicksAndPlayReturnsDuringTheLastTickOfThe
     stepToTheEnd();
 
     std::vector<Sounded> expected;
-    for (std::uint16_t hertz : {1047, 1109, 1175, 1245, 1319, 1397, 1480, 1568, 1661, 1760, 1661,
-                                1865, 1865, 1976})
+    for (std::uint16_t hertz :
+         {1047, 1109, 1175, 1245, 1319, 1397, 1480, 1568, 1661, 1760, 1661, 1865, 1865, 1976})
         expected.push_back({hertz, 6});
     EXPECT_EQ(sounded(*sound), expected);
     EXPECT_EQ(sound->log.tones().back(), (testing::LoggedTone{84, 0}));
@@ -236,10 +232,12 @@ TEST_P(ForegroundWait, StringThatQueuesNothingStillWaitsForTheTuneBefore) {
     EXPECT_TRUE(player->sequencerRunning());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Modes, ForegroundWait,
                          ::testing::Values(WaitCase{"mb c c", false, "mf"},
                                            WaitCase{"mb c c", false, " m f "},
                                            WaitCase{"mb c c mf x", true, ""}));
+// clang-format on
 
 TEST_F(PlayerFixture, BackgroundPlayReturnsAtOnce) {
     player->play("mb c d e f g");

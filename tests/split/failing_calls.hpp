@@ -47,13 +47,15 @@ struct FailingCalls {
             if (path == openPath) {
                 if ((flags & O_CREAT) != 0 && createErrno != 0) return fail(createErrno);
                 auto refusal = openErrnoByAccess.find(flags & O_ACCMODE);
-                if ((flags & O_CREAT) == 0 && refusal != openErrnoByAccess.end()) return fail(refusal->second);
+                if ((flags & O_CREAT) == 0 && refusal != openErrnoByAccess.end())
+                    return fail(refusal->second);
             }
             const int fd = real.open(path, flags, mode);
             if (fd >= 0) pathOfFd[fd] = path;
             return fd;
         };
-        fake.pwritev = [this, real](int fd, const iovec* pieces, int count, off_t offset) -> ssize_t {
+        fake.pwritev = [this, real](int fd, const iovec* pieces, int count,
+                                    off_t offset) -> ssize_t {
             if (interruptions > 0) {
                 --interruptions;
                 return fail(EINTR);
@@ -78,13 +80,15 @@ struct FailingCalls {
                     allowed.push_back({pieces[i].iov_base, static_cast<std::size_t>(length)});
                     left -= length;
                 }
-                const ssize_t put = real.pwritev(fd, allowed.data(), static_cast<int>(allowed.size()), offset);
+                const ssize_t put =
+                    real.pwritev(fd, allowed.data(), static_cast<int>(allowed.size()), offset);
                 if (put > 0) writeBudget -= put;
                 return put;
             }
             return real.pwritev(fd, pieces, count, offset);
         };
-        fake.pread = [this, real](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+        fake.pread = [this, real](int fd, void* buffer, std::size_t count,
+                                  off_t offset) -> ssize_t {
             if (interruptions > 0) {
                 --interruptions;
                 return fail(EINTR);

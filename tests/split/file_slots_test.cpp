@@ -77,6 +77,7 @@ std::string unixSocketIn(const TempDir& dir) {
     return path;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Names, OpeningOnLinux,
     ::testing::Values(
@@ -105,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"device-like name without the colon", [](const TempDir& d) { return d.file("LPT1"); }, 0},
         NameCase{"colon later in the name", [](const TempDir& d) { return d.file("LPT12:"); }, 0}),
     [](const auto& param) { return std::to_string(param.index); });
+// clang-format on
 
 struct SerialCase {
     std::string name;
@@ -125,6 +127,7 @@ TEST_P(SerialPortNames, AreReadAsSettingsBeforeTheOpenFails) {
     EXPECT_EQ(openError(slots, 1, GetParam().name), GetParam().error) << GetParam().name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Settings, SerialPortNames,
     ::testing::Values(SerialCase{"COM1:", true, 54}, SerialCase{"com2:9600,n,8,1", true, 54},
@@ -134,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialCase{"COM1:9600,X", true, 64}, SerialCase{"COM1:9600,N,9", true, 64},
                       SerialCase{"COM1:9600,N,8,3", true, 64}, SerialCase{"COM1:9600,N,8,1,XYZ", true, 64},
                       SerialCase{"COM1:9600,N,8,1,", true, 64}, SerialCase{"COM1:1234", false, 64}));
+// clang-format on
 
 // Refusals of the file system that tests cannot bring about for real, put in place of the open.
 struct RefusalCase {
@@ -155,7 +159,8 @@ TEST_P(OpeningRefused, FallsBackOrRaisesItsError) {
     if (c.fileExists) writeFile(dir.file("f"), "contents");
     FailingCalls failing;
     failing.openPath = dir.file("f");
-    for (auto [access, refusal] : {std::pair{O_RDWR, c.readWrite}, {O_WRONLY, c.writeOnly}, {O_RDONLY, c.readOnly}})
+    for (auto [access, refusal] :
+         {std::pair{O_RDWR, c.readWrite}, {O_WRONLY, c.writeOnly}, {O_RDONLY, c.readOnly}})
         if (refusal != 0) failing.openErrnoByAccess[access] = refusal;
     failing.createErrno = c.create;
     FileSlots slots(failing.calls());
@@ -166,6 +171,7 @@ TEST_P(OpeningRefused, FallsBackOrRaisesItsError) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Errnos, OpeningRefused,
     ::testing::Values(
@@ -186,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no inode left in the quota", 0, 0, 0, EDQUOT, false, 67, {}},
         RefusalCase{"creating refused", 0, 0, 0, EACCES, false, 75, {}},
         RefusalCase{"creating on a read-only file system", 0, 0, 0, EROFS, false, 70, {}}));
+// clang-format on
 
 struct TransferCase {
     const char* title;
@@ -220,6 +227,7 @@ TEST_P(TransferFailure, RaisesTheMappedError) {
     EXPECT_EQ(readFile(dir.file("f")), "contents");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Errnos, TransferFailure,
     ::testing::Values(TransferCase{"disk full", true, ENOSPC, 61, false},
@@ -233,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"device error on a read", false, EIO, 57, true},
                       TransferCase{"read of a directory", false, EISDIR, 75, true},
                       TransferCase{"position not settable", false, ESPIPE, 63, true}));
+// clang-format on
 
 TEST(ClosingSlot, FailingCloseFreesTheSlotThenRaises) {
     TempDir dir;
@@ -278,7 +287,8 @@ TEST(OpeningFiles, CodePage437NamesReachTheFileSystemAsUtf8) {
     slots.openSlot(1, dir.file("r\x82sum\x82.txt"));
     EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('c'));
     slots.openSlot(2, dir.file("Mixed\x80"));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("Mixed\xC3\x87"))) << "nothing is upper-cased or dropped";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Mixed\xC3\x87")))
+        << "nothing is upper-cased or dropped";
 }
 
 TEST(OpeningFiles, SlotAlreadyOpenIsRefused) {
@@ -341,7 +351,8 @@ TEST(PositionLimit, WriteStopsAtTheLastPosition) {
     EXPECT_EQ(outcome.written, 2u);
     EXPECT_EQ(outcome.error, 63);
     EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'f'); }), 63);
-    EXPECT_EQ(std::filesystem::file_size(dir.file("sparse")), static_cast<std::uintmax_t>(FileSlots::kLastPosition));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("sparse")),
+              static_cast<std::uintmax_t>(FileSlots::kLastPosition));
 }
 
 TEST(DescriptorsOfSlots, AreClosedOnExec) {

@@ -26,8 +26,8 @@ struct BreaksCase {
 };
 
 void PrintTo(const BreaksCase& c, std::ostream* out) {
-    *out << c.count << " breaks from page " << c.firstCounter << ", names of " << c.oddLength << " and "
-         << c.evenLength << " bytes";
+    *out << c.count << " breaks from page " << c.firstCounter << ", names of " << c.oddLength
+         << " and " << c.evenLength << " bytes";
 }
 
 class PageBreakRun : public ::testing::TestWithParam<BreaksCase> {};
@@ -51,6 +51,7 @@ TEST_P(PageBreakRun, LeavesWhatEveryRefreshWouldLeave) {
     EXPECT_EQ(run.currentTag, each.currentTag);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Counters, PageBreakRun,
     ::testing::Values(BreaksCase{1, 0, 12, 8}, BreaksCase{1, 1, 12, 8}, BreaksCase{1, 2, 12, 8},
@@ -62,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreaksCase{-32768, 40000, 2, 45},   // a long name rewrites all of row 11
                       BreaksCase{-12, 30, 12, 8}, BreaksCase{-100001 % 32768, 5, 60, 60},
                       BreaksCase{1, 70000, 1, 255}));
+// clang-format on
 
 }  // namespace
 }  // namespace morvane

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split_fixture.hpp"
 
@@ -16,10 +16,10 @@ namespace morvane {
 namespace {
 
 using testing::drawProgressRows;
+using testing::expectSplitFails;
 using testing::freshState;
 using testing::ModelSplit;
 using testing::randomDocument;
-using testing::expectSplitFails;
 using testing::readFile;
 using testing::rowText;
 using testing::sameGrid;
@@ -58,18 +58,22 @@ std::vector<SplitCase> splitCases() {
         {"all 256 byte values", allByteValues() + allByteValues(), Sharing::None, "", ""},
         {"pages crossing the block size", threeMiB, Sharing::None, "", ""},
         {"many short pages", shortPages, Sharing::None, "", ""},
-        {"more pages than the counter holds", randomDocument(140000, 1, 3, 10), Sharing::None, "", ""},
+        {"more pages than the counter holds", randomDocument(140000, 1, 3, 10), Sharing::None, "",
+         ""},
         {"longer outputs before are cut", "ab\fcd\fef", Sharing::None, std::string(5 << 20, 'o'),
          std::string(300000, 'e')},
         {"long outputs before, long document", threeMiB, Sharing::None, std::string(4 << 20, 'o'),
          std::string(100, 'e')},
-        {"outputs on the same file", "odd one\feven two\fodd three\f", Sharing::OutputsShareFile, "", ""},
-        {"outputs on the same file, large", threeMiB, Sharing::OutputsShareFile, std::string(1 << 20, 'x'), ""},
+        {"outputs on the same file", "odd one\feven two\fodd three\f", Sharing::OutputsShareFile,
+         "", ""},
+        {"outputs on the same file, large", threeMiB, Sharing::OutputsShareFile,
+         std::string(1 << 20, 'x'), ""},
         {"document as its own odd output", threeMiB, Sharing::DocumentIsOdd, "", ""},
         {"document as its own even output", shortPages, Sharing::DocumentIsEven, "", ""},
         // A name longer than the rest of row 10 starts on row 11 and leaves row 10 partly as the
         // other name's refresh wrote it.
-        {"short pages, odd name past row 10", shortPages, Sharing::None, "", "", std::string(45, 'O'), "E"},
+        {"short pages, odd name past row 10", shortPages, Sharing::None, "", "",
+         std::string(45, 'O'), "E"},
         {"short pages, even name over three rows", shortPages, Sharing::None, "", "", "O",
          std::string(200, 'E')},
         {"five pages in one block, long odd name", "a\fb\fc\fd\fe\f", Sharing::None, "", "",
@@ -92,10 +96,13 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     ModelSplit model;
     model.slotFile[1] = "doc";
     model.slotFile[2] = c.sharing == Sharing::DocumentIsOdd ? "doc" : "odd";
-    model.slotFile[3] = c.sharing == Sharing::DocumentIsEven ? "doc" : c.sharing == Sharing::OutputsShareFile ? "odd" : "even";
+    model.slotFile[3] = c.sharing == Sharing::DocumentIsEven     ? "doc"
+                        : c.sharing == Sharing::OutputsShareFile ? "odd"
+                                                                 : "even";
     model.files["doc"] = c.document;
     if (c.sharing != Sharing::DocumentIsOdd) model.files[model.slotFile[2]] = c.oddBefore;
-    if (c.sharing == Sharing::None || c.sharing == Sharing::DocumentIsOdd) model.files[model.slotFile[3]] = c.evenBefore;
+    if (c.sharing == Sharing::None || c.sharing == Sharing::DocumentIsOdd)
+        model.files[model.slotFile[3]] = c.evenBefore;
     for (const auto& [key, bytes] : model.files) writeFile(dir.file(key), bytes);
 
     SplitState modelState = freshState(c.oddName, c.evenName);
@@ -124,6 +131,7 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     EXPECT_EQ(frames, static_cast<int>((c.document.size() + 256 * 1024 - 1) / (256 * 1024)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Documents, SplitAgainstByteCopy, ::testing::ValuesIn(splitCases()),
                          [](const auto& param) {
                              std::string name;
@@ -131,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, SplitAgainstByteCopy, ::testing::ValuesIn(sp
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+// clang-format on
 
 // Rows 10 and 11 after the first, second and third page break, with names of 12 and 8 bytes.
 struct RowsCase {
@@ -141,7 +150,8 @@ struct RowsCase {
 };
 
 void PrintTo(const RowsCase& c, std::ostream* out) {
-    for (const char byte : c.document) *out << (byte == '\f' ? std::string(" FF ") : std::string(1, byte));
+    for (const char byte : c.document)
+        *out << (byte == '\f' ? std::string(" FF ") : std::string(1, byte));
 }
 
 class ProgressRows : public ::testing::TestWithParam<RowsCase> {};
@@ -159,9 +169,11 @@ TEST_P(ProgressRows, ShowTheFileNowWrittenAndThePageCount) {
     slots.openSlot(3, dir.file("even"));
     splitPages(slots, screen, state, {});
 
-    EXPECT_EQ(rowText(screen, 10), std::string(24, ' ') + c.row10 + std::string(56 - c.row10.size(), ' '));
+    EXPECT_EQ(rowText(screen, 10),
+              std::string(24, ' ') + c.row10 + std::string(56 - c.row10.size(), ' '));
     for (int column = 25; column <= 80; ++column)
-        EXPECT_EQ(screen.cell(10, column).attribute, c.row10Attribute) << "row 10, column " << column;
+        EXPECT_EQ(screen.cell(10, column).attribute, c.row10Attribute)
+            << "row 10, column " << column;
     EXPECT_EQ(rowText(screen, 11).substr(24, c.row11.size()), c.row11);
     for (int column = 25; column < 25 + static_cast<int>(c.row11.size()); ++column)
         EXPECT_EQ(screen.cell(11, column).attribute, 0x0B) << "row 11, column " << column;
@@ -170,11 +182,13 @@ TEST_P(ProgressRows, ShowTheFileNowWrittenAndThePageCount) {
     EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Breaks, ProgressRows,
     ::testing::Values(RowsCase{"one\ftwo", "Output to - EVEN.TXT", 0x0A, "Now writing page #  1 "},
                       RowsCase{"one\ftwo\fthree", "Output to - ODDPAGES.TXT", 0x0B, "Now writing page #  2 "},
                       RowsCase{"one\ftwo\fthree\f", "Output to - EVEN.TXT", 0x0B, "Now writing page #  3 "}));
+// clang-format on
 
 TEST(ProgressRowsWithoutFormFeed, StayAsFirstDrawn) {
     TempDir dir;
@@ -234,13 +248,16 @@ TEST_P(SplitOnFullDevice, WritesWhatFitsThenDiskFullWithTheSlotClosed) {
     expectSplitFails(slots, screen, state, c.error, c.place);
     EXPECT_FALSE(slots.isOpen(c.slotClosed));
     EXPECT_TRUE(slots.isOpen(1));
-    EXPECT_EQ(readFile(dir.file(c.oddIsFull ? "even" : "odd")), c.oddIsFull ? c.evenAfter : c.oddAfter);
+    EXPECT_EQ(readFile(dir.file(c.oddIsFull ? "even" : "odd")),
+              c.oddIsFull ? c.evenAfter : c.oddAfter);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     DevFull, SplitOnFullDevice,
     ::testing::Values(DeviceCase{"odd", "abc\fdef", true, 61, Place::SplitWriteOdd, "", "", 2},
                       DeviceCase{"even", "abc\fdef\fghi", false, 61, Place::SplitWriteEven, "abc\f", "", 3}));
+// clang-format on
 
 TEST(SplitPositionLimit, EndlessDocumentStopsAtTheLastPosition) {
     FileSlots slots;

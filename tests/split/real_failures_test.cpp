@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
@@ -39,13 +39,15 @@ struct SplitEnd {
 
 // Runs the split of the three files in a child process, as user nobody when we are root, since
 // root may write files that nobody else may.
-SplitEnd splitAsUnprivilegedUser(const std::string& doc, const std::string& odd, const std::string& even) {
+SplitEnd splitAsUnprivilegedUser(const std::string& doc, const std::string& odd,
+                                 const std::string& even) {
     int channel[2];
     if (pipe(channel) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(100);
         SplitEnd end;
         end.ran = true;
@@ -85,7 +87,8 @@ protected:
 TEST_F(UnprivilegedSplit, ReadOnlyDocumentIsSplitNormally) {
     writeFile(dir.file("doc"), "page one\fpage two\fpage three");
     chmod(dir.file("doc").c_str(), 0444);
-    const SplitEnd end = splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
+    const SplitEnd end =
+        splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
     ASSERT_TRUE(end.ran);
     EXPECT_EQ(end.error, 0u);
     EXPECT_EQ(readFile(dir.file("odd")), "page one\fpage three");
@@ -97,7 +100,8 @@ TEST_F(UnprivilegedSplit, ReadOnlyOddOutputFailsOnTheFirstByte) {
     writeFile(dir.file("doc"), "page one\fpage two\f");
     writeFile(dir.file("odd"), "kept as it was");
     chmod(dir.file("odd").c_str(), 0444);
-    const SplitEnd end = splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
+    const SplitEnd end =
+        splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
     ASSERT_TRUE(end.ran);
     EXPECT_EQ(end.error, 75u);
     EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteOdd));
@@ -129,16 +133,20 @@ TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
             TextScreen screen;
             splitPages(slots, screen, state, {});
         } catch (const ProgramEnd& end) {
-            if (end.way() == ProgramEnd::Way::Signal && end.code() == SIGTERM && state.pageCounter == 2) status = 0;
+            if (end.way() == ProgramEnd::Way::Signal && end.code() == SIGTERM &&
+                state.pageCounter == 2)
+                status = 0;
         }
         _exit(status);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the split did not end on the signal after its first block";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "the split did not end on the signal after its first block";
     const std::string odd = readFile(dir.file("odd"));
-    EXPECT_TRUE(odd == std::string(200 * 1024, 'a') + "\f" + std::string((1 << 20) - 200 * 1024 - 1, 'o'))
+    EXPECT_TRUE(odd ==
+                std::string(200 * 1024, 'a') + "\f" + std::string((1 << 20) - 200 * 1024 - 1, 'o'))
         << "the odd file holds the first page over its old bytes, and is not cut";
     EXPECT_TRUE(readFile(dir.file("even")) == std::string(256 * 1024 - 200 * 1024 - 1, 'b'));
 }
@@ -170,12 +178,13 @@ bool straceCanTrace() {
     return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
-InjectedEnd splitUnderStrace(const std::string& failingPath, const char* call, int nth, const TempDir& dir) {
+InjectedEnd splitUnderStrace(const std::string& failingPath, const char* call, int nth,
+                             const TempDir& dir) {
     const std::string names = dir.file("doc") + "|" + dir.file("odd") + "|" + dir.file("even");
-    const std::string command = "MORVANE_SPLIT_DRIVER='" + names + "' strace -f -qq -o /dev/null -P '" +
-                                failingPath + "' -e trace=" + call + " -e inject=" + call +
-                                ":error=EIO:when=" + std::to_string(nth) + " /proc/" +
-                                std::to_string(getpid()) + "/exe";
+    const std::string command =
+        "MORVANE_SPLIT_DRIVER='" + names + "' strace -f -qq -o /dev/null -P '" + failingPath +
+        "' -e trace=" + call + " -e inject=" + call + ":error=EIO:when=" + std::to_string(nth) +
+        " /proc/" + std::to_string(getpid()) + "/exe";
     InjectedEnd end;
     FILE* output = popen(command.c_str(), "r");
     if (!output) return end;
@@ -226,7 +235,8 @@ TEST_F(InjectedDeviceError, OnAnEvenWriteInTheMiddleOfPageTwo) {
     EXPECT_EQ(end.error, 57u);
     EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteEven));
     EXPECT_EQ(end.pageCounter, 2) << "one page break was shown";
-    EXPECT_TRUE(readFile(dir.file("odd")) == page1) << "nothing of page three, which follows the failure";
+    EXPECT_TRUE(readFile(dir.file("odd")) == page1)
+        << "nothing of page three, which follows the failure";
     EXPECT_TRUE(readFile(dir.file("even")) == page2.substr(0, 512 * kKiB - page1.size()));
 }
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 

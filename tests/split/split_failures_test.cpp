@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
+#include "failing_calls.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
-#include "failing_calls.hpp"
 #include "split_fixture.hpp"
 
 namespace morvane {
 namespace {
 
 using testing::drawProgressRows;
+using testing::expectSplitFails;
 using testing::FailingCalls;
 using testing::freshState;
 using testing::ModelSplit;
 using testing::randomDocument;
-using testing::expectSplitFails;
 using testing::readFile;
 using testing::sameGrid;
 using testing::TempDir;
@@ -60,11 +60,12 @@ std::vector<FailureCase> failureCases() {
         {"even device error among short pages", shortPages, 3, 123, EIO, 57, "", ""},
         {"even fails over old odd bytes", longPages, 3, 700000, EIO, 57, old, old},
         {"even fails over old odd bytes, short pages", shortPages, 3, 250000, ENOSPC, 61, old, ""},
-        {"even fails with the document as odd output", shortPages, 3, 250000, EIO, 57, "", "", true},
+        {"even fails with the document as odd output", shortPages, 3, 250000, EIO, 57, "", "",
+         true},
         // What the odd file held cannot be read back, yet none of it may be overwritten by pages
         // that come after the failing byte.
-        {"even fails over old bytes of a write-only odd file", shortPages, 3, 250000, ENOSPC, 61, old, "",
-         false, true},
+        {"even fails over old bytes of a write-only odd file", shortPages, 3, 250000, ENOSPC, 61,
+         old, "", false, true},
     };
 }
 
@@ -213,7 +214,8 @@ TEST(GatheredWrite, ManyPiecesReachTheFileInOrderUpToTheFailure) {
     TempDir dir;
     std::string source;
     std::vector<iovec> pieces;
-    for (int i = 0; i < 3000; ++i) source += std::string(static_cast<std::size_t>(1 + i % 7), static_cast<char>('a' + i % 26));
+    for (int i = 0; i < 3000; ++i)
+        source += std::string(static_cast<std::size_t>(1 + i % 7), static_cast<char>('a' + i % 26));
     std::size_t at = 0;
     for (int i = 0; i < 3000; ++i) {
         const std::size_t length = static_cast<std::size_t>(1 + i % 7);
@@ -228,7 +230,8 @@ TEST(GatheredWrite, ManyPiecesReachTheFileInOrderUpToTheFailure) {
         FileSlots slots(failing.calls());
         slots.openSlot(2, dir.file("out"));
         const RunOutcome outcome = slots.writeGathered(2, pieces, source.size() - 10);
-        const std::size_t expected = budget < 0 ? source.size() - 10 : static_cast<std::size_t>(budget);
+        const std::size_t expected =
+            budget < 0 ? source.size() - 10 : static_cast<std::size_t>(budget);
         EXPECT_EQ(outcome.written, expected);
         EXPECT_EQ(outcome.error, budget < 0 ? 0 : 61);
         EXPECT_EQ(slots.position(2), static_cast<std::int64_t>(expected));

@@ -19,9 +19,9 @@
 #include <string>
 #include <utility>
 
-#include "screen/text_screen.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 
@@ -30,7 +30,8 @@ namespace morvane::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-split-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvane-split-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path_ = pattern;
     }
@@ -147,14 +148,15 @@ struct ModelSplit {
                 refreshProgress(screen, state);
             }
         }
-        for (int slot : {2, 3}) files[slotFile[slot]].resize(static_cast<std::size_t>(position[slot]), '\0');
+        for (int slot : {2, 3})
+            files[slotFile[slot]].resize(static_cast<std::size_t>(position[slot]), '\0');
     }
 };
 
 // A document of pages whose lengths are drawn between the two bounds; the bytes are random, with
 // form feeds only at the page ends, and the last page may lack one.
-inline std::string randomDocument(std::size_t size, std::size_t shortestPage, std::size_t longestPage,
-                                  unsigned seed) {
+inline std::string randomDocument(std::size_t size, std::size_t shortestPage,
+                                  std::size_t longestPage, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> pageLength(shortestPage, longestPage);
     std::uniform_int_distribution<int> byte(0, 255);

@@ -12,9 +12,7 @@
 namespace morvane::testing {
 
 inline constexpr Key extendedKey(std::uint8_t scanCode) { return Key{0, scanCode}; }
-inline constexpr Key ctrl(char letter) {
-    return Key{static_cast<std::uint8_t>(letter - '@'), 0};
-}
+inline constexpr Key ctrl(char letter) { return Key{static_cast<std::uint8_t>(letter - '@'), 0}; }
 
 inline constexpr Key kEnter{13, 0};
 inline constexpr Key kBackspace{8, 0};
@@ -35,9 +33,9 @@ struct Strokes {
     Strokes(std::string_view text) {  // NOLINT: implicit, so scripts read naturally
         for (char c : text) keys.push_back(Key{static_cast<std::uint8_t>(c), 0});
     }
-    Strokes(const char* text) : Strokes(std::string_view(text)) {}  // NOLINT
+    Strokes(const char* text) : Strokes(std::string_view(text)) {}         // NOLINT
     Strokes(const std::string& text) : Strokes(std::string_view(text)) {}  // NOLINT
-    Strokes(Key key) : keys{key} {}                                  // NOLINT
+    Strokes(Key key) : keys{key} {}                                        // NOLINT
     std::vector<Key> keys;
 };
 
@@ -45,7 +43,8 @@ using KeyScript = std::vector<Strokes>;
 
 inline std::vector<Key> keysOf(const KeyScript& script) {
     std::vector<Key> keys;
-    for (const Strokes& piece : script) keys.insert(keys.end(), piece.keys.begin(), piece.keys.end());
+    for (const Strokes& piece : script)
+        keys.insert(keys.end(), piece.keys.begin(), piece.keys.end());
     return keys;
 }
 
