@@ -10,6 +10,7 @@
 #include "app/fatal_traps.hpp"
 #include "app/start_up_program.hpp"
 #include "app/start_up_streams.hpp"
+#include "errors/error_numbers.hpp"
 #include "errors/error_report.hpp"
 #include "errors/program_end.hpp"
 #include "errors/program_state.hpp"
@@ -17,9 +18,7 @@
 
 namespace morvane {
 
-namespace {
-constexpr std::uint16_t kOutOfMemoryError = 7;
-}
+namespace {}
 
 int startUp() {
     ProgramState& state = programState();
@@ -52,7 +51,8 @@ int startUp() {
     } catch (const ProgramEnd& end) {
         return EndSteps(state, *program, program->keyboard(), output).finish(end);
     } catch (const std::bad_alloc&) {
-        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, kOutOfMemoryError, currentLocation());
+        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, error::kOutOfMemory,
+                                     currentLocation());
         return EndSteps(state, *program, program->keyboard(), output).finish(outOfMemory);
     } catch (...) {
         // A fault of the program itself: it still ends with the terminal as the user had it.

@@ -18,8 +18,8 @@ namespace morvane {
 namespace {
 
 constexpr int kDocumentSlot = 1;
-constexpr int kOddSlot = 2;
-constexpr int kEvenSlot = 3;
+constexpr int kOddSlot = slotOf(Output::Odd);
+constexpr int kEvenSlot = slotOf(Output::Even);
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void mainSequence(MainSequenceServices& services) {
     atPlace(Place::SecondTune);
     tunes.play(kSecondTune);
 
-    SplitState split;  // the output selector on "#2" and "#3", the page counter on 1
+    SplitState split;  // the odd output selected first, the page counter on 1
 
     atPlace(Place::DrawRequest);
     drawRequestScreen(screen);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "screen/text_screen.hpp"
 #include "sound/tunes.hpp"
@@ -10,7 +11,6 @@ namespace morvane {
 
 namespace {
 
-constexpr std::uint16_t kInputPastEnd = 62;
 constexpr std::size_t kTabWidth = 8;
 
 }  // namespace
@@ -25,7 +25,7 @@ std::string LineEditor::edit() {
 
     for (;;) {
         const KeyEvent event = nextKey();
-        if (event.kind == KeyEvent::Kind::EndOfInput) raiseError(kInputPastEnd);
+        if (event.kind == KeyEvent::Kind::EndOfInput) raiseError(error::kInputPastEnd);
         const EditAction action = editActionFor(event.key);
         if (action == EditAction::Type) {
             gatherTyped(event.key.code);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "errors/error_numbers.hpp"
 #include "errors/message_table.hpp"
 #include "errors/program_end.hpp"
 #include "input/keyboard.hpp"
@@ -10,12 +11,7 @@
 
 namespace morvane {
 
-namespace {
-
-constexpr std::uint16_t kOutOfStringSpace = 14;
-constexpr std::uint16_t kFirstFatalCode = 0x9A00;
-
-}  // namespace
+namespace {}  // namespace
 
 PromptedInput::PromptedInput(TextScreen& screen, Keyboard& keyboard, Tunes& tunes,
                              AnswerParser parser)
@@ -47,13 +43,13 @@ bool PromptedInput::takeApart(const std::string& line, std::string& answer) {
         try {
             verdict = parser_(line);
         } catch (const std::bad_alloc&) {
-            raiseError(kOutOfStringSpace);
+            raiseError(error::kOutOfStringSpace);
         }
         if (verdict.redo) return false;
         answer = std::move(verdict.answer);
         return true;
     } catch (const ProgramEnd& end) {
-        if (end.way() != ProgramEnd::Way::Error || end.code() >= kFirstFatalCode) throw;
+        if (end.way() != ProgramEnd::Way::Error || end.code() >= message::kFirstFatal) throw;
         screen_.endLine();
         screen_.putText(messageText(end.code()));
         return false;

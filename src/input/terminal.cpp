@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "errors/message_table.hpp"
 #include "errors/program_end.hpp"
 #include "screen/terminal_sequences.hpp"
 
 namespace morvane {
 
 namespace {
-
-constexpr std::uint16_t kConsoleSetupFailed = 0x9801;
 
 // What the signal handlers share with the program. Plain data only: a handler may read it at any
 // moment, so the restore bytes are kept twice and switched with one store.
@@ -173,7 +172,7 @@ std::unique_ptr<Terminal> Terminal::open() {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (noTerminalAtAll(errno)) return nullptr;
-        raiseError(kConsoleSetupFailed);
+        raiseError(message::kRuntimeInitialization);
     }
     return adopt(fd, traitsFromEnvironment());
 }
@@ -202,7 +201,7 @@ void Terminal::setUp() {
     if (::tcgetattr(fd_, &saved) != 0 || ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(fd_);
         fd_ = -1;
-        raiseError(kConsoleSetupFailed);
+        raiseError(message::kRuntimeInitialization);
     }
     termios raw = saved;
     // Every key reaches the program as it is typed: no echo, no line editing, Ctrl-C, Ctrl-Z and
@@ -231,7 +230,7 @@ void Terminal::setUp() {
         shared.fd = -1;
         ::close(fd_);
         fd_ = -1;
-        raiseError(kConsoleSetupFailed);
+        raiseError(message::kRuntimeInitialization);
     }
     shared.rawInForce = 1;
     installSignalHandlers();

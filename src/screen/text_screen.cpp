@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 
 namespace morvane {
 
 namespace {
 
-constexpr std::uint16_t kIllegalFunctionCall = 5;
 constexpr std::uint8_t kBlank = 32;
 constexpr int kKeyLineKeys = 10;
 constexpr int kKeyLinePlace = 8;  // cells of row 25 given to each function key
@@ -38,7 +38,7 @@ void TextScreen::clearScreen() {
 
 void TextScreen::setColours(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-        raiseError(kIllegalFunctionCall);
+        raiseError(error::kIllegalFunctionCall);
     }
     foreground_ = foreground;
     background_ = background;
@@ -49,7 +49,7 @@ void TextScreen::setColours(int foreground, int background) {
 void TextScreen::moveCursor(int row, int column) {
     const int lastRow = keyLineShown_ ? kWindowRows : kRows;
     if (row < 1 || row > lastRow || column < 1 || column > kColumns) {
-        raiseError(kIllegalFunctionCall);
+        raiseError(error::kIllegalFunctionCall);
     }
     placeCursor(row, column);
     hideVisibleCursor();

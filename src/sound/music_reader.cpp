@@ -1,5 +1,6 @@
 #include "sound/music_reader.hpp"
 
+#include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "sound/note_length.hpp"
 #include "sound/pitch_table.hpp"
@@ -8,10 +9,9 @@ namespace morvane {
 
 namespace {
 
-constexpr std::uint16_t kIllegalFunctionCall = 5;
 constexpr int kMaxDigits = 5;
 
-[[noreturn]] void illegal() { raiseError(kIllegalFunctionCall); }
+[[noreturn]] void illegal() { raiseError(error::kIllegalFunctionCall); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "errors/error_numbers.hpp"
 #include "split/file_errors.hpp"
 
 namespace morvane {
@@ -110,18 +111,19 @@ bool serialSettingsValid(std::string_view settings) noexcept {
 
 std::uint16_t deviceOpenError(DeviceName device, std::string_view name, const SystemCalls& calls) {
     switch (device) {
-        case DeviceName::Pipe: return kDeviceUnavailable;
+        case DeviceName::Pipe: return error::kDeviceUnavailable;
         case DeviceName::Serial1:
         case DeviceName::Serial2: {
-            if (!serialSettingsValid(name.substr(5))) return kBadFileName;
+            if (!serialSettingsValid(name.substr(5))) return error::kBadFileName;
             // The port is looked at, not opened: opening a serial line can change its control
             // lines.
             const char* port = device == DeviceName::Serial1 ? "/dev/ttyS0" : "/dev/ttyS1";
             struct stat info {};
-            if (calls.stat(port, &info) != 0 || !S_ISCHR(info.st_mode)) return kDeviceUnavailable;
-            return kBadFileMode;
+            if (calls.stat(port, &info) != 0 || !S_ISCHR(info.st_mode))
+                return error::kDeviceUnavailable;
+            return error::kBadFileMode;
         }
-        default: return kBadFileMode;
+        default: return error::kBadFileMode;
     }
 }
 

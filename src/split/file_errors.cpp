@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "errors/error_numbers.hpp"
+
 namespace morvane {
 
 namespace {
@@ -29,43 +31,43 @@ struct ErrnoRow {
 // clang-format off
 constexpr ErrnoRow kErrnoTable[] = {
     // A directory part that is missing or is not a directory.
-    {ENOENT, kOpening, 76},
-    {ENOTDIR, kOpening, 76},
+    {ENOENT, kOpening, error::kPathNotFound},
+    {ENOTDIR, kOpening, error::kPathNotFound},
     // Names the file system cannot take.
-    {ENAMETOOLONG, kOpening, kBadFileName},
-    {EINVAL, kOpening, kBadFileName},
-    {EILSEQ, kOpening, kBadFileName},
-    {ELOOP, kOpening, kBadFileName},
+    {ENAMETOOLONG, kOpening, error::kBadFileName},
+    {EINVAL, kOpening, error::kBadFileName},
+    {EILSEQ, kOpening, error::kBadFileName},
+    {ELOOP, kOpening, error::kBadFileName},
     // Sharing, lock and lease conflicts, and media that cannot be written.
-    {ETXTBSY, kAny, 70},
-    {EAGAIN, kAny, 70},
-    {EBUSY, kAny, 70},
-    {EROFS, kAny, 70},
+    {ETXTBSY, kAny, error::kPermissionDenied},
+    {EAGAIN, kAny, error::kPermissionDenied},
+    {EBUSY, kAny, error::kPermissionDenied},
+    {EROFS, kAny, error::kPermissionDenied},
     // No room for another directory entry or inode when a file is made; no room for its bytes.
-    {ENOSPC, kCreate, 67},
-    {EDQUOT, kCreate, 67},
-    {ENOSPC, kWrite | kCut | kClose, kDiskFull},
-    {EDQUOT, kWrite | kCut | kClose, kDiskFull},
+    {ENOSPC, kCreate, error::kTooManyFiles},
+    {EDQUOT, kCreate, error::kTooManyFiles},
+    {ENOSPC, kWrite | kCut | kClose, error::kDiskFull},
+    {EDQUOT, kWrite | kCut | kClose, error::kDiskFull},
     // Refusals.
-    {EACCES, kAny, kPathFileAccessError},
-    {EPERM, kAny, kPathFileAccessError},
-    {EISDIR, kAny, kPathFileAccessError},
-    {EBADF, kAny, kPathFileAccessError},
-    {EMFILE, kOpening, kPathFileAccessError},
-    {ENFILE, kOpening, kPathFileAccessError},
-    {EEXIST, kOpening, kPathFileAccessError},
-    {ENOMEM, kAny, kOutOfMemory},
+    {EACCES, kAny, error::kPathFileAccessError},
+    {EPERM, kAny, error::kPathFileAccessError},
+    {EISDIR, kAny, error::kPathFileAccessError},
+    {EBADF, kAny, error::kPathFileAccessError},
+    {EMFILE, kOpening, error::kPathFileAccessError},
+    {ENFILE, kOpening, error::kPathFileAccessError},
+    {EEXIST, kOpening, error::kPathFileAccessError},
+    {ENOMEM, kAny, error::kOutOfMemory},
     // The device rather than the file.
-    {EIO, kAny, 57},
-    {ENXIO, kAny, kDeviceUnavailable},
-    {ENODEV, kAny, kDeviceUnavailable},
-    {ENOMEDIUM, kAny, 71},
-    {EMEDIUMTYPE, kAny, 72},
+    {EIO, kAny, error::kDeviceIoError},
+    {ENXIO, kAny, error::kDeviceUnavailable},
+    {ENODEV, kAny, error::kDeviceUnavailable},
+    {ENOMEDIUM, kAny, error::kDiskNotReady},
+    {EMEDIUMTYPE, kAny, error::kDiskMediaError},
     // A position that cannot be set or is past what the file may hold.
-    {ESPIPE, kTransfer | kCut, kBadRecordNumber},
-    {EFBIG, kTransfer | kCut, kBadRecordNumber},
-    {EOVERFLOW, kTransfer | kCut, kBadRecordNumber},
-    {EINVAL, kTransfer | kCut, kPathFileAccessError},
+    {ESPIPE, kTransfer | kCut, error::kBadRecordNumber},
+    {EFBIG, kTransfer | kCut, error::kBadRecordNumber},
+    {EOVERFLOW, kTransfer | kCut, error::kBadRecordNumber},
+    {EINVAL, kTransfer | kCut, error::kPathFileAccessError},
 };
 // clang-format on
 
@@ -82,8 +84,8 @@ std::uint16_t errorForErrno(FileStep step, int errnoValue) noexcept {
     // Anything else: a refusal when opening, a device fault once the file is open.
     switch (step) {
         case FileStep::Open:
-        case FileStep::Create: return kPathFileAccessError;
-        default: return 57;
+        case FileStep::Create: return error::kPathFileAccessError;
+        default: return error::kDeviceIoError;
     }
 }
 

@@ -15,16 +15,6 @@ enum class FileStep : std::uint8_t {
     Close,
 };
 
-// Error numbers the slots raise themselves, not from an errno.
-inline constexpr std::uint16_t kBadFileNameOrNumber = 52;
-inline constexpr std::uint16_t kBadFileMode = 54;
-inline constexpr std::uint16_t kDiskFull = 61;
-inline constexpr std::uint16_t kBadRecordNumber = 63;
-inline constexpr std::uint16_t kBadFileName = 64;
-inline constexpr std::uint16_t kDeviceUnavailable = 68;
-inline constexpr std::uint16_t kPathFileAccessError = 75;
-inline constexpr std::uint16_t kOutOfMemory = 7;
-
 std::uint16_t errorForErrno(FileStep step, int errnoValue) noexcept;
 
 // Whether a refused open may be tried again with less access (writing only, then reading only).

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "screen/code_page_437.hpp"
@@ -18,7 +19,6 @@ namespace morvane {
 
 namespace {
 
-constexpr std::uint16_t kFileAlreadyOpen = 55;
 // Pieces handed to one pwritev; the system takes at most IOV_MAX (1024).
 constexpr std::size_t kBatchPieces = 1024;
 
@@ -54,7 +54,7 @@ FileSlots::~FileSlots() {
 }
 
 std::size_t FileSlots::index(int slot) {
-    if (slot < 1 || slot > kSlots) raiseError(kBadFileNameOrNumber);
+    if (slot < 1 || slot > kSlots) raiseError(error::kBadFileNameOrNumber);
     return static_cast<std::size_t>(slot - 1);
 }
 
@@ -64,12 +64,12 @@ bool FileSlots::isOpen(int slot) const {
 
 void FileSlots::openSlot(int slotNumber, std::string_view name) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) raiseError(kFileAlreadyOpen);
-    if (name.empty()) raiseError(kBadFileNameOrNumber);
+    if (slot.fd >= 0) raiseError(error::kFileAlreadyOpen);
+    if (name.empty()) raiseError(error::kBadFileNameOrNumber);
     if (auto device = deviceNameOf(name)) raiseError(deviceOpenError(*device, name, calls_));
-    if (nameHasForbiddenBytes(name)) raiseError(kBadFileName);
+    if (nameHasForbiddenBytes(name)) raiseError(error::kBadFileName);
     const std::string path = cp437::textToUtf8(name);
-    if (nameTooLong(path)) raiseError(kBadFileName);
+    if (nameTooLong(path)) raiseError(error::kBadFileName);
 
     Slot opened;
     int fd = calls_.open(path.c_str(), O_RDWR | kOpenFlags, 0);
@@ -120,7 +120,7 @@ std::uint16_t FileSlots::transferError(const Slot& slot, FileStep step, int errn
 
 std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0) raiseError(kBadFileNameOrNumber);
+    if (slot.fd < 0) raiseError(error::kBadFileNameOrNumber);
     if (into.empty()) return 0;
     const std::int64_t room = kLastPosition - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
@@ -138,7 +138,7 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
             }
             raiseError(transferError(slot, FileStep::Read, errno));
         }
-        if (got > 0 && room <= 0) raiseError(kBadRecordNumber);
+        if (got > 0 && room <= 0) raiseError(error::kBadRecordNumber);
         slot.position += got;
         return static_cast<std::size_t>(got);
     }
@@ -154,7 +154,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
     if (slot.fd < 0) {
-        outcome.error = kBadFileNameOrNumber;
+        outcome.error = error::kBadFileNameOrNumber;
         return outcome;
     }
     const std::int64_t room = std::max<std::int64_t>(0, kLastPosition - slot.position);
@@ -186,7 +186,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
             return outcome;
         }
         if (put == 0) {
-            outcome.error = kDiskFull;
+            outcome.error = error::kDiskFull;
             return outcome;
         }
         outcome.written += static_cast<std::size_t>(put);
@@ -205,12 +205,12 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
             }
         }
     }
-    if (allowed < limit) outcome.error = kBadRecordNumber;
+    if (allowed < limit) outcome.error = error::kBadRecordNumber;
     return outcome;
 }
 
 void FileSlots::failWrite(int slotNumber, std::uint16_t error) {
-    if (error == kDiskFull && isOpen(slotNumber)) {
+    if (error == error::kDiskFull && isOpen(slotNumber)) {
         Slot& slot = slots_[index(slotNumber)];
         const int fd = slot.fd;
         slot = Slot{};

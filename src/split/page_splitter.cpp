@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
@@ -24,8 +25,8 @@ namespace morvane {
 namespace {
 
 constexpr int kDocument = 1;
-constexpr int kOdd = 2;
-constexpr int kEven = 3;
+constexpr int kOdd = slotOf(Output::Odd);
+constexpr int kEven = slotOf(Output::Even);
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::string_view kBlanks =
     "                                                                                ";
@@ -62,7 +63,7 @@ public:
             oddPieces_.reserve(512);
             evenPieces_.reserve(512);
         } catch (const std::bad_alloc&) {
-            raiseError(7);
+            raiseError(error::kOutOfMemory);
         }
     }
 
@@ -97,7 +98,7 @@ private:
     void cutIntoPages(std::size_t size) {
         ends_.clear();
         size_ = size;
-        firstSlot_ = state_.currentTag == "#2" ? kOdd : kEven;
+        firstSlot_ = slotOf(state_.currentTag);
         oddSize_ = 0;
         evenSize_ = 0;
         oddPieces_.clear();
@@ -280,7 +281,7 @@ void splitPages(FileSlots& slots, TextScreen& screen, SplitState& state,
 void refreshProgress(TextScreen& screen, SplitState& state) {
     screen.moveCursor(10, 25);
     screen.printItem(kOutputToText);
-    screen.printItem(state.currentTag == "#2" ? state.oddName : state.evenName);
+    screen.printItem(state.currentTag == Output::Odd ? state.oddName : state.evenName);
     // Nothing of a longer name shown before may stay on the row.
     if (const int column = screen.cursorColumn(); column <= TextScreen::kColumns)
         screen.putText(

@@ -6,14 +6,16 @@
 #include <functional>
 #include <string>
 
+#include "split/output.hpp"
+
 namespace morvane {
 
 class FileSlots;
 class TextScreen;
 
 struct SplitState {
-    std::string currentTag = "#2";
-    std::string otherTag = "#3";
+    Output currentTag = Output::Odd;  // the output that receives bytes now
+    Output otherTag = Output::Even;
     std::int16_t pageCounter = 1;
     std::string oddName;   // upper-cased
     std::string evenName;  // upper-cased

@@ -133,7 +133,7 @@ struct ModelSplit {
             std::string& document = files[slotFile[1]];
             if (position[1] >= static_cast<std::int64_t>(document.size())) break;
             const char byte = document[static_cast<std::size_t>(position[1]++)];
-            const int slot = state.currentTag == "#2" ? 2 : 3;
+            const int slot = slotOf(state.currentTag);
             if (slot == failSlot && ++handed[slot] == failAtByte) {
                 raised = failError;
                 raisedAt = slot == 2 ? Place::SplitWriteOdd : Place::SplitWriteEven;
