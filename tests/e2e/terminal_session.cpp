@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "screen/code_page_437.hpp"
+#include "support/pc_display.hpp"
 
 namespace morvane::e2e {
 namespace {
@@ -32,26 +33,6 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void fail(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-// The PC's 16 text colours; the test's own copy, so that a wrong table in the program shows.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> pcPalette{{
-    {0, 0, 0},
-    {0, 0, 170},
-    {0, 170, 0},
-    {0, 170, 170},
-    {170, 0, 0},
-    {170, 0, 170},
-    {170, 85, 0},
-    {170, 170, 170},
-    {85, 85, 85},
-    {85, 85, 255},
-    {85, 255, 85},
-    {85, 255, 255},
-    {255, 85, 85},
-    {255, 85, 255},
-    {255, 255, 85},
-    {255, 255, 255},
-}};
 
 TerminalColour fromVterm(const VTermColor& colour) {
     TerminalColour result;
@@ -129,12 +110,17 @@ int pcColour(const TerminalColour& colour) {
         case TerminalColour::Kind::byDefault: return -1;
         case TerminalColour::Kind::indexed:
             if (colour.index < 0 || colour.index > 15) return -1;
-            // ANSI numbers red as 1 and blue as 4; the PC the other way round.
-            return (colour.index & 0b1010) | ((colour.index & 1) << 2) | ((colour.index >> 2) & 1);
+            for (int n = 0; n < 16; ++n) {
+                if (testing::kAnsiNumberOfPcColour[static_cast<std::size_t>(n & 7)] + (n & 8) ==
+                    colour.index) {
+                    return n;
+                }
+            }
+            return -1;
         case TerminalColour::Kind::rgb:
             for (int n = 0; n < 16; ++n) {
-                const auto& rgb = pcPalette[static_cast<std::size_t>(n)];
-                if (rgb[0] == colour.red && rgb[1] == colour.green && rgb[2] == colour.blue) {
+                if (testing::kPcPalette[static_cast<std::size_t>(n)] ==
+                    testing::PcRgb{colour.red, colour.green, colour.blue}) {
                     return n;
                 }
             }

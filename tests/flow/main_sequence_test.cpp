@@ -30,7 +30,7 @@ using namespace morvane::testing;
 
 // The questions as the main sequence asks them, with the place prompted input finds the cursor.
 const std::string kAskContinue =
-    "ask " + cp437Text("Press  «───┘  To Continue") + " at 23,26 in 1 on 7";
+    "ask " + cp437Bytes("Press  «───┘  To Continue") + " at 23,26 in 1 on 7";
 const std::string kAskDocument =
     "ask Filename to process: (include drive path)? at 12,1 in 14 on 0";
 const std::string kAskOdd = "ask Name for file to contain odd pages:? at 15,10 in 10 on 0";
@@ -123,8 +123,8 @@ TEST_F(MainSequenceTest, RunFromTheFirstClearToTheFarewell) {
     ASSERT_EQ(tunes.screens.size(), 2u);
     EXPECT_TRUE(showsPicture(tunes.screens[0], {}, {}, {{' ', 7, 0}}));
     EXPECT_EQ(trimmedRow(tunes.screens[1], 6),
-              cp437Text("         ║                  --==**( MORVANE )**==--                 ║"));
-    EXPECT_EQ(cellText(tunes.screens[1], 23, 26, 25), cp437Text("Press  «───┘  To Continue"));
+              cp437Bytes("         ║                  --==**( MORVANE )**==--                 ║"));
+    EXPECT_EQ(cellText(tunes.screens[1], 23, 26, 25), cp437Bytes("Press  «───┘  To Continue"));
 
     // The document's name is shown as typed, the odd name upper-cased.
     ASSERT_FALSE(busyScreens.empty());

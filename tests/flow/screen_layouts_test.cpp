@@ -186,8 +186,8 @@ TEST_F(ScreenLayoutsTest, EvenPromptKeepsWhateverColoursAreCurrent) {
 TEST_F(ScreenLayoutsTest, ContinuePromptFillsTheGapInTheBar) {
     drawTitleAndContinue();
     EXPECT_EQ(rowText(screen, 23),
-              cp437Text("         ________________Press  «───┘  To Continue___________________"
-                        "           "));
+              cp437Bytes("         ________________Press  «───┘  To Continue___________________"
+                         "           "));
     for (int column = 26; column <= 50; ++column) {
         EXPECT_EQ(screen.cell(23, column).attribute, attributeOf(1, 7)) << column;
     }

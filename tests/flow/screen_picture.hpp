@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/code_page_437.hpp"
 #include "screen/text_screen.hpp"
+#include "support/pc_display.hpp"
 
 namespace morvane::testing {
 
@@ -28,26 +28,6 @@ using PictureRows = std::array<std::string_view, TextScreen::kRows>;
 
 inline std::uint8_t attributeOf(int foreground, int background) {
     return static_cast<std::uint8_t>((foreground & 15) + 16 * (background & 7));
-}
-
-// The code-page-437 bytes of a row written in UTF-8.
-inline std::string cp437Text(std::string_view utf8) {
-    std::string bytes;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t character = length == 1   ? lead
-                             : length == 2 ? lead & 0x1Fu
-                             : length == 3 ? lead & 0x0Fu
-                                           : lead & 0x07u;
-        for (int k = 1; k < length; ++k) {
-            character = (character << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        const auto byte = cp437::fromUnicode(character);
-        bytes.push_back(static_cast<char>(byte ? *byte : '?'));
-        i += static_cast<std::size_t>(length);
-    }
-    return bytes;
 }
 
 // The glyph bytes of count cells of a row, from a column.
@@ -75,7 +55,7 @@ inline ::testing::AssertionResult showsPicture(const TextScreen& screen, const P
     std::ostringstream faults;
     int faultCount = 0;
     for (int row = 1; row <= TextScreen::kRows; ++row) {
-        std::string wanted = cp437Text(glyphs[row - 1]);
+        std::string wanted = cp437Bytes(glyphs[row - 1]);
         std::string marks(shades[row - 1]);
         if (wanted.size() > TextScreen::kColumns || marks.size() > TextScreen::kColumns) {
             return ::testing::AssertionFailure() << "picture row " << row << " is too long";

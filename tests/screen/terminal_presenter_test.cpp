@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "screen/code_page_437.hpp"
-#include "screen/terminal_colours.hpp"
+#include "support/pc_display.hpp"
 #include "support/virtual_terminal.hpp"
 
 namespace morvane {
@@ -19,9 +18,16 @@ bool isControlAction(int byte) {
 
 std::string expectedGlyph(std::uint8_t byte) {
     if (byte == 0 || byte == 32 || byte == 255) return " ";
-    std::string text;
-    cp437::appendUtf8(text, cp437::toUnicode(byte));
-    return text;
+    return testing::cp437Glyph(byte);
+}
+
+testing::PcRgb palette(int colour) { return testing::kPcPalette[static_cast<std::size_t>(colour)]; }
+
+testing::PcRgb shown(Rgb rgb) { return {rgb.red, rgb.green, rgb.blue}; }
+
+// The ANSI number a terminal shows a PC colour by: 0-7, or 8-15 for the bright half.
+int ansiNumber(int colour) {
+    return testing::kAnsiNumberOfPcColour[static_cast<std::size_t>(colour & 7)] + (colour & 8);
 }
 
 // Every grid cell the terminal can show, compared with the terminal: glyph and colours.
@@ -34,17 +40,16 @@ void expectTerminalShowsGrid(const TextScreen& screen, const VirtualTerminal& te
             ASSERT_EQ(terminal.glyph(row, column), expectedGlyph(cell.glyph));
             const int background = (cell.attribute >> 4) & 7;
             if (mode == ColourMode::TrueColour) {
-                ASSERT_EQ(terminal.backgroundRgb(row, column), pcColour(background));
+                ASSERT_EQ(shown(terminal.backgroundRgb(row, column)), palette(background));
             } else {
-                ASSERT_EQ(terminal.backgroundIndex(row, column), ansiColourFor(background));
+                ASSERT_EQ(terminal.backgroundIndex(row, column), ansiNumber(background));
             }
             if (cell.glyph == 32 || cell.glyph == 0 || cell.glyph == 255) continue;
             const int foreground = cell.attribute & 15;
             if (mode == ColourMode::TrueColour) {
-                ASSERT_EQ(terminal.foregroundRgb(row, column), pcColour(foreground));
+                ASSERT_EQ(shown(terminal.foregroundRgb(row, column)), palette(foreground));
             } else {
-                ASSERT_EQ(terminal.foregroundIndex(row, column),
-                          ansiColourFor(foreground) + (foreground & 8));
+                ASSERT_EQ(terminal.foregroundIndex(row, column), ansiNumber(foreground));
             }
             ASSERT_EQ(terminal.blinking(row, column), (cell.attribute & 128) != 0);
         }
