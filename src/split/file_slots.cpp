@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -46,7 +47,8 @@ bool nameTooLong(const std::string& path) noexcept {
 
 FileSlots::FileSlots() : FileSlots(realSystemCalls()) {}
 
-FileSlots::FileSlots(SystemCalls calls) : calls_(std::move(calls)) {}
+FileSlots::FileSlots(SystemCalls calls, std::int64_t lastPosition)
+    : calls_(std::move(calls)), lastPosition_(lastPosition) {}
 
 FileSlots::~FileSlots() {
     for (Slot& slot : slots_)
@@ -62,13 +64,18 @@ bool FileSlots::isOpen(int slot) const {
     return slot >= 1 && slot <= kSlots && slots_[static_cast<std::size_t>(slot - 1)].fd >= 0;
 }
 
-void FileSlots::openSlot(int slotNumber, std::string_view name) {
+void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     Slot& slot = slots_[index(slotNumber)];
     if (slot.fd >= 0) raiseError(error::kFileAlreadyOpen);
     if (name.empty()) raiseError(error::kBadFileNameOrNumber);
-    if (auto device = deviceNameOf(name)) raiseError(deviceOpenError(*device, name, calls_));
-    if (nameHasForbiddenBytes(name)) raiseError(error::kBadFileName);
-    const std::string path = cp437::textToUtf8(name);
+    if (naming == Naming::AsTyped) {
+        if (auto device = deviceNameOf(name)) raiseError(deviceOpenError(*device, name, calls_));
+        if (nameHasForbiddenBytes(name)) raiseError(error::kBadFileName);
+    } else if (name.find('\0') != std::string_view::npos) {
+        raiseError(error::kBadFileName);
+    }
+    const std::string path =
+        naming == Naming::AsTyped ? cp437::textToUtf8(name) : std::string(name);
     if (nameTooLong(path)) raiseError(error::kBadFileName);
 
     Slot opened;
@@ -106,6 +113,25 @@ void FileSlots::openSlot(int slotNumber, std::string_view name) {
     slot = opened;
 }
 
+void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading) {
+    Slot& slot = slots_[index(slotNumber)];
+    if (slot.fd >= 0) raiseError(error::kFileAlreadyOpen);
+    struct stat info {};
+    if (calls_.fstat(fd, &info) != 0) {
+        const int why = errno;
+        calls_.close(fd);
+        raiseError(errorForErrno(FileStep::Open, why));
+    }
+    Slot adopted;
+    adopted.fd = fd;
+    adopted.regular = S_ISREG(info.st_mode);
+    adopted.device = info.st_dev;
+    adopted.inode = info.st_ino;
+    adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
+    adopted.inOrder = reading == Reading::InOrder;
+    slot = adopted;
+}
+
 std::uint16_t FileSlots::transferError(const Slot& slot, FileStep step, int errnoValue) const {
     // A write on a slot that could only be opened for reading fails for the reason the writing
     // access was refused: a read-only file system is 70, a file without write permission 75.
@@ -122,18 +148,28 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
     if (slot.fd < 0) raiseError(error::kBadFileNameOrNumber);
     if (into.empty()) return 0;
-    const std::int64_t room = kLastPosition - slot.position;
+    const std::int64_t room = lastPosition_ - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
     // position past the limit, the end of the file does not.
     const std::size_t wanted = room > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(
                                               room, static_cast<std::int64_t>(into.size())))
                                         : 1;
     for (;;) {
-        const ssize_t got =
-            calls_.pread(slot.fd, into.data(), wanted, static_cast<off_t>(slot.position));
+        const ssize_t got = slot.inOrder ? calls_.read(slot.fd, into.data(), wanted)
+                                         : calls_.pread(slot.fd, into.data(), wanted,
+                                                        static_cast<off_t>(slot.position));
         if (got < 0) {
             if (errno == EINTR) {
                 checkTermination();
+                continue;
+            }
+            // A stream handed over non-blocking is waited on, not taken as refused.
+            if (slot.inOrder && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd readable{slot.fd, POLLIN, 0};
+                if (::poll(&readable, 1, -1) < 0) {
+                    if (errno != EINTR) raiseError(transferError(slot, FileStep::Read, errno));
+                    checkTermination();
+                }
                 continue;
             }
             raiseError(transferError(slot, FileStep::Read, errno));
@@ -157,7 +193,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
         outcome.error = error::kBadFileNameOrNumber;
         return outcome;
     }
-    const std::int64_t room = std::max<std::int64_t>(0, kLastPosition - slot.position);
+    const std::int64_t room = std::max<std::int64_t>(0, lastPosition_ - slot.position);
     const std::size_t allowed =
         static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(limit)));
     // Where the bytes not yet written begin: a piece, and how far into it.

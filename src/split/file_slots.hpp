@@ -19,6 +19,15 @@ namespace morvane {
 
 enum class SlotAccess : std::uint8_t { ReadWrite, WriteOnly, ReadOnly };
 
+// How a name is taken. AsTyped: as the program's prompts take it (device names, "*" and "?"
+// refused, code page 437 bytes made into the system's UTF-8). AsPath: a path exactly as the
+// system takes it, as a shell hands it over.
+enum class Naming : std::uint8_t { AsTyped, AsPath };
+
+// How an adopted descriptor is read: at the slot's position, or in order as it comes (a pipe, a
+// terminal, standard input at wherever its offset stands).
+enum class Reading : std::uint8_t { AtPositions, InOrder };
+
 // How far a run of bytes got: all of it, or `written` bytes and then the error number that the
 // next byte meets. The slot's position has moved by `written`.
 struct RunOutcome {
@@ -32,12 +41,15 @@ public:
     static constexpr std::int64_t kLastPosition = 2'147'483'647;
 
     FileSlots();
-    explicit FileSlots(SystemCalls calls);
+    // lastPosition: the furthest a slot's position may move before 63 "Bad record number".
+    explicit FileSlots(SystemCalls calls, std::int64_t lastPosition = kLastPosition);
     ~FileSlots();  // closes what is still open, never throws
     FileSlots(const FileSlots&) = delete;
     FileSlots& operator=(const FileSlots&) = delete;
 
-    void openSlot(int slot, std::string_view name);
+    void openSlot(int slot, std::string_view name, Naming naming = Naming::AsTyped);
+    // Puts a descriptor that is already open on a free slot; the slot owns it from then on.
+    void adoptDescriptor(int slot, int fd, Reading reading);
     std::optional<std::uint8_t> readByte(int slot);
     void writeByte(int slot, std::uint8_t byte);
     // Does nothing for a slot that is not open. A failing close frees the slot first, then raises.
@@ -84,12 +96,14 @@ private:
         // fails for the same reason.
         int writeRefusal = 0;
         int readRefusal = 0;
+        bool inOrder = false;
     };
 
     static std::size_t index(int slot);
     std::uint16_t transferError(const Slot& slot, FileStep step, int errnoValue) const;
 
     SystemCalls calls_;
+    std::int64_t lastPosition_;
     std::array<Slot, kSlots> slots_{};
 };
 

@@ -83,7 +83,10 @@ public:
                 slots_.failWrite(failure->slot, failure->error);
             }
             atPlace(Place::SplitRefresh);
-            showPageBreaks(screen_, state_, pageBreaksBefore(size));
+            const std::size_t breaks = pageBreaksBefore(size);
+            showPageBreaks(screen_, state_, breaks);
+            state_.formFeeds += breaks;
+            state_.endsInsidePage = block_[size - 1] != kFormFeed;
             if (busyFrame_) busyFrame_();
             checkTermination();
         }

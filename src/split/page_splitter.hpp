@@ -19,6 +19,10 @@ struct SplitState {
     std::int16_t pageCounter = 1;
     std::string oddName;   // upper-cased
     std::string evenName;  // upper-cased
+    // The whole run's count, which the screen's 16-bit counter cannot hold, and whether bytes
+    // came after the last form feed: the document's pages are formFeeds, plus one if so.
+    std::uint64_t formFeeds = 0;
+    bool endsInsidePage = false;
 };
 
 // busyFrame: called now and then while the split runs, so the presenter can show the progress

@@ -12,6 +12,7 @@ SystemCalls realSystemCalls() {
     calls.pread = [](int fd, void* buffer, std::size_t count, off_t offset) {
         return ::pread(fd, buffer, count, offset);
     };
+    calls.read = [](int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); };
     calls.pwritev = [](int fd, const iovec* pieces, int count, off_t offset) {
         return ::pwritev(fd, pieces, count, offset);
     };

@@ -15,6 +15,7 @@ struct SystemCalls {
     std::function<int(const char* path, int flags, mode_t mode)> open;
     std::function<int(int fd)> close;
     std::function<ssize_t(int fd, void* buffer, std::size_t count, off_t offset)> pread;
+    std::function<ssize_t(int fd, void* buffer, std::size_t count)> read;
     std::function<ssize_t(int fd, const iovec* pieces, int count, off_t offset)> pwritev;
     std::function<int(int fd, off_t length)> ftruncate;
     std::function<int(int fd, struct stat* info)> fstat;

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "errors/program_end.hpp"
 #include "failing_calls.hpp"
@@ -353,6 +355,67 @@ TEST(PositionLimit, WriteStopsAtTheLastPosition) {
     EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'f'); }), 63);
     EXPECT_EQ(std::filesystem::file_size(dir.file("sparse")),
               static_cast<std::uintmax_t>(FileSlots::kLastPosition));
+}
+
+// A name taken as a path reaches the system byte for byte: no device names, no refused "*" or
+// "?", no code page 437.
+TEST(OpeningPaths, TakeTheNameExactlyAsGiven) {
+    TempDir dir;
+    FileSlots slots;
+    const std::string names[] = {"lpt1:", "PIPE:x", "a*b?", "r\xC3\xA9sum\xC3\xA9", "Low\x82"};
+    int slot = 1;
+    for (const std::string& name : names) {
+        FileSlots one;
+        EXPECT_EQ(errorOf([&] { one.openSlot(slot, dir.file(name), Naming::AsPath); }), 0) << name;
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+        slot = slot % 3 + 1;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Low\xC3\xA9")));
+    EXPECT_EQ(errorOf([&] { slots.openSlot(1, "", Naming::AsPath); }), 52);
+    EXPECT_EQ(errorOf([&] { slots.openSlot(1, dir.file("no/such"), Naming::AsPath); }), 76);
+    EXPECT_EQ(errorOf([&] { slots.openSlot(1, std::string(5000, 'n'), Naming::AsPath); }), 64);
+}
+
+TEST(AdoptedDescriptors, StreamIsReadInOrderAndWaitedOnWhenNonBlocking) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
+    FileSlots slots;
+    slots.adoptDescriptor(1, pipeEnds[0], Reading::InOrder);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(write(pipeEnds[1], "late\f", 5), 5);
+        close(pipeEnds[1]);
+    });
+    std::string got;
+    std::uint8_t block[16];
+    for (std::size_t n; (n = slots.readBlock(1, block)) > 0;) got.append(block, block + n);
+    writer.join();
+    EXPECT_EQ(got, "late\f");
+    EXPECT_EQ(slots.position(1), 5);
+}
+
+TEST(AdoptedDescriptors, FileIsReadAtTheSlotsPosition) {
+    TempDir dir;
+    writeFile(dir.file("f"), "0123456789");
+    const int fd = open(dir.file("f").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 7, SEEK_SET), 7);
+    FileSlots slots;
+    slots.adoptDescriptor(1, fd, Reading::AtPositions);
+    EXPECT_TRUE(slots.isRegularFile(1));
+    EXPECT_EQ(slots.knownLength(1), 10);
+    slots.setPosition(1, 4);
+    EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('4'));
+    EXPECT_EQ(errorOf([&] { slots.adoptDescriptor(1, 0, Reading::InOrder); }), 55);
+}
+
+TEST(PositionLimit, CanBeSetPastTwoGigabytes) {
+    FileSlots slots(realSystemCalls(), std::int64_t{1} << 40);
+    slots.openSlot(1, "/dev/zero");
+    slots.setPosition(1, FileSlots::kLastPosition - 3);
+    std::uint8_t block[10];
+    EXPECT_EQ(slots.readBlock(1, block), 10u);
+    EXPECT_EQ(slots.position(1), FileSlots::kLastPosition + 7);
 }
 
 TEST(DescriptorsOfSlots, AreClosedOnExec) {

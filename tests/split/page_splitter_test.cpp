@@ -1,6 +1,7 @@
 #include "split/page_splitter.hpp"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cctype>
 #include <ostream>
@@ -128,6 +129,10 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     EXPECT_TRUE(sameGrid(screen, modelScreen));
     EXPECT_EQ(state.pageCounter, modelState.pageCounter);
     EXPECT_EQ(state.currentTag, modelState.currentTag);
+    const auto formFeeds =
+        static_cast<std::uint64_t>(std::count(c.document.begin(), c.document.end(), '\f'));
+    EXPECT_EQ(state.formFeeds, formFeeds);
+    EXPECT_EQ(state.endsInsidePage, !c.document.empty() && c.document.back() != '\f');
     EXPECT_EQ(frames, static_cast<int>((c.document.size() + 256 * 1024 - 1) / (256 * 1024)));
 }
 
