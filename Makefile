@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run build test bench deps includes format unit asan tsan clean
+.PHONY: run build test bench deps includes format unit asan tsan clean install deb
 
 deps:
 	@scripts/install-deps.sh
@@ -21,9 +21,13 @@ test: deps includes unit asan tsan
 includes:
 	scripts/check-includes.sh
 
-unit: deps
+# The quick loop: `make build` builds only, `make unit` builds and runs every ctest test of the
+# plain build (no sanitizer runs).
+build: deps
 	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
 	cmake --build build -j $(JOBS)
+
+unit: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 asan: deps
@@ -43,9 +47,28 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target morvane_bench
 	./build-bench/morvane_bench
 
+# `make install` copies what `make build` built (building it first if need be) under PREFIX,
+# staged under DESTDIR when that is given.
+PREFIX ?= /usr/local
+BUILD ?= build
+install:
+	@test -x $(BUILD)/morvane || $(MAKE) build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built with Debian's own compiler and linker flags (hardening included) and
+# left in this directory as morvane_VERSION_ARCH.deb.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps
+	$(CONFIGURE) -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack
+	cp build-deb/morvane_*.deb .
+
 # Every C++ file laid out by .clang-format.
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-bench build-deb

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libvterm-dev
   strace
+  groff-base mandoc
+  dpkg-dev file lintian
 )
 
 missing=()
