@@ -55,6 +55,11 @@ FileSlots::~FileSlots() {
         if (slot.fd >= 0) calls_.close(slot.fd);
 }
 
+void FileSlots::fail(int slot, std::uint16_t error, int systemError) {
+    lastFailure_ = {slot, systemError};
+    raiseError(error);
+}
+
 std::size_t FileSlots::index(int slot) {
     if (slot < 1 || slot > kSlots) raiseError(error::kBadFileNameOrNumber);
     return static_cast<std::size_t>(slot - 1);
@@ -66,23 +71,24 @@ bool FileSlots::isOpen(int slot) const {
 
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) raiseError(error::kFileAlreadyOpen);
-    if (name.empty()) raiseError(error::kBadFileNameOrNumber);
+    if (slot.fd >= 0) fail(slotNumber, error::kFileAlreadyOpen);
+    if (name.empty()) fail(slotNumber, error::kBadFileNameOrNumber);
     if (naming == Naming::AsTyped) {
-        if (auto device = deviceNameOf(name)) raiseError(deviceOpenError(*device, name, calls_));
-        if (nameHasForbiddenBytes(name)) raiseError(error::kBadFileName);
+        if (auto device = deviceNameOf(name))
+            fail(slotNumber, deviceOpenError(*device, name, calls_));
+        if (nameHasForbiddenBytes(name)) fail(slotNumber, error::kBadFileName);
     } else if (name.find('\0') != std::string_view::npos) {
-        raiseError(error::kBadFileName);
+        fail(slotNumber, error::kBadFileName);
     }
     const std::string path =
         naming == Naming::AsTyped ? cp437::textToUtf8(name) : std::string(name);
-    if (nameTooLong(path)) raiseError(error::kBadFileName);
+    if (nameTooLong(path)) fail(slotNumber, error::kBadFileName);
 
     Slot opened;
     int fd = calls_.open(path.c_str(), O_RDWR | kOpenFlags, 0);
     if (fd < 0 && errno == ENOENT) {
         fd = calls_.open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
-        if (fd < 0) raiseError(errorForErrno(FileStep::Create, errno));
+        if (fd < 0) fail(slotNumber, errorForErrno(FileStep::Create, errno), errno);
     }
     if (fd < 0 && refusalAllowsLessAccess(errno)) {
         opened.writeRefusal = 0;
@@ -95,13 +101,13 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
             fd = calls_.open(path.c_str(), O_RDONLY | kOpenFlags, 0);
         }
     }
-    if (fd < 0) raiseError(errorForErrno(FileStep::Open, errno));
+    if (fd < 0) fail(slotNumber, errorForErrno(FileStep::Open, errno), errno);
 
     struct stat info {};
     if (calls_.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int why = S_ISDIR(info.st_mode) ? EISDIR : errno;
         calls_.close(fd);
-        raiseError(errorForErrno(FileStep::Open, why));
+        fail(slotNumber, errorForErrno(FileStep::Open, why), why);
     }
     if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -115,12 +121,12 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
 
 void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) raiseError(error::kFileAlreadyOpen);
+    if (slot.fd >= 0) fail(slotNumber, error::kFileAlreadyOpen);
     struct stat info {};
     if (calls_.fstat(fd, &info) != 0) {
         const int why = errno;
         calls_.close(fd);
-        raiseError(errorForErrno(FileStep::Open, why));
+        fail(slotNumber, errorForErrno(FileStep::Open, why), why);
     }
     Slot adopted;
     adopted.fd = fd;
@@ -146,7 +152,7 @@ std::uint16_t FileSlots::transferError(const Slot& slot, FileStep step, int errn
 
 std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0) raiseError(error::kBadFileNameOrNumber);
+    if (slot.fd < 0) fail(slotNumber, error::kBadFileNameOrNumber);
     if (into.empty()) return 0;
     const std::int64_t room = lastPosition_ - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
@@ -167,14 +173,15 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
             if (slot.inOrder && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 pollfd readable{slot.fd, POLLIN, 0};
                 if (::poll(&readable, 1, -1) < 0) {
-                    if (errno != EINTR) raiseError(transferError(slot, FileStep::Read, errno));
+                    if (errno != EINTR)
+                        fail(slotNumber, transferError(slot, FileStep::Read, errno), errno);
                     checkTermination();
                 }
                 continue;
             }
-            raiseError(transferError(slot, FileStep::Read, errno));
+            fail(slotNumber, transferError(slot, FileStep::Read, errno), errno);
         }
-        if (got > 0 && room <= 0) raiseError(error::kBadRecordNumber);
+        if (got > 0 && room <= 0) fail(slotNumber, error::kBadRecordNumber);
         slot.position += got;
         return static_cast<std::size_t>(got);
     }
@@ -219,10 +226,12 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
             outcome.error = transferError(slot, FileStep::Write, errno);
+            lastFailure_ = {slotNumber, errno};
             return outcome;
         }
         if (put == 0) {
             outcome.error = error::kDiskFull;
+            lastFailure_ = {slotNumber, 0};
             return outcome;
         }
         outcome.written += static_cast<std::size_t>(put);
@@ -241,7 +250,10 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
             }
         }
     }
-    if (allowed < limit) outcome.error = error::kBadRecordNumber;
+    if (allowed < limit) {
+        outcome.error = error::kBadRecordNumber;
+        lastFailure_ = {slotNumber, 0};
+    }
     return outcome;
 }
 
@@ -252,6 +264,7 @@ void FileSlots::failWrite(int slotNumber, std::uint16_t error) {
         slot = Slot{};
         calls_.close(fd);  // the full disk is what gets reported
     }
+    if (lastFailure_.slot != slotNumber) lastFailure_ = {slotNumber, 0};
     raiseError(error);
 }
 
@@ -272,7 +285,8 @@ void FileSlots::closeSlot(int slotNumber) {
     const int fd = slot.fd;
     slot = Slot{};
     // Linux frees the descriptor even when close reports EINTR; trying again could close another.
-    if (calls_.close(fd) != 0 && errno != EINTR) raiseError(errorForErrno(FileStep::Close, errno));
+    if (calls_.close(fd) != 0 && errno != EINTR)
+        fail(slotNumber, errorForErrno(FileStep::Close, errno), errno);
 }
 
 void FileSlots::cutAtPosition(int slotNumber) {
@@ -281,7 +295,7 @@ void FileSlots::cutAtPosition(int slotNumber) {
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(slot.position)) == 0) break;
         if (errno == EINTR) continue;
-        raiseError(transferError(slot, FileStep::Cut, errno));
+        fail(slotNumber, transferError(slot, FileStep::Cut, errno), errno);
     }
     slot.knownLength = slot.position;
 }

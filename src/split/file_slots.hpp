@@ -30,6 +30,13 @@ enum class Reading : std::uint8_t { AtPositions, InOrder };
 
 // How far a run of bytes got: all of it, or `written` bytes and then the error number that the
 // next byte meets. The slot's position has moved by `written`.
+// The slot of the last operation that failed, and the errno behind it (0 when no system call
+// refused: a bad name, a position past the limit, a write that took nothing).
+struct SlotFailure {
+    int slot = 0;
+    int systemError = 0;
+};
+
 struct RunOutcome {
     std::size_t written = 0;
     std::uint16_t error = 0;  // 0: every byte went
@@ -75,6 +82,7 @@ public:
     // The file's length as far as this program knows it: at the opening, grown by its writes.
     std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
     bool sameFile(int slotA, int slotB) const;
+    SlotFailure lastFailure() const { return lastFailure_; }
 
     // For taking back bytes that went out ahead of a failure: these leave the position alone and
     // report success or failure only.
@@ -100,11 +108,13 @@ private:
     };
 
     static std::size_t index(int slot);
+    [[noreturn]] void fail(int slot, std::uint16_t error, int systemError = 0);
     std::uint16_t transferError(const Slot& slot, FileStep step, int errnoValue) const;
 
     SystemCalls calls_;
     std::int64_t lastPosition_;
     std::array<Slot, kSlots> slots_{};
+    SlotFailure lastFailure_;
 };
 
 }  // namespace morvane

@@ -418,6 +418,23 @@ TEST(PositionLimit, CanBeSetPastTwoGigabytes) {
     EXPECT_EQ(slots.position(1), FileSlots::kLastPosition + 7);
 }
 
+TEST(LastFailure, NamesTheSlotAndTheSystemsReason) {
+    TempDir dir;
+    FileSlots slots;
+    EXPECT_EQ(errorOf([&] { slots.openSlot(1, dir.file("no/such")); }), 76);
+    EXPECT_EQ(slots.lastFailure().slot, 1);
+    EXPECT_EQ(slots.lastFailure().systemError, ENOENT);
+    EXPECT_EQ(errorOf([&] { slots.openSlot(3, "a*"); }), 64);
+    EXPECT_EQ(slots.lastFailure().slot, 3);
+    EXPECT_EQ(slots.lastFailure().systemError, 0);
+
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    slots.openSlot(2, dir.file("fifo"));
+    EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'x'); }), 63);
+    EXPECT_EQ(slots.lastFailure().slot, 2);
+    EXPECT_EQ(slots.lastFailure().systemError, ESPIPE);
+}
+
 TEST(DescriptorsOfSlots, AreClosedOnExec) {
     TempDir dir;
     FileSlots slots;
