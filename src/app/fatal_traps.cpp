@@ -14,6 +14,7 @@
 #include "errors/error_report.hpp"
 #include "errors/message_table.hpp"
 #include "errors/statement_location.hpp"
+#include "errors/termination.hpp"
 
 namespace morvane {
 
@@ -49,7 +50,7 @@ void writeAll(int fd, const char* bytes, std::size_t size) {
     }
 }
 
-void putTerminalBack() {
+void putTerminalBack() noexcept {
     if (FatalEndRestore restore = terminalRestore; restore != nullptr) restore();
 }
 
@@ -107,6 +108,9 @@ void installFatalTraps() {
     ::sigaction(SIGSEGV, &action, nullptr);
     action.sa_sigaction = divisionTrap;
     ::sigaction(SIGFPE, &action, nullptr);
+    // The other faults (a bad bus access, an illegal instruction, abort()) come through the
+    // termination handlers, which tell them from the same signals sent by another process.
+    setFaultEnd(putTerminalBack);
 }
 
 void removeFatalTraps() {

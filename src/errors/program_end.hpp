@@ -16,7 +16,7 @@ public:
         Normal,  // endProgram: farewell, NONE, redirected input used up while polling
         Error,   // raiseError: a numbered error, a start-up failure or a fatal failure
         Break,   // reportBreak: the break keystroke read by the line editor
-        Signal,  // a terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) from outside
+        Signal,  // a terminating signal from outside (SIGTERM, SIGHUP, SIGUSR1, ...)
     };
 
     ProgramEnd(Way way, std::uint16_t code, StatementLocation where) noexcept

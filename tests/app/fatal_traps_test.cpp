@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "errors/termination.hpp"
 
 namespace morvane {
 namespace {
@@ -21,8 +27,10 @@ constexpr const char* kOutputVariable = "MORVANE_FATAL_TEST_OUTPUT";
 
 std::string outputFile() {
     if (const char* inherited = std::getenv(kOutputVariable)) return inherited;
-    const std::string path = ::testing::TempDir() + "morvane_fatal_" + std::to_string(::getpid()) +
-                             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // a parameterised test's name has one
+    const std::string path =
+        ::testing::TempDir() + "morvane_fatal_" + std::to_string(::getpid()) + "_" + name;
     ::setenv(kOutputVariable, path.c_str(), 1);
     return path;
 }
@@ -125,6 +133,80 @@ TEST_F(FatalTrapsTest, SegmentationSignalFromOutsideStaysACrash) {
         },
         ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EQ(contents(path), "reset|");
+}
+
+// A read past the end of a mapped file: the system's SIGBUS for a real fault.
+void touchPastTheEndOfAMapping(const std::string& scratch) {
+    const int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::ftruncate(fd, 4096) != 0) std::_Exit(3);
+    void* mapped = ::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) std::_Exit(3);
+    ::unlink(scratch.c_str());
+    std::_Exit(static_cast<volatile const char*>(mapped)[4096]);
+}
+
+struct Fault {
+    const char* name;
+    int signal;
+    void (*cause)(const std::string& scratch);
+    bool ownedBySanitizers;
+};
+void PrintTo(const Fault& c, std::ostream* out) { *out << c.name; }
+
+class RealFault : public FatalTrapsTest, public ::testing::WithParamInterface<Fault> {};
+
+// The signals that also come from kill are, when the program itself faults, a crash as before,
+// with the terminal put back first.
+TEST_P(RealFault, StaysACrashAfterTheTerminalReset) {
+    const Fault& c = GetParam();
+#ifdef MORVANE_SANITIZED_STACK
+    if (c.ownedBySanitizers) GTEST_SKIP() << "the sanitizer runtime reports this fault itself";
+#endif
+    const std::string scratch = path + ".map";
+    EXPECT_EXIT(
+        {
+            sendStandardOutputTo(path);
+            installFatalTraps();
+            installTerminationHandlers();
+            setFatalEndRestore(writeReset);
+            c.cause(scratch);
+        },
+        ::testing::KilledBySignal(c.signal), "");
+    EXPECT_EQ(contents(path), "reset|");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RealFault,
+    ::testing::Values(
+        Fault{"abort", SIGABRT, [](const std::string&) { std::abort(); }, false},
+        Fault{"illegal_instruction", SIGILL, [](const std::string&) { __builtin_trap(); }, false},
+        Fault{"bus_error", SIGBUS, touchPastTheEndOfAMapping, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
+
+// The same signal sent by another process is a request to end, noticed at the next check; the
+// terminal is then put back by the ordinary end, not here.
+TEST_F(FatalTrapsTest, BusSignalFromAnotherProcessIsNoCrash) {
+    EXPECT_EXIT(
+        {
+            sendStandardOutputTo(path);
+            installFatalTraps();
+            installTerminationHandlers();
+            setFatalEndRestore(writeReset);
+            const pid_t self = ::getpid();
+            const pid_t sender = ::fork();
+            if (sender == 0) {
+                ::kill(self, SIGBUS);
+                ::_exit(0);
+            }
+            int status = 0;
+            while (::waitpid(sender, &status, 0) < 0 && errno == EINTR) {
+            }
+            std::_Exit(terminationSignal() == SIGBUS ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(contents(path), "");
 }
 
 }  // namespace

@@ -359,11 +359,36 @@ TEST(HangUp, AtAQuestionEndsTheProgramAsTheSignalSays) {
     EXPECT_TRUE(term.files().empty()) << "a file was opened";
 }
 
+// At a question the program waits for a key: the signal ends that wait at once.
+class SignalAtAQuestion : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(SignalAtAQuestion, EndsTheProgramAtOnceAndPutsTheTerminalBack) {
+    const EndingSignal& c = GetParam();
+    TerminalSession term(morvane());
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("abc");
+    ASSERT_TRUE(term.waitForText(12, 44, "abc")) << term.dump();
+    term.sendSignal(c.number);
+    EXPECT_EQ(finalStatus(term), 128 + c.number) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::keyWait).empty()) << term.dump();
+    EXPECT_TRUE(term.files().empty()) << "a file was opened";
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtAQuestion,
+                         ::testing::Values(EndingSignal{"user_2", SIGUSR2},
+                                           EndingSignal{"profiling_timer", SIGPROF},
+                                           EndingSignal{"abort_sent", SIGABRT}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalDuringASplit,
     ::testing::Values(EndingSignal{"terminate", SIGTERM}, EndingSignal{"hang_up", SIGHUP},
-                      EndingSignal{"interrupt", SIGINT}, EndingSignal{"quit", SIGQUIT}),
+                      EndingSignal{"interrupt", SIGINT}, EndingSignal{"quit", SIGQUIT},
+                      EndingSignal{"user_1", SIGUSR1}, EndingSignal{"alarm", SIGALRM},
+                      // sent with kill, not a fault of the program's own
+                      EndingSignal{"bus_error_sent", SIGBUS}),
     [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
 
