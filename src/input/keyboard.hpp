@@ -97,7 +97,7 @@ class Keyboard {
 public:
     virtual ~Keyboard() = default;
     // A waiting key, or None when no key is waiting. Never waits for the user. Redirected standard
-    // input has no "nothing waiting": it returns the next byte or EndOfInput.
+    // input returns the next byte or EndOfInput; None only while a pipe holds nothing yet.
     virtual KeyEvent poll() = 0;
     // Waits (sleeping) for a key; EndOfInput when redirected input is used up. Sends the screen's
     // pending frame first, so the screen is complete before any wait.

@@ -1,6 +1,7 @@
 #pragma once
 // Keys from standard input when it is not the terminal (a file or a pipe): each byte is the
-// character key with that code, read one at a time as it is needed, and its end is reported.
+// character key with that code, read one at a time as it is needed, and its end is reported. A
+// terminating signal is noticed before every byte, so endless input cannot hold the program.
 
 #include <functional>
 
@@ -13,7 +14,7 @@ public:
     // `beforeWait` sends the pending frame (the screen may still be on a terminal).
     explicit RedirectedInput(int fd, std::function<void()> beforeWait = {});
 
-    // There is no "nothing waiting" here: the next byte, read even if that means waiting for it.
+    // The next byte when one is there (or the end); nothing while a pipe holds no byte yet.
     KeyEvent poll() override;
     KeyEvent wait() override;
     // Nothing is typed ahead into a file or a pipe.

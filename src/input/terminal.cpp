@@ -273,7 +273,10 @@ int Terminal::wakeFd() const { return shared.wakeRead; }
 
 std::string Terminal::readAvailable() {
     std::string bytes;
-    while (!hungUp_) {
+    // A terminal that never stops sending must not keep the caller here: it comes back for the
+    // rest, and looks for a terminating signal in between.
+    constexpr int kMostReads = 16;
+    for (int reads = 0; reads < kMostReads && !hungUp_; ++reads) {
         pollfd ready{fd_, POLLIN, 0};
         const int count = ::poll(&ready, 1, 0);
         if (count < 0 && errno == EINTR) continue;

@@ -41,6 +41,8 @@ KeyEvent TerminalKeyboard::takeKey() {
 }
 
 KeyEvent TerminalKeyboard::poll() {
+    // A caller that polls in a loop (the key flush) must not outlast a terminating signal.
+    checkTermination();
     readWaiting();
     return takeKey();
 }

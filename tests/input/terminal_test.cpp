@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "errors/program_end.hpp"
+#include "errors/termination.hpp"
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
 #include "screen/terminal_presenter.hpp"
@@ -364,12 +365,65 @@ TEST(RedirectedInput, ANonBlockingPipeWithNothingYetWaitsForTheNextByte) {
         ::close(ends[1]);
     });
     RedirectedInput input(ends[0]);
-    const KeyEvent first = input.poll();
+    const KeyEvent first = input.wait();
     writer.join();
     EXPECT_EQ(first.kind, KeyEvent::Kind::Key);
     EXPECT_EQ(first.key, (Key{'q', 0}));
     EXPECT_EQ(input.wait().kind, KeyEvent::Kind::EndOfInput);
     ::close(ends[0]);
+}
+
+// An empty pipe that has not ended has no key waiting: the poll comes back at once, and the
+// bytes written later are keys all the same.
+TEST(RedirectedInput, PollOnAnEmptyPipeFindsNoKeyUntilBytesCome) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    RedirectedInput input(ends[0]);
+    EXPECT_EQ(input.poll().kind, KeyEvent::Kind::None);
+    ASSERT_EQ(::write(ends[1], "z", 1), 1);
+    const KeyEvent event = input.poll();
+    EXPECT_EQ(event.kind, KeyEvent::Kind::Key);
+    EXPECT_EQ(event.key, (Key{'z', 0}));
+    EXPECT_EQ(input.poll().kind, KeyEvent::Kind::None);
+    ::close(ends[1]);
+    EXPECT_EQ(input.poll().kind, KeyEvent::Kind::EndOfInput);
+    ::close(ends[0]);
+}
+
+// A file is read on by the poll to its end, as a pipe that holds the same bytes and has ended.
+TEST(RedirectedInput, PollDrainsARegularFileToItsEnd) {
+    char name[] = "/tmp/morvane-keys-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::unlink(name);
+    ASSERT_EQ(::write(fd, "ab", 2), 2);
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    RedirectedInput input(fd);
+    EXPECT_EQ(input.poll().key, (Key{'a', 0}));
+    EXPECT_EQ(input.poll().key, (Key{'b', 0}));
+    EXPECT_EQ(input.poll().kind, KeyEvent::Kind::EndOfInput);
+    ::close(fd);
+}
+
+// Endless input never interrupts a read: a terminating signal that has come is noticed before
+// the next byte all the same.
+TEST(RedirectedInput, EndlessInputEndsAtATerminatingSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int zeros = ::open("/dev/zero", O_RDONLY);
+            RedirectedInput input(zeros);
+            installTerminationHandlers();
+            for (int i = 0; i < 1000; ++i) input.wait();
+            std::raise(SIGTERM);
+            try {
+                for (int i = 0; i < 1000; ++i) input.wait();
+            } catch (const ProgramEnd& end) {
+                std::_Exit(end.way() == ProgramEnd::Way::Signal && end.code() == SIGTERM ? 0 : 1);
+            }
+            std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
