@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
@@ -20,6 +22,7 @@
 #include "screen/text_screen.hpp"
 #include "screen_picture.hpp"
 #include "split/file_slots.hpp"
+#include "split/system_calls.hpp"
 #include "support/scripted_keyboard.hpp"
 
 namespace morvane {
@@ -90,12 +93,29 @@ protected:
     RecordingTunes tunes{log, screen};
     PromptedInput prompted{screen, keyboard, tunes};
     RecordingAnswers answers{prompted, screen, log};
-    FileSlots slots;
+    // The file each close let go of, in the order of the closes.
+    std::vector<std::string> closedFiles;
+    FileSlots slots{callsThatRecordCloses()};
     std::vector<TextScreen> busyScreens;
     MainSequenceServices services{screen, answers, tunes, slots,
                                   [this] { busyScreens.push_back(screen); }};
 
 private:
+    SystemCalls callsThatRecordCloses() {
+        SystemCalls calls = realSystemCalls();
+        calls.open = [this, real = calls.open](const char* path, int flags, mode_t mode) {
+            const int fd = real(path, flags, mode);
+            if (fd >= 0) openFiles_[fd] = path;
+            return fd;
+        };
+        calls.close = [this, real = calls.close](int fd) {
+            closedFiles.push_back(openFiles_[fd]);
+            return real(fd);
+        };
+        return calls;
+    }
+
+    std::map<int, std::string> openFiles_;
     fs::path previousDirectory_;
     fs::path directory_;
 };
@@ -118,6 +138,8 @@ TEST_F(MainSequenceTest, RunFromTheFirstClearToTheFarewell) {
     EXPECT_EQ(fileBytes("report.prn"), "one\fTWO\fthree");
     EXPECT_EQ(filesPresent(), (std::set<std::string>{"report.prn", "ODD.PRN", "EVEN.PRN"}));
     EXPECT_FALSE(slots.isOpen(1) || slots.isOpen(2) || slots.isOpen(3));
+    // Closed after the split in slot order: the document, then the odd and the even file.
+    EXPECT_EQ(closedFiles, (std::vector<std::string>{"report.prn", "ODD.PRN", "EVEN.PRN"}));
 
     // The first tune plays over a blank screen; the second still over the title screen.
     ASSERT_EQ(tunes.screens.size(), 2u);
