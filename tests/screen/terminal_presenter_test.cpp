@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/pc_display.hpp"
@@ -331,15 +337,49 @@ TEST_F(SmallTerminalTest, ACursorOutsideTheVisiblePartIsHidden) {
     EXPECT_FALSE(terminal_.cursorVisible);
 }
 
+// The descriptors this process has open, by number.
+std::set<std::string> openDescriptors() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// With no terminal the grid is all there is: nothing reaches standard output or standard error,
+// and nothing else is opened to draw on.
 TEST(PresenterWithoutTerminal, KeepsTheGridInMemoryOnly) {
-    TextScreen screen;
-    TerminalPresenter presenter(screen, nullptr, {});
-    screen.printItem("text");
-    presenter.frame();
-    presenter.busyFrame();
-    presenter.handOver();
-    presenter.finish();
-    EXPECT_EQ(screen.cell(1, 1).glyph, 't');
+    std::fflush(nullptr);
+    FILE* caught = std::tmpfile();
+    ASSERT_NE(caught, nullptr);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    const int savedError = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(caught), STDOUT_FILENO);
+    ::dup2(::fileno(caught), STDERR_FILENO);
+    const auto descriptorsBefore = openDescriptors();
+    {
+        TextScreen screen;
+        TerminalPresenter presenter(screen, nullptr, {});
+        screen.printItem("text");
+        screen.putChar(7);
+        screen.showCursor(CursorShape::Underline);
+        presenter.frame();
+        presenter.busyFrame();
+        presenter.handOver();
+        screen.endScreen();
+        presenter.finish();
+        EXPECT_EQ(screen.cell(1, 1).glyph, 't');
+    }
+    const auto descriptorsAfter = openDescriptors();
+    std::fflush(nullptr);
+    ::dup2(savedOutput, STDOUT_FILENO);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedOutput);
+    ::close(savedError);
+    EXPECT_EQ(descriptorsAfter, descriptorsBefore);
+    struct stat written {};
+    ASSERT_EQ(::fstat(::fileno(caught), &written), 0);
+    EXPECT_EQ(written.st_size, 0) << "the presenter wrote to standard output or error";
+    std::fclose(caught);
 }
 
 }  // namespace

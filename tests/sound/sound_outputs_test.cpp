@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <set>
 #include <string>
 
 #include "errors/program_end.hpp"
@@ -51,11 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"OFF", "off"}));
 // clang-format on
 
+// Whatever this machine has (a PC speaker, a sound card, neither), each of these choices ends
+// on an output it allows, and the first tune takes its full time on it.
 TEST(SoundChoice, AutoAndPcspkrFallBackToSomethingThatKeepsTime) {
-    for (const char* choice : {"", "auto", "pcspkr", "alsa"}) {
-        const auto output = openSoundOutput(choice);
-        const std::string name(output->name());
-        EXPECT_TRUE(name == "pcspkr" || name == "alsa" || name == "off") << choice << ": " << name;
+    struct FallBack {
+        const char* choice;
+        std::set<std::string> outputs;
+    };
+    const auto alsaLead =
+        std::chrono::microseconds(AlsaSound::kLeadSamples * 1'000'000 / kSampleRate);
+    for (const FallBack& c :
+         {FallBack{"", {"pcspkr", "alsa", "off"}}, FallBack{"auto", {"pcspkr", "alsa", "off"}},
+          FallBack{"pcspkr", {"pcspkr", "off"}}, FallBack{"alsa", {"alsa", "off"}}}) {
+        SCOPED_TRACE(::testing::Message() << '"' << c.choice << '"');
+        TonePlayer player(openSoundOutput(c.choice));
+        const std::string name(player.outputName());
+        EXPECT_TRUE(c.outputs.contains(name)) << name;
+        const auto begun = Clock::now() - (name == "alsa" ? alsaLead : std::chrono::microseconds{});
+        player.play(kFirstTune);
+        const auto returned = Clock::now();
+        player.waitUntilStopped();
+        EXPECT_GE(returned - begun, ticks(77));
+        EXPECT_GE(Clock::now() - begun, ticks(84));
     }
 }
 
