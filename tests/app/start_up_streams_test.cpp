@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include "support/needs.hpp"
+
 namespace morvane {
 namespace {
 
@@ -34,7 +36,7 @@ struct PseudoTerminal {
 TEST(IsSameTerminal, OnlyTheTerminalThatShowsTheScreen) {
     PseudoTerminal user;
     PseudoTerminal elsewhere;
-    if (user.master < 0 || elsewhere.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    MORVANE_NEEDS(user.master >= 0 && elsewhere.master >= 0, "a pseudo-terminal");
     ASSERT_GE(user.terminal, 0);
     ASSERT_GE(elsewhere.terminal, 0);
     int pipeEnds[2];
@@ -59,7 +61,7 @@ TEST(IsSameTerminal, OnlyTheTerminalThatShowsTheScreen) {
 TEST(IsSameTerminal, StreamsOnTheControllingTerminalMatchDevTty) {
     PseudoTerminal user;
     PseudoTerminal elsewhere;
-    if (user.master < 0 || elsewhere.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    MORVANE_NEEDS(user.master >= 0 && elsewhere.master >= 0, "a pseudo-terminal");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
