@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run build test bench deps includes format unit asan tsan clean install deb
+.PHONY: run build test bench deps includes format unit asan tsan clean install deb screenshots
 
 deps:
 	@scripts/install-deps.sh
@@ -65,6 +65,11 @@ deb: deps
 	cmake --build build-deb -j $(JOBS)
 	cd build-deb && cpack
 	cp build-deb/morvane_*.deb .
+
+# The README's pictures of the four screens, taken from the real program (docs/screen-*.png);
+# `make test` fails while they differ from what the program shows.
+screenshots: build
+	./build/morvane_screenshots docs
 
 # Every C++ file laid out by .clang-format.
 format:

@@ -10,6 +10,7 @@ packages=(
   strace
   groff-base mandoc
   dpkg-dev file lintian
+  libpng-dev console-data
 )
 
 missing=()
