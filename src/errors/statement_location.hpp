@@ -36,6 +36,7 @@ enum class Place : std::uint16_t {
     OpenOdd = 0x0156,
     OpenEven = 0x0165,
     DrawProgress = 0x0174,
+    SplitBuffers = 0x0186,
     SplitRead = 0x0198,
     SplitWriteOdd = 0x01AF,
     SplitWriteEven = 0x01C4,

@@ -321,7 +321,8 @@ bool FileSlots::readAt(int slotNumber, std::int64_t offset, std::span<std::uint8
     return true;
 }
 
-bool FileSlots::writeAt(int slotNumber, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+std::uint16_t FileSlots::writeAt(int slotNumber, std::int64_t offset,
+                                 std::span<const std::uint8_t> bytes) {
     const Slot& slot = slots_[index(slotNumber)];
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -329,20 +330,21 @@ bool FileSlots::writeAt(int slotNumber, std::int64_t offset, std::span<const std
         const ssize_t put = calls_.pwritev(
             slot.fd, &piece, 1, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return transferError(slot, FileStep::Write, errno);
+        if (put == 0) return error::kDiskFull;
         done += static_cast<std::size_t>(put);
     }
-    return true;
+    return 0;
 }
 
-bool FileSlots::truncateTo(int slotNumber, std::int64_t length) {
+std::uint16_t FileSlots::truncateTo(int slotNumber, std::int64_t length) {
     Slot& slot = slots_[index(slotNumber)];
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(length)) == 0) {
             slot.knownLength = length;
-            return true;
+            return 0;
         }
-        if (errno != EINTR) return false;
+        if (errno != EINTR) return transferError(slot, FileStep::Cut, errno);
     }
 }
 

@@ -84,11 +84,12 @@ public:
     bool sameFile(int slotA, int slotB) const;
     SlotFailure lastFailure() const { return lastFailure_; }
 
-    // For taking back bytes that went out ahead of a failure: these leave the position alone and
-    // report success or failure only.
+    // For taking back bytes that went out ahead of a failure: these leave the position alone.
+    // readAt says whether every byte came; writeAt and truncateTo give the error number of what
+    // they met, 0 when all went well.
     bool readAt(int slot, std::int64_t offset, std::span<std::uint8_t> into);
-    bool writeAt(int slot, std::int64_t offset, std::span<const std::uint8_t> bytes);
-    bool truncateTo(int slot, std::int64_t length);
+    std::uint16_t writeAt(int slot, std::int64_t offset, std::span<const std::uint8_t> bytes);
+    std::uint16_t truncateTo(int slot, std::int64_t length);
     void setPosition(int slot, std::int64_t position) { slots_[index(slot)].position = position; }
 
 private:

@@ -1,15 +1,12 @@
 #include "split/page_splitter.hpp"
 
 #include <sys/uio.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
@@ -19,6 +16,7 @@
 #include "split/file_slots.hpp"
 #include "split/page_breaks.hpp"
 #include "split/progress_texts.hpp"
+#include "split/split_buffers.hpp"
 
 namespace morvane {
 
@@ -48,37 +46,33 @@ struct Failure {
 // would.
 class BlockSplitter {
 public:
-    static constexpr std::size_t kBlockSize = 256 * 1024;
-    static constexpr std::size_t kCopiedBelow = 2048;
+    static constexpr std::size_t kBlockSize = SplitBuffers::kBlockSize;
 
     BlockSplitter(FileSlots& slots, TextScreen& screen, SplitState& state,
                   const std::function<void()>& busyFrame)
         : slots_(slots), screen_(screen), state_(state), busyFrame_(busyFrame) {
-        try {
-            block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            undo_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            oddStaging_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            evenStaging_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            ends_.reserve(1024);
-            oddPieces_.reserve(512);
-            evenPieces_.reserve(512);
-        } catch (const std::bad_alloc&) {
-            raiseError(error::kOutOfMemory);
+        for (int slot : {kOdd, kEven}) {
+            Share& share = shareOf(slot);
+            share.staging = buffers_.staging(slot);
+            share.pieces = buffers_.pieces(slot);
+            share.old = buffers_.oldBytes(slot);
         }
     }
 
     void run() {
         const bool outputsShareFile = slots_.sameFile(kOdd, kEven);
+        std::uint8_t* const block = buffers_.block();
         for (;;) {
             atPlace(Place::SplitRead);
-            const std::size_t size =
-                slots_.readBlock(kDocument, std::span(block_.get(), kBlockSize));
+            const std::size_t size = slots_.readBlock(kDocument, std::span(block, kBlockSize));
             if (size == 0) break;
             cutIntoPages(size);
             const std::optional<Failure> failure = outputsShareFile ? writeInOrder() : writeBoth();
             if (failure) {
                 atPlace(Place::SplitRefresh);
-                showPageBreaks(screen_, state_, pageBreaksBefore(failure->at));
+                const std::size_t breaks = pageBreaksBefore(failure->at);
+                showPageBreaks(screen_, state_, breaks);
+                state_.formFeeds += breaks;
                 atPlace(writePlace(failure->slot));
                 slots_.failWrite(failure->slot, failure->error);
             }
@@ -86,7 +80,7 @@ public:
             const std::size_t breaks = pageBreaksBefore(size);
             showPageBreaks(screen_, state_, breaks);
             state_.formFeeds += breaks;
-            state_.endsInsidePage = block_[size - 1] != kFormFeed;
+            state_.endsInsidePage = block[size - 1] != kFormFeed;
             if (busyFrame_) busyFrame_();
             checkTermination();
         }
@@ -96,29 +90,47 @@ public:
     }
 
 private:
-    // Page i of the block is bytes ends_[i-1] to ends_[i]; the pages go to the two outputs in
+    // One output's part of the block: its pages as pieces for one gathered write, and what its
+    // file held under them before, to put back.
+    struct Share {
+        std::uint8_t* staging = nullptr;
+        iovec* pieces = nullptr;
+        std::uint8_t* old = nullptr;
+        std::size_t pieceCount = 0;
+        std::size_t size = 0;
+        std::size_t staged = 0;
+        std::int64_t start = 0;      // the file's position at the block's start
+        std::int64_t oldLength = 0;  // and its length then
+        bool canTakeBack = false;
+    };
+
+    Share& shareOf(int slot) { return slot == kOdd ? odd_ : even_; }
+    const Share& shareOf(int slot) const { return slot == kOdd ? odd_ : even_; }
+
+    // Page i of the block is bytes ends[i-1] to ends[i]; the pages go to the two outputs in
     // turn, starting with firstSlot_.
     void cutIntoPages(std::size_t size) {
-        ends_.clear();
+        const std::uint8_t* const block = buffers_.block();
+        std::uint32_t* const ends = buffers_.pageEnds();
+        pages_ = 0;
         size_ = size;
         firstSlot_ = slotOf(state_.currentTag);
-        oddSize_ = 0;
-        evenSize_ = 0;
-        oddPieces_.clear();
-        evenPieces_.clear();
-        oddStaged_ = 0;
-        evenStaged_ = 0;
+        for (Share* share : {&odd_, &even_}) {
+            share->pieceCount = 0;
+            share->size = 0;
+            share->staged = 0;
+        }
         int slot = firstSlot_;
         std::size_t start = 0;
         while (start < size) {
-            const void* formFeed = std::memchr(block_.get() + start, kFormFeed, size - start);
+            const void* formFeed = std::memchr(block + start, kFormFeed, size - start);
             const std::size_t end =
-                formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) -
-                                                    block_.get()) +
-                               1
-                         : size;
-            addPiece(slot, start, end - start);
-            ends_.push_back(static_cast<std::uint32_t>(end));
+                formFeed
+                    ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) - block) +
+                          1
+                    : size;
+            addPiece(shareOf(slot), start, end - start);
+            ends[pages_++] = static_cast<std::uint32_t>(end);
             slot = otherOutput(slot);
             start = end;
         }
@@ -126,127 +138,152 @@ private:
 
     // A long page is written from the block where it lies; short ones are copied together first,
     // since the system handles a few long pieces much faster than thousands of short ones.
-    void addPiece(int slot, std::size_t start, std::size_t length) {
-        std::vector<iovec>& list = slot == kOdd ? oddPieces_ : evenPieces_;
-        std::size_t& size = slot == kOdd ? oddSize_ : evenSize_;
-        std::uint8_t* staging = (slot == kOdd ? oddStaging_ : evenStaging_).get();
-        if (length >= kCopiedBelow) {
-            list.push_back({block_.get() + start, length});
+    void addPiece(Share& share, std::size_t start, std::size_t length) {
+        std::uint8_t* const from = buffers_.block() + start;
+        if (length >= SplitBuffers::kCopiedBelow) {
+            share.pieces[share.pieceCount++] = {from, length};
         } else {
-            std::size_t& staged = slot == kOdd ? oddStaged_ : evenStaged_;
-            std::memcpy(staging + staged, block_.get() + start, length);
-            if (!list.empty() &&
-                static_cast<std::uint8_t*>(list.back().iov_base) + list.back().iov_len ==
-                    staging + staged)
-                list.back().iov_len += length;
+            std::uint8_t* const to = share.staging + share.staged;
+            std::memcpy(to, from, length);
+            iovec* last = share.pieceCount > 0 ? &share.pieces[share.pieceCount - 1] : nullptr;
+            if (last && static_cast<std::uint8_t*>(last->iov_base) + last->iov_len == to)
+                last->iov_len += length;
             else
-                list.push_back({staging + staged, length});
-            staged += length;
+                share.pieces[share.pieceCount++] = {to, length};
+            share.staged += length;
         }
-        size += length;
+        share.size += length;
     }
 
     int slotOfPage(std::size_t page) const {
         return page % 2 == 0 ? firstSlot_ : otherOutput(firstSlot_);
     }
-    std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : ends_[page - 1]; }
+    std::size_t pageEnd(std::size_t page) const { return buffers_.pageEnds()[page]; }
+    std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : pageEnd(page - 1); }
 
     // Form feeds of the block that lie before byte `at`; each has been written when `at` fails.
-    std::size_t pageBreaksBefore(std::size_t at) const {
+    std::size_t pageBreaksBefore(std::size_t at) {
         std::size_t breaks = 0;
-        for (std::size_t page = 0; page < ends_.size() && ends_[page] <= at; ++page)
-            if (block_[ends_[page] - 1] == kFormFeed) ++breaks;
+        for (std::size_t page = 0; page < pages_ && pageEnd(page) <= at; ++page)
+            if (buffers_.block()[pageEnd(page) - 1] == kFormFeed) ++breaks;
         return breaks;
     }
 
     // How many of the slot's bytes in this block come before block byte `at`.
     std::size_t shareBefore(int slot, std::size_t at) const {
         std::size_t share = 0;
-        for (std::size_t page = 0; page < ends_.size() && pageStart(page) < at; ++page)
-            if (slotOfPage(page) == slot)
-                share += std::min<std::size_t>(ends_[page], at) - pageStart(page);
+        for (std::size_t page = 0; page < pages_ && pageStart(page) < at; ++page)
+            if (slotOfPage(page) == slot) share += std::min(pageEnd(page), at) - pageStart(page);
         return share;
     }
 
     // The block byte that the slot's n-th byte of this block is.
     std::size_t blockByteOf(int slot, std::size_t n) const {
-        for (std::size_t page = 0; page < ends_.size(); ++page) {
+        for (std::size_t page = 0; page < pages_; ++page) {
             if (slotOfPage(page) != slot) continue;
-            const std::size_t length = ends_[page] - pageStart(page);
+            const std::size_t length = pageEnd(page) - pageStart(page);
             if (n < length) return pageStart(page) + n;
             n -= length;
         }
         return size_;
     }
 
-    std::span<const iovec> pieces(int slot) const {
-        return slot == kOdd ? oddPieces_ : evenPieces_;
+    RunOutcome writeShare(int slot, std::size_t limit) {
+        const Share& share = shareOf(slot);
+        return slots_.writeGathered(slot, std::span<const iovec>(share.pieces, share.pieceCount),
+                                    limit);
     }
-    std::size_t pendingSize(int slot) const { return slot == kOdd ? oddSize_ : evenSize_; }
 
-    // Both outputs on one file: their runs must reach it in the order of the document.
+    // Page by page in the order of the document: where both outputs are one file, where what
+    // went out cannot be taken back, and where the disk filled.
     std::optional<Failure> writeInOrder() {
-        for (std::size_t page = 0; page < ends_.size(); ++page) {
+        const std::uint8_t* const block = buffers_.block();
+        for (std::size_t page = 0; page < pages_; ++page) {
             const int slot = slotOfPage(page);
             const std::size_t start = pageStart(page);
             const RunOutcome outcome = slots_.writeRun(
-                slot, std::span<const std::uint8_t>(block_.get() + start, ends_[page] - start));
+                slot, std::span<const std::uint8_t>(block + start, pageEnd(page) - start));
             if (outcome.error != 0) return Failure{start + outcome.written, slot, outcome.error};
         }
         return std::nullopt;
     }
 
-    // Two files: one run each. The first file written may get bytes that lie after a failure of
-    // the second; those are taken back, so the files hold what they would have held. Where they
-    // could not be taken back (old bytes that cannot be read, a device), the pages go out in order.
+    // Two files: one gathered write each. The first file written may get bytes that lie after a
+    // failure of the second; those are taken back, so the files hold what they would have held.
+    // Where they could not be taken back (old bytes that cannot be read, a device), the pages go
+    // out in order.
     std::optional<Failure> writeBoth() {
         const int first = slots_.isRegularFile(kOdd) || !slots_.isRegularFile(kEven) ? kOdd : kEven;
         const int second = otherOutput(first);
-        rememberBeforeWriting(first);
-        if (!undoValid_) return writeInOrder();
+        if (!rememberBeforeWriting(first) || !rememberBeforeWriting(second)) return writeInOrder();
 
-        const RunOutcome firstOutcome =
-            slots_.writeGathered(first, pieces(first), pendingSize(first));
-        std::size_t secondShare = pendingSize(second);
+        const RunOutcome firstOutcome = writeShare(first, shareOf(first).size);
+        std::size_t secondLimit = shareOf(second).size;
         std::optional<Failure> failure;
         if (firstOutcome.error != 0) {
             const std::size_t at = blockByteOf(first, firstOutcome.written);
             failure = Failure{at, first, firstOutcome.error};
-            secondShare = shareBefore(second, at);
+            secondLimit = shareBefore(second, at);
         }
-        const RunOutcome secondOutcome = slots_.writeGathered(second, pieces(second), secondShare);
-        if (secondOutcome.error != 0) {
-            const std::size_t at = blockByteOf(second, secondOutcome.written);
-            takeBack(first, shareBefore(first, at));
-            failure = Failure{at, second, secondOutcome.error};
+        const RunOutcome secondOutcome = writeShare(second, secondLimit);
+        if (secondOutcome.error != 0)
+            failure =
+                Failure{blockByteOf(second, secondOutcome.written), second, secondOutcome.error};
+        if (!failure) return std::nullopt;
+
+        if (failure->error == error::kDiskFull) {
+            // Both files may draw on one disk's free space, which the first write may have taken
+            // for pages that come after the second file's. Both go back to the block's start, and
+            // the block goes out again in the order of the document: the disk then fills at the
+            // byte where it would have filled.
+            if (auto takeBackFailure = takeBack(kOdd, 0, *failure)) return takeBackFailure;
+            if (auto takeBackFailure = takeBack(kEven, 0, *failure)) return takeBackFailure;
+            return writeInOrder();
         }
+        if (failure->slot == second)
+            if (const auto takeBackFailure =
+                    takeBack(first, shareBefore(first, failure->at), *failure))
+                return takeBackFailure;
         return failure;
     }
 
-    void rememberBeforeWriting(int slot) {
-        undoStart_ = slots_.position(slot);
-        undoLength_ = slots_.knownLength(slot);
-        undoValid_ = slots_.isRegularFile(slot);
-        const std::int64_t end = undoStart_ + static_cast<std::int64_t>(pendingSize(slot));
-        const std::int64_t overlap = std::min(end, undoLength_) - undoStart_;
-        if (undoValid_ && overlap > 0)
-            undoValid_ = slots_.readAt(slot, undoStart_,
-                                       std::span(undo_.get(), static_cast<std::size_t>(overlap)));
+    // Reads what the slot's file holds where this block's share will go. False where that cannot
+    // be put back later: not a regular file, or old bytes that cannot be read.
+    bool rememberBeforeWriting(int slot) {
+        Share& share = shareOf(slot);
+        share.start = slots_.position(slot);
+        share.oldLength = slots_.knownLength(slot);
+        share.canTakeBack = slots_.isRegularFile(slot);
+        const std::int64_t end = share.start + static_cast<std::int64_t>(share.size);
+        const std::int64_t overlap = std::min(end, share.oldLength) - share.start;
+        if (share.canTakeBack && overlap > 0)
+            share.canTakeBack = slots_.readAt(
+                slot, share.start, std::span(share.old, static_cast<std::size_t>(overlap)));
+        return share.canTakeBack;
     }
 
-    // Puts the slot's file back as it was after its first `keep` bytes of this block.
-    void takeBack(int slot, std::size_t keep) {
-        const std::int64_t from = undoStart_ + static_cast<std::int64_t>(keep);
+    // Puts the slot's file back as it was after its first `keep` bytes of this block. A take-back
+    // that fails leaves bytes in the file that byte-at-a-time copying would not have written:
+    // that is what gets reported, at the place of the write that failed.
+    std::optional<Failure> takeBack(int slot, std::size_t keep, const Failure& failed) {
+        const Share& share = shareOf(slot);
+        const std::int64_t from = share.start + static_cast<std::int64_t>(keep);
         const std::int64_t to = slots_.position(slot);
-        if (from >= to || !undoValid_) return;
-        const std::int64_t restoredEnd = std::min(to, undoLength_);
+        if (from >= to) return std::nullopt;
+        // The cut first: on a full disk it frees what the put-back may need.
+        if (to > share.oldLength)
+            if (const std::uint16_t error =
+                    slots_.truncateTo(slot, std::max(from, share.oldLength)))
+                return Failure{failed.at, failed.slot, error};
+        const std::int64_t restoredEnd = std::min(to, share.oldLength);
         if (restoredEnd > from)
-            slots_.writeAt(
-                slot, from,
-                std::span<const std::uint8_t>(undo_.get() + (from - undoStart_),
-                                              static_cast<std::size_t>(restoredEnd - from)));
-        if (to > undoLength_) slots_.truncateTo(slot, std::max(from, undoLength_));
+            if (const std::uint16_t error = slots_.writeAt(
+                    slot, from,
+                    std::span<const std::uint8_t>(share.old + (from - share.start),
+                                                  static_cast<std::size_t>(restoredEnd - from))))
+                return Failure{failed.at, failed.slot, error};
         slots_.setPosition(slot, from);
+        return std::nullopt;
     }
 
     FileSlots& slots_;
@@ -254,29 +291,19 @@ private:
     SplitState& state_;
     const std::function<void()>& busyFrame_;
 
-    std::unique_ptr<std::uint8_t[]> block_;
-    std::unique_ptr<std::uint8_t[]> undo_;
-    std::vector<std::uint32_t> ends_;
-    // Each output's pages of the block, written from the block itself.
-    std::vector<iovec> oddPieces_;
-    std::vector<iovec> evenPieces_;
-    std::unique_ptr<std::uint8_t[]> oddStaging_;
-    std::unique_ptr<std::uint8_t[]> evenStaging_;
-    std::size_t oddStaged_ = 0;
-    std::size_t evenStaged_ = 0;
+    SplitBuffers buffers_;
+    Share odd_;
+    Share even_;
+    std::size_t pages_ = 0;
     std::size_t size_ = 0;
     int firstSlot_ = kOdd;
-    std::size_t oddSize_ = 0;
-    std::size_t evenSize_ = 0;
-    std::int64_t undoStart_ = 0;
-    std::int64_t undoLength_ = 0;
-    bool undoValid_ = false;
 };
 
 }  // namespace
 
 void splitPages(FileSlots& slots, TextScreen& screen, SplitState& state,
                 const std::function<void()>& busyFrame) {
+    atPlace(Place::SplitBuffers);
     BlockSplitter splitter(slots, screen, state, busyFrame);
     splitter.run();
 }

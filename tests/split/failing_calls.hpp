@@ -3,6 +3,8 @@
 // fail with a chosen errno, as a full disk, a broken device or a refusal would make them.
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +30,18 @@ struct FailingCalls {
     std::string writePath;
     long writeBudget = -1;
     int writeErrno = 0;
+    // Free space, as a disk gives it: the files at these paths draw on one stock of `freeBytes`.
+    // A write that would make one of them longer than the stock allows is cut short there, one
+    // with nothing left to take fails with `fullErrno`; overwriting takes nothing, and a cut
+    // gives back what it removes. Negative: no limit.
+    std::vector<std::string> spacePaths;
+    long freeBytes = -1;
+    int fullErrno = ENOSPC;
+    // The n-th write (counting from 1) to the named path fails with the errno, whatever the
+    // other rules say.
+    std::string nthWritePath;
+    int nthWrite = 0;
+    int nthWriteErrno = 0;
     // Reading: reads of the named path fail with `readErrno`.
     std::string readPath;
     int readErrno = 0;
@@ -60,6 +74,9 @@ struct FailingCalls {
                 --interruptions;
                 return fail(EINTR);
             }
+            if (nthWrite > 0 && pathOfFd[fd] == nthWritePath && --nthWrite == 0)
+                return fail(nthWriteErrno);
+            if (drawsOnSpace(fd)) return writeWithinSpace(real, fd, pieces, count, offset);
             if (maxPerWrite > 0) {
                 std::vector<iovec> capped;
                 std::size_t left = maxPerWrite;
@@ -104,7 +121,12 @@ struct FailingCalls {
         };
         fake.ftruncate = [this, real](int fd, off_t length) {
             if (truncateErrno != 0) return fail(truncateErrno);
-            return real.ftruncate(fd, length);
+            if (!drawsOnSpace(fd)) return real.ftruncate(fd, length);
+            const long before = sizeOf(fd);
+            if (length - before > freeBytes) return fail(fullErrno);
+            const int result = real.ftruncate(fd, length);
+            if (result == 0) freeBytes -= length - before;
+            return result;
         };
         fake.stat = [this, real](const char* path, struct stat* info) {
             if (std::strncmp(path, "/dev/ttyS", 9) == 0) {
@@ -116,6 +138,39 @@ struct FailingCalls {
             return real.stat(path, info);
         };
         return fake;
+    }
+
+    bool drawsOnSpace(int fd) {
+        return freeBytes >= 0 &&
+               std::find(spacePaths.begin(), spacePaths.end(), pathOfFd[fd]) != spacePaths.end();
+    }
+
+    static long sizeOf(int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        return static_cast<long>(info.st_size);
+    }
+
+    ssize_t writeWithinSpace(const SystemCalls& real, int fd, const iovec* pieces, int count,
+                             off_t offset) {
+        const long before = sizeOf(fd);
+        // Bytes up to the file's end take no space; past it, as many as the stock holds.
+        long left = std::max(0L, before - static_cast<long>(offset)) + freeBytes;
+        std::vector<iovec> allowed;
+        for (int i = 0; i < count && left > 0; ++i) {
+            const long length = std::min(left, static_cast<long>(pieces[i].iov_len));
+            allowed.push_back({pieces[i].iov_base, static_cast<std::size_t>(length)});
+            left -= length;
+        }
+        if (allowed.empty()) {
+            std::size_t wanted = 0;
+            for (int i = 0; i < count; ++i) wanted += pieces[i].iov_len;
+            if (wanted > 0) return fail(fullErrno);
+        }
+        const ssize_t put =
+            real.pwritev(fd, allowed.data(), static_cast<int>(allowed.size()), offset);
+        if (put > 0) freeBytes -= std::max(0L, static_cast<long>(offset) + put - before);
+        return put;
     }
 
     static int fail(int errnoValue) {

@@ -3,6 +3,7 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,57 @@ TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
                 std::string(200 * 1024, 'a') + "\f" + std::string((1 << 20) - 200 * 1024 - 1, 'o'))
         << "the odd file holds the first page over its old bytes, and is not cut";
     EXPECT_TRUE(readFile(dir.file("even")) == std::string(256 * 1024 - 200 * 1024 - 1, 'b'));
+}
+
+// The split's memory is taken before its first read, at a place of its own. The child process
+// gets an address-space limit that leaves no room for it.
+TEST(SplitMemory, MissingIsOutOfMemoryAtItsOwnPlace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator does not live within an address-space limit";
+#else
+    TempDir dir;
+    writeFile(dir.file("doc"), "page\f");
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        SplitEnd end;
+        end.ran = true;
+        SplitState state;
+        try {
+            FileSlots slots;
+            slots.openSlot(1, dir.file("doc"));
+            slots.openSlot(2, dir.file("odd"));
+            slots.openSlot(3, dir.file("even"));
+            TextScreen screen;
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + 256 * 1024),
+                               RLIM_INFINITY};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(102);
+            splitPages(slots, screen, state, {});
+        } catch (const ProgramEnd& caught) {
+            end.error = caught.code();
+            end.place = caught.where().offset;
+        }
+        if (write(channel[1], &end, sizeof end) != sizeof end) _exit(101);
+        _exit(0);
+    }
+    close(channel[1]);
+    SplitEnd end;
+    const bool reported = read(channel[0], &end, sizeof end) == sizeof end;
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(reported) << "child status " << status;
+    EXPECT_EQ(end.error, 7u);
+    EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitBuffers));
+    EXPECT_EQ(readFile(dir.file("odd")), "");
+#endif
 }
 
 // Every transfer goes to a position, which a named pipe does not have.

@@ -93,9 +93,16 @@ TEST_P(SplitWriteFailure, LeavesWhatByteCopyingLeavesAtThatByte) {
     ASSERT_EQ(model.raised, c.error) << "the case does not reach its failing byte";
 
     FailingCalls failing;
-    failing.writePath = dir.file(model.slotFile[c.failSlot]);
-    failing.writeBudget = c.failAtByte - 1;
-    failing.writeErrno = c.writeErrno;
+    if (c.writeErrno == ENOSPC || c.writeErrno == EDQUOT) {
+        // The failing file alone draws on the disk's free space; its old bytes take none.
+        failing.spacePaths = {dir.file(model.slotFile[c.failSlot])};
+        failing.freeBytes = c.failAtByte - 1;
+        failing.fullErrno = c.writeErrno;
+    } else {
+        failing.writePath = dir.file(model.slotFile[c.failSlot]);
+        failing.writeBudget = c.failAtByte - 1;
+        failing.writeErrno = c.writeErrno;
+    }
     if (c.oddWriteOnly) {
         failing.openPath = dir.file("odd");
         failing.openErrnoByAccess = {{O_RDWR, EACCES}};

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
@@ -115,7 +117,9 @@ inline std::string rowText(const TextScreen& screen, int row) {
 
 // Byte-at-a-time copying over files held in memory. Slots name files by key, so two slots may
 // hold the same file; each keeps its own position. A write may be made to fail: the n-th byte
-// handed to a slot (counting from 1) meets `failError` instead of reaching its file.
+// handed to a slot (counting from 1) meets `failError` instead of reaching its file. Or the files
+// named in `spaceFiles` draw on one disk's `freeBytes`: a byte that would make one of them longer
+// when none is left meets 61 "Disk full".
 struct ModelSplit {
     std::map<std::string, std::string> files;
     std::string slotFile[4];
@@ -123,6 +127,8 @@ struct ModelSplit {
     int failSlot = 0;
     std::int64_t failAtByte = 0;
     std::uint16_t failError = 0;
+    std::vector<std::string> spaceFiles;
+    long freeBytes = -1;
 
     std::uint16_t raised = 0;
     Place raisedAt = Place::StartUp;
@@ -140,7 +146,16 @@ struct ModelSplit {
                 return;
             }
             std::string& file = files[slotFile[slot]];
-            const auto at = static_cast<std::size_t>(position[slot]++);
+            const auto at = static_cast<std::size_t>(position[slot]);
+            if (file.size() <= at && drawsOnSpace(slot)) {
+                if (freeBytes == 0) {
+                    raised = 61;
+                    raisedAt = slot == 2 ? Place::SplitWriteOdd : Place::SplitWriteEven;
+                    return;
+                }
+                --freeBytes;
+            }
+            ++position[slot];
             if (file.size() <= at) file.resize(at + 1, '\0');
             file[at] = byte;
             if (byte == 12) {
@@ -150,6 +165,11 @@ struct ModelSplit {
         }
         for (int slot : {2, 3})
             files[slotFile[slot]].resize(static_cast<std::size_t>(position[slot]), '\0');
+    }
+
+    bool drawsOnSpace(int slot) const {
+        return freeBytes >= 0 &&
+               std::find(spaceFiles.begin(), spaceFiles.end(), slotFile[slot]) != spaceFiles.end();
     }
 };
 
