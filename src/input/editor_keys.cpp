@@ -70,7 +70,8 @@ EditAction extendedAction(std::uint8_t code) {
         case scan::kCtrl2:
         case scan::kCtrlPrtSc:
         case scan::kAltMinus:
-        case scan::kAltEquals: return EditAction::Beep;
+        case scan::kAltEquals:
+        case scan::kRefusedCharacter: return EditAction::Beep;
         default: break;
     }
     if (inRange(code, scan::kF1, 10)) return EditAction::Ignore;

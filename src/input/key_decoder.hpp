@@ -18,7 +18,7 @@ namespace morvane {
 struct DecodedInput {
     enum class Kind : std::uint8_t {
         Key,              // a key for the program
-        Refused,          // a typed character that code page 437 lacks: the user hears the bell
+        Refused,          // a typed character that code page 437 lacks
         CursorStyle,      // the terminal's answer to the cursor-style query; cursorStyle holds it
         AttributesReply,  // the answer to the device-attributes query, always asked last
         Ignored,          // a sequence or reply that means nothing to the program

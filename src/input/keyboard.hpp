@@ -19,6 +19,8 @@ namespace scan {
 // An extended key the keyboard layer cannot name (Ctrl-Break on the PC): pollKey drops it and the
 // line editor ignores it.
 inline constexpr std::uint8_t kUnknown = 0;
+// A typed character that code page 437 lacks: the line editor beeps at it, pollKey drops it.
+inline constexpr std::uint8_t kRefusedCharacter = 255;
 inline constexpr std::uint8_t kCtrl2 = 3;  // NUL: Ctrl-2, Ctrl-Space
 inline constexpr std::uint8_t kShiftTab = 15;
 inline constexpr std::uint8_t kAltQ = 16;  // Alt-Q to Alt-P: 16-25

@@ -66,7 +66,7 @@ std::string PromptedInput::pollKey() {
         }
         const Key key = event.key;
         if (!key.extended()) return std::string(1, static_cast<char>(key.code));
-        if (key.scan == scan::kUnknown) continue;
+        if (key.scan == scan::kUnknown || key.scan == scan::kRefusedCharacter) continue;
         return std::string{'\0', static_cast<char>(key.scan)};
     }
 }

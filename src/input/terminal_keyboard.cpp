@@ -28,10 +28,9 @@ KeyEvent TerminalKeyboard::takeKey() {
     while (auto input = decoder_.next(quietFor())) {
         switch (input->kind) {
             case DecodedInput::Kind::Key: return {KeyEvent::Kind::Key, input->key};
+            // The editor beeps at it as at any key it refuses: after a tune, never in a discard.
             case DecodedInput::Kind::Refused:
-                presenter_.bell();
-                presenter_.frame();
-                break;
+                return {KeyEvent::Kind::Key, Key{0, scan::kRefusedCharacter}};
             case DecodedInput::Kind::CursorStyle:
             case DecodedInput::Kind::AttributesReply: terminal_.noteReply(*input); break;
             case DecodedInput::Kind::Ignored: break;

@@ -24,7 +24,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void readWaiting();
-    // The next decoded key; replies go to the terminal, refused characters ring the bell.
+    // The next decoded key; replies go to the terminal.
     KeyEvent takeKey();
     std::chrono::milliseconds quietFor() const;
 

@@ -7,8 +7,8 @@ namespace morvane::e2e {
 
 bool straceCanTrace() {
     static const bool works =
-        std::system((std::string(kStrace) + " -f -o /dev/null /bin/true >/dev/null 2>&1").c_str()) ==
-        0;
+        std::system(
+            (std::string(kStrace) + " -f -o /dev/null /bin/true >/dev/null 2>&1").c_str()) == 0;
     return works;
 }
 

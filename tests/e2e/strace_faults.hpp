@@ -23,10 +23,10 @@ std::vector<std::string> straceWrapper(const std::vector<std::string>& options,
 
 }  // namespace morvane::e2e
 
-#define MORVANE_NEEDS_STRACE()                                                              \
-    do {                                                                                    \
-        if (!::morvane::e2e::straceCanTrace()) {                                            \
+#define MORVANE_NEEDS_STRACE()                                                                 \
+    do {                                                                                       \
+        if (!::morvane::e2e::straceCanTrace()) {                                               \
             if (::morvane::e2e::runningInCi()) GTEST_FAIL() << "strace cannot trace under CI"; \
-            GTEST_SKIP() << "strace cannot trace here";                                     \
-        }                                                                                   \
+            GTEST_SKIP() << "strace cannot trace here";                                        \
+        }                                                                                      \
     } while (false)

@@ -224,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BeepCase{"CtrlF10", extendedKey(scan::kCtrlF1 + 9), 1},
                       BeepCase{"AltF10", extendedKey(scan::kAltF1 + 9), 1},
                       BeepCase{"AltF12", extendedKey(scan::kAltF12), 1},
+                      BeepCase{"RefusedCharacter", extendedKey(scan::kRefusedCharacter), 1},
                       BeepCase{"F12Silent", extendedKey(scan::kF12), 0},
                       BeepCase{"UnknownSilent", extendedKey(scan::kUnknown), 0}),
     [](const ::testing::TestParamInfo<BeepCase>& param) { return std::string(param.param.name); });

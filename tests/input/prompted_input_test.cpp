@@ -213,6 +213,15 @@ TEST_F(PromptedInputTest, PollKeyDropsAKeyTheKeyboardCannotNameAndTakesTheNext) 
     EXPECT_EQ(input.pollKey(), "");
 }
 
+// A character the code page lacks is thrown away by the flush: only the editor beeps at it.
+TEST_F(PromptedInputTest, PollKeyDropsARefusedCharacterAndTakesTheNext) {
+    keyboard.typeAhead(extendedKey(scan::kRefusedCharacter));
+    keyboard.typeAhead("q");
+    EXPECT_EQ(input.pollKey(), "q");
+    keyboard.typeAhead(extendedKey(scan::kRefusedCharacter));
+    EXPECT_EQ(input.pollKey(), "");
+}
+
 TEST_F(PromptedInputTest, PollKeyAtTheEndOfRedirectedInputEndsTheProgramNormally) {
     keyboard.endsWithEndOfInput(true);
     keyboard.typeAhead("\r");

@@ -317,14 +317,20 @@ TEST_F(KeyboardOnTerminal, DiscardDropsTypedKeysOnly) {
     EXPECT_EQ(terminal_->startCursorStyle(), 3);
 }
 
-TEST_F(KeyboardOnTerminal, ACharacterCodePage437LacksRingsTheBell) {
+// The keyboard rings nothing itself: the editor beeps at the refused key (after any tune), and
+// a discard throws it away in silence.
+TEST_F(KeyboardOnTerminal, ACharacterCodePage437LacksIsARefusedKeyThatRingsNothingHere) {
     pty_.sent();
     pty_.type(
         "\xe2\x82\xac"
         "b");
-    const KeyEvent event = keyboard_.wait();
-    EXPECT_EQ(event.key, (Key{'b', 0}));
-    EXPECT_NE(pty_.sent().find('\a'), std::string::npos);
+    EXPECT_EQ(keyboard_.wait().key, (Key{0, scan::kRefusedCharacter}));
+    EXPECT_EQ(keyboard_.wait().key, (Key{'b', 0}));
+    pty_.type("\xe2\x82\xac");
+    keyboard_.discardTyped();
+    EXPECT_EQ(keyboard_.poll().kind, KeyEvent::Kind::None);
+    presenter_.frame();
+    EXPECT_EQ(pty_.sent().find('\a'), std::string::npos);
 }
 
 TEST_F(KeyboardOnTerminal, AWaitSendsTheFrameFirst) {
