@@ -1,5 +1,6 @@
 # The two set-up commands of the README: `make run` and `make test`. `make bench` runs the
-# benchmarks. Everything else is CMake's.
+# benchmarks: the in-process ones, then the Release binary in a pseudo-terminal against cp.
+# Everything else is CMake's.
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
@@ -44,8 +45,9 @@ tsan: deps
 
 bench: deps
 	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build build-bench -j $(JOBS) --target morvane_bench
+	cmake --build build-bench -j $(JOBS) --target morvane morvane_bench morvane_binary_bench
 	./build-bench/morvane_bench
+	./build-bench/morvane_binary_bench ./build-bench/morvane
 
 # `make install` copies what `make build` built (building it first if need be) under PREFIX,
 # staged under DESTDIR when that is given.

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,8 +263,12 @@ void TerminalSession::feed(const char* bytes, std::size_t length) {
 void TerminalSession::collectStatus(bool block) {
     if (waitStatus_) return;
     int status = 0;
-    pid_t got = ::waitpid(child_, &status, block ? 0 : WNOHANG);
-    if (got == child_) waitStatus_ = status;
+    rusage usage{};
+    pid_t got = ::wait4(child_, &status, block ? 0 : WNOHANG, &usage);
+    if (got == child_) {
+        waitStatus_ = status;
+        peakMemoryKiB_ = usage.ru_maxrss;
+    }
 }
 
 void TerminalSession::pump(std::chrono::milliseconds timeout) {

@@ -123,6 +123,9 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = generousWait);
     bool ended() const { return waitStatus_.has_value(); }
     pid_t pid() const { return child_; }
+    // The largest resident set of the process that was started (the wrapper, when there is
+    // one), in KiB, as the system counted it at its end; 0 while it runs.
+    long peakMemoryKiB() const { return peakMemoryKiB_; }
     // The program's own process: the wrapper's child when there is a wrapper.
     pid_t programPid() const;
 
@@ -157,6 +160,7 @@ private:
     bool outputClosed_ = false;
     bool wrapped_ = false;
     std::optional<int> waitStatus_;
+    long peakMemoryKiB_ = 0;
     termios modesAtStart_{};
     std::string transcript_;
     VTerm* vterm_ = nullptr;
