@@ -1,5 +1,7 @@
 #include "input/key_decoder.hpp"
 
+#include <algorithm>
+
 #include "input/key_templates.hpp"
 #include "screen/code_page_437.hpp"
 
@@ -29,6 +31,9 @@ InputMatch completeKey(std::size_t length, Key key) {
 InputMatch ignored(std::size_t length) { return complete(length, {Kind::Ignored, {}, -1}); }
 InputMatch partial() { return {Status::Partial, 0, {}}; }
 InputMatch invalid(std::size_t length) { return {Status::Invalid, length == 0 ? 1 : length, {}}; }
+InputMatch overlong(std::size_t length, SequenceRest rest) {
+    return {Status::Overlong, length, {}, rest};
+}
 
 InputMatch forOptionalKey(std::size_t length, std::optional<Key> key) {
     return key ? completeKey(length, *key) : ignored(length);
@@ -170,9 +175,11 @@ InputMatch matchCsi(std::string_view bytes) {
         return forOptionalKey(4, keyForSequence(bytes.substr(0, 4)));
     }
     std::size_t at = 2;
-    while (at < bytes.size() && byteAt(bytes, at) >= 0x30 && byteAt(bytes, at) <= 0x3F) ++at;
-    while (at < bytes.size() && byteAt(bytes, at) >= 0x20 && byteAt(bytes, at) <= 0x2F) ++at;
-    if (at == bytes.size()) return at > kLongestSequence ? invalid(at) : partial();
+    const std::size_t limit = std::min(bytes.size(), kLongestSequence + 1);
+    while (at < limit && byteAt(bytes, at) >= 0x30 && byteAt(bytes, at) <= 0x3F) ++at;
+    while (at < limit && byteAt(bytes, at) >= 0x20 && byteAt(bytes, at) <= 0x2F) ++at;
+    if (at > kLongestSequence) return overlong(at, SequenceRest::Parameters);
+    if (at == bytes.size()) return partial();
     const std::uint8_t final = byteAt(bytes, at);
     if (final < 0x40 || final > 0x7E) return invalid(at);  // cut short: drop what came so far
     return interpretCsi(bytes.substr(0, at + 1));
@@ -180,8 +187,10 @@ InputMatch matchCsi(std::string_view bytes) {
 
 InputMatch matchSs3(std::string_view bytes) {
     std::size_t at = 2;
-    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') ++at;
-    if (at == bytes.size()) return at > kLongestSequence ? invalid(at) : partial();
+    const std::size_t limit = std::min(bytes.size(), kLongestSequence + 1);
+    while (at < limit && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+    if (at > kLongestSequence) return overlong(at, SequenceRest::Digits);
+    if (at == bytes.size()) return partial();
     const std::uint8_t final = byteAt(bytes, at);
     if (final < 0x40 || final > 0x7E) return invalid(at);
     const std::size_t length = at + 1;
@@ -200,7 +209,7 @@ InputMatch matchSs3(std::string_view bytes) {
 // A device control string, here only ever the answer to the cursor-style query:
 // DCS 1 $ r Ps SP q ST when the terminal knows it, DCS 0 $ r ST when not.
 InputMatch matchDcs(std::string_view bytes) {
-    for (std::size_t at = 2; at < bytes.size(); ++at) {
+    for (std::size_t at = 2; at < std::min(bytes.size(), kLongestReply); ++at) {
         // The string ends with ST (Esc \); a few terminals end it with BEL instead.
         std::size_t terminator = 0;
         if (bytes[at] == '\a') {
@@ -225,7 +234,8 @@ InputMatch matchDcs(std::string_view bytes) {
         }
         return complete(length, {Kind::CursorStyle, {}, style});
     }
-    return bytes.size() > kLongestReply ? invalid(bytes.size()) : partial();
+    return bytes.size() >= kLongestReply ? overlong(kLongestReply, SequenceRest::String)
+                                         : partial();
 }
 
 }  // namespace
@@ -251,6 +261,7 @@ InputMatch matchInput(std::string_view bytes) {
             // rxvt and others send Alt with a key as Esc before the key's own bytes.
             const InputMatch inner = matchInput(bytes.substr(1));
             if (inner.status == Status::Partial) return partial();
+            if (inner.status == Status::Overlong) return overlong(inner.length + 1, inner.rest);
             if (inner.status == Status::Invalid) return completeKey(1, Key{27, 0});
             if (inner.input.kind != Kind::Key) return ignored(inner.length + 1);
             return forOptionalKey(inner.length + 1,
@@ -289,9 +300,62 @@ std::optional<DecodedInput> KeyDecoder::settleTimedOut() {
     return std::nullopt;
 }
 
+bool KeyDecoder::skipRest() {
+    std::size_t at = 0;
+    bool done = false;
+    while (at < pending_.size() && !done) {
+        const std::uint8_t b = byteAt(pending_, at);
+        switch (skipping_) {
+            case SequenceRest::None: done = true; break;
+            case SequenceRest::Parameters:
+            case SequenceRest::Digits: {
+                const bool more = skipping_ == SequenceRest::Parameters ? b >= 0x20 && b <= 0x3F
+                                                                        : b >= '0' && b <= '9';
+                if (more) {
+                    ++at;
+                } else {
+                    // A final byte ends the sequence and goes with it; anything else cut it short.
+                    if (b >= 0x40 && b <= 0x7E) ++at;
+                    done = true;
+                }
+                break;
+            }
+            case SequenceRest::String:
+                if (b == '\a') {
+                    ++at;
+                    done = true;
+                } else if (b == static_cast<std::uint8_t>(kEsc)) {
+                    if (at + 1 == pending_.size()) {
+                        pending_.erase(0, at);
+                        return false;  // Esc \ may be on its way
+                    }
+                    if (pending_[at + 1] == '\\') at += 2;
+                    done = true;
+                } else {
+                    ++at;
+                }
+                break;
+        }
+    }
+    pending_.erase(0, at);
+    if (done) skipping_ = SequenceRest::None;
+    return done;
+}
+
 std::optional<DecodedInput> KeyDecoder::next(std::chrono::milliseconds quietFor) {
     while (!pending_.empty()) {
+        if (skipping_ != SequenceRest::None) {
+            // Once the terminal has gone quiet the sequence is over, whatever it lacked.
+            if (!skipRest() && quietFor >= kEscapeWait) skipping_ = SequenceRest::None;
+            if (skipping_ != SequenceRest::None) return std::nullopt;
+            continue;
+        }
         const InputMatch match = matchInput(pending_);
+        if (match.status == Status::Overlong) {
+            pending_.erase(0, match.length);
+            skipping_ = match.rest;
+            continue;
+        }
         if (match.status == Status::Partial) {
             if (quietFor < kEscapeWait) return std::nullopt;
             if (auto settled = settleTimedOut()) return settled;
@@ -301,6 +365,7 @@ std::optional<DecodedInput> KeyDecoder::next(std::chrono::milliseconds quietFor)
         if (match.status == Status::Complete && match.input.kind != Kind::Ignored)
             return match.input;
     }
+    if (quietFor >= kEscapeWait) skipping_ = SequenceRest::None;
     return std::nullopt;
 }
 

@@ -30,11 +30,23 @@ struct DecodedInput {
     friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
+// What is left of a sequence that ran too long: its remaining bytes are dropped as they come.
+enum class SequenceRest : std::uint8_t {
+    None,
+    Parameters,  // CSI: parameter and intermediate bytes, up to and with the final byte
+    Digits,      // SS3: digits, up to and with the final byte
+    String,      // DCS: everything up to and with the string terminator (Esc \ or BEL)
+};
+
 struct InputMatch {
-    enum class Status : std::uint8_t { Complete, Partial, Invalid };
+    // Overlong: the front is a sequence longer than any key or reply; `length` bytes are dropped
+    // and `rest` says which bytes after them still belong to it. The decision is taken at a fixed
+    // length, so it is the same however the bytes were split into reads.
+    enum class Status : std::uint8_t { Complete, Partial, Invalid, Overlong };
     Status status = Status::Invalid;
     std::size_t length = 0;  // bytes taken by a complete match, or dropped by an invalid one
     DecodedInput input{};
+    SequenceRest rest = SequenceRest::None;
 };
 
 // The front of `bytes` (not empty).
@@ -50,14 +62,21 @@ public:
     // The next input, or nothing while the bytes so far are only the start of one. `quietFor` is
     // the time since the last byte arrived.
     std::optional<DecodedInput> next(std::chrono::milliseconds quietFor);
-    // True while the bytes kept are the start of a sequence waiting for more (or for the Esc wait).
-    bool holdsPartial() const { return !pending_.empty(); }
-    void clear() { pending_.clear(); }
+    // True while the bytes kept are the start of a sequence waiting for more (or for the Esc wait),
+    // or the rest of an overlong sequence is still being dropped.
+    bool holdsPartial() const { return !pending_.empty() || skipping_ != SequenceRest::None; }
+    void clear() {
+        pending_.clear();
+        skipping_ = SequenceRest::None;
+    }
 
 private:
     std::optional<DecodedInput> settleTimedOut();
+    // Drops the bytes of an overlong sequence's rest from the front; false while more may come.
+    bool skipRest();
 
     std::string pending_;
+    SequenceRest skipping_ = SequenceRest::None;
 };
 
 }  // namespace morvane

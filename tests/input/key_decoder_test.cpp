@@ -265,6 +265,43 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
     }
 }
 
+TEST(KeyDecoder, ASequenceTooLongForAnyKeyIsDroppedWholeHoweverTheReadsSplitIt) {
+    // Parameters, keypad digits and a reply string far longer than the decoder keeps, each
+    // followed by a typed key: only that key comes out, at every split into two reads.
+    const std::string overlong[] = {
+        "\x1b[" + std::string(40, '1') + ";5Ap",    "\x1b\x1b[" + std::string(40, '2') + "~p",
+        "\x1bO" + std::string(40, '3') + "Pp",      "\x1bP1$r" + std::string(200, 'x') + "\x1b\\p",
+        "\x1bP1$r" + std::string(200, 'y') + "\ap",
+    };
+    for (const std::string& bytes : overlong) {
+        ASSERT_EQ(keysOf(bytes), std::vector<Key>{ch('p')});
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+            SCOPED_TRACE(::testing::Message() << bytes.substr(0, 8) << " cut at " << cut);
+            KeyDecoder decoder;
+            std::vector<Key> keys;
+            decoder.feed(bytes.substr(0, cut));
+            while (auto input = decoder.next(5ms)) keys.push_back(input->key);
+            decoder.feed(bytes.substr(cut));
+            while (auto input = decoder.next(100ms)) keys.push_back(input->key);
+            ASSERT_EQ(keys, std::vector<Key>{ch('p')});
+            EXPECT_FALSE(decoder.holdsPartial());
+        }
+    }
+}
+
+TEST(KeyDecoder, TheRestOfAnOverlongSequenceEndsWhenTheTerminalGoesQuiet) {
+    // Digits typed after a pause are keys, not parameters of a sequence that never ended.
+    KeyDecoder decoder;
+    decoder.feed("\x1b[" + std::string(40, '1'));
+    EXPECT_FALSE(decoder.next(0ms));
+    EXPECT_TRUE(decoder.holdsPartial());
+    EXPECT_FALSE(decoder.next(KeyDecoder::kEscapeWait));
+    EXPECT_FALSE(decoder.holdsPartial());
+    decoder.feed("12");
+    EXPECT_EQ(decoder.next(0ms), (DecodedInput{Kind::Key, ch('1'), -1}));
+    EXPECT_EQ(decoder.next(0ms), (DecodedInput{Kind::Key, ch('2'), -1}));
+}
+
 }  // namespace
 }  // namespace morvane
 
