@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run build test bench deps includes format unit asan tsan clean install deb screenshots
+.PHONY: run build test bench deps includes format unit asan tsan fuzz fuzz-check fuzz-build clean install deb screenshots
 
 deps:
 	@scripts/install-deps.sh
@@ -16,8 +16,8 @@ run: deps
 
 # The rooms' includes checked against scripts/rooms.txt; warnings are errors here; then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound tests under
-# ThreadSanitizer.
-test: deps includes unit asan tsan
+# ThreadSanitizer; then every fuzzer over its corpus and a few seconds more.
+test: deps includes unit asan tsan fuzz-check
 
 includes:
 	scripts/check-includes.sh
@@ -42,6 +42,23 @@ tsan: deps
 	  -DMORVANE_SANITIZE=thread -DMORVANE_E2E=OFF
 	cmake --build build-tsan -j $(JOBS) --target sound_tests
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L sound
+
+# The libFuzzer targets of tests/fuzz, built by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, all running at once: `make fuzz` for FUZZ_SECONDS each,
+# `make test` for FUZZ_CHECK_SECONDS after their corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_CHECK_SECONDS ?= 10
+
+fuzz-build: deps
+	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMORVANE_WERROR=ON -DMORVANE_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+
+fuzz-check: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ_CHECK_SECONDS)
+
+fuzz: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 bench: deps
 	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON -DBUILD_TESTING=OFF
@@ -78,4 +95,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-deb
+	rm -rf build build-asan build-tsan build-bench build-deb build-fuzz

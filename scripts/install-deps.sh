@@ -11,6 +11,7 @@ packages=(
   groff-base mandoc
   dpkg-dev file lintian
   libpng-dev console-data
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -18,6 +18,10 @@ constexpr std::size_t kTabWidth = 8;
 LineEditor::LineEditor(TextScreen& screen, Keyboard& keyboard, Tunes& tunes)
     : screen_(screen), keyboard_(keyboard), tunes_(tunes) {}
 
+// The line starts in the text window (rows 1-24), where every prompt of the program stands. Row
+// 25 lies outside it: a line begun there would run on to row 24 as the screen wraps it, and Ctrl-T
+// would put the key line over it and refuse the cursor its row (error 5). No prompt is ever
+// written there, so the editor does not handle that row.
 std::string LineEditor::edit() {
     if (screen_.cursorColumn() > TextScreen::kColumns) screen_.endLine();
     startRow_ = screen_.cursorRow();
