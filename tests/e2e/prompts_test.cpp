@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -51,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DocumentAnswer{"mixed_case", "NoNe", true},
                       DocumentAnswer{"blanks_around", "  nOnE  ", true},
                       DocumentAnswer{"between_quotes", "\"None\"", true},
+                      DocumentAnswer{"blanks_and_quotes_around", "  \"none\"  ", true},
+                      DocumentAnswer{"blanks_inside_quotes", "\" NONE \"", false},
                       DocumentAnswer{"with_a_full_stop", "NONE.", false},
                       DocumentAnswer{"with_a_digit", "none1", false}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -230,6 +233,47 @@ TEST(KeyFlush, DiscardsKeysTypedDuringTheTitleScreen) {
     EXPECT_EQ(term.text(12, 44, 37), "NONE" + std::string(33, ' '));
     expectTerminalPutBack(term);
 }
+
+// The output names are upper-cased whole, directories and all: an answer under a lower-case
+// directory names the upper-case one.
+struct OutputDirectory {
+    const char* name;
+    bool upperCaseDirectoryExists;
+};
+void PrintTo(const OutputDirectory& c, std::ostream* out) { *out << c.name; }
+
+class OutputUnderADirectory : public ::testing::TestWithParam<OutputDirectory> {};
+
+TEST_P(OutputUnderADirectory, NamesTheUpperCaseDirectory) {
+    const OutputDirectory& c = GetParam();
+    Launch launch = morvane();
+    launch.files["doc.prn"] = "one\ftwo\f";
+    TerminalSession term(launch);
+    std::filesystem::create_directory(term.directory() / "out");
+    if (c.upperCaseDirectoryExists) std::filesystem::create_directory(term.directory() / "OUT");
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("doc.prn\r");
+    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
+    term.type("out/odd.prn\r");
+    ASSERT_TRUE(waitForPrompt(term, 17, 9, shown::evenPrompt)) << term.dump();
+    term.type("out/even.prn\r");
+    if (c.upperCaseDirectoryExists) {
+        ASSERT_EQ(finalStatus(term), 0) << term.dump();
+        EXPECT_EQ(term.readFile("OUT/ODD.PRN"), "one\f");
+        EXPECT_EQ(term.readFile("OUT/EVEN.PRN"), "two\f");
+    } else {
+        ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
+            << term.dump();
+        EXPECT_TRUE(showsReport(term, 19, "Path not found")) << term.dump();
+        EXPECT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(term.directory() / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, OutputUnderADirectory,
+                         ::testing::Values(OutputDirectory{"only_lower_case", false},
+                                           OutputDirectory{"upper_case_too", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace morvane::e2e
