@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -54,12 +57,28 @@ public:
         for (int i = 0; i < 2000 && unreadBytes() < before + static_cast<int>(bytes.size()); ++i)
             ::usleep(1000);
     }
-    // Everything the program has sent so far.
+    // Everything the program has sent so far. A marker written through the program's own end
+    // comes out behind every byte written there before it.
     std::string sent() const {
+        const std::string marker = "{sync " + std::to_string(++markers_) + "}";
+        EXPECT_EQ(::write(observer_, marker.data(), marker.size()),
+                  static_cast<ssize_t>(marker.size()));
+        std::string bytes = sentUntil(marker);
+        const auto at = bytes.rfind(marker);
+        EXPECT_NE(at, std::string::npos) << "the marker never came back";
+        if (at != std::string::npos) bytes.erase(at);
+        return bytes;
+    }
+    // What another process sends, read until it holds `expected` (or a generous while has
+    // passed: then the test fails on what came).
+    std::string sentUntil(std::string_view expected) const {
         std::string bytes;
-        for (;;) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (bytes.find(expected) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd ready{master_, POLLIN, 0};
-            if (::poll(&ready, 1, 50) <= 0) break;
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
             char buffer[4096];
             const ssize_t got = ::read(master_, buffer, sizeof buffer);
             if (got <= 0) break;
@@ -89,6 +108,7 @@ private:
     int slave_ = -1;
     int observer_ = -1;
     termios original_{};
+    mutable int markers_ = 0;
 };
 
 bool sameModes(const termios& a, const termios& b) {
@@ -184,13 +204,16 @@ TEST(Terminal, AStopFromOutsideGivesTheTerminalBackAndAContinueTakesItAgain) {
         // process groups that are not orphaned.
         ::setpgid(0, 0);
         auto terminal = Terminal::adopt(pty.programEnd(), {});
-        // Wait for the continue, then say whether the screen is to be drawn anew.
-        for (int i = 0; i < 2000 && !terminal->takeRedrawRequest(); ++i) ::usleep(5000);
+        // The continue wakes the terminal's waits; then the screen is to be drawn anew.
+        pollfd wake{terminal->wakeFd(), POLLIN, 0};
+        while (::poll(&wake, 1, 20'000) < 0 && errno == EINTR) {
+        }
+        const bool redraw = terminal->takeRedrawRequest();
         terminal->restore();
-        ::_exit(0);
+        ::_exit(redraw ? 0 : 1);
     }
     // The child is raw once its start-up bytes arrive.
-    EXPECT_NE(pty.sent().find("\x1b[c"), std::string::npos);
+    EXPECT_NE(pty.sentUntil("\x1b[c").find("\x1b[c"), std::string::npos);
     ::kill(child, SIGTSTP);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
@@ -360,19 +383,45 @@ TEST(RedirectedInput, EveryByteIsAKeyThenTheEndForGood) {
     ::close(ends[0]);
 }
 
+// Whether a thread of this process falls asleep in the system (state S), watched until it does,
+// until it has finished, or for a generous while.
+bool waitUntilAsleep(pid_t thread, const std::atomic<bool>& finished) {
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat(path);
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the command name, which ends with the last ')'.
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S')
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 // A parent may hand the program a pipe left in non-blocking mode: no byte there yet is not its end.
 TEST(RedirectedInput, ANonBlockingPipeWithNothingYetWaitsForTheNextByte) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
-    std::thread writer([&] {
-        std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(::write(ends[1], "q", 1), 1);
-        ::close(ends[1]);
-    });
     RedirectedInput input(ends[0]);
-    const KeyEvent first = input.wait();
-    writer.join();
+    std::atomic<pid_t> readerThread{0};
+    std::atomic<bool> returned{false};
+    KeyEvent first;
+    std::thread reader([&] {
+        readerThread = ::gettid();
+        first = input.wait();
+        returned = true;
+    });
+    // The byte is written only once the reader sleeps in the system, waiting for it.
+    while (readerThread == 0) std::this_thread::yield();
+    const bool slept = waitUntilAsleep(readerThread, returned);
+    EXPECT_EQ(::write(ends[1], "q", 1), 1);
+    ::close(ends[1]);
+    reader.join();
+    EXPECT_TRUE(slept) << "the wait came back before any byte was there";
     EXPECT_EQ(first.kind, KeyEvent::Kind::Key);
     EXPECT_EQ(first.key, (Key{'q', 0}));
     EXPECT_EQ(input.wait().kind, KeyEvent::Kind::EndOfInput);
