@@ -1,7 +1,9 @@
 #include "e2e/morvane_run.hpp"
 
+#include <sys/syscall.h>
 #include <vterm.h>
 
+#include <fstream>
 #include <regex>
 
 namespace morvane::e2e {
@@ -107,14 +109,31 @@ std::vector<int> rowsShowing(const TerminalSession& term, const std::string& utf
 }
 
 bool pressKeyUntilEnded(TerminalSession& term) {
-    const auto deadline = std::chrono::steady_clock::now() + generousWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        term.type("k");
-        if (term.waitFor([&] { return term.ended(); }, std::chrono::milliseconds(750))) {
-            return true;
+    // A wrapper that execs the program is the program; one that forks has it as its child.
+    const pid_t program = term.programPid() > 0 ? term.programPid() : term.pid();
+    const std::string path = "/proc/" + std::to_string(program) + "/syscall";
+    if (std::ifstream(path).peek() == std::ifstream::traits_type::eof()) {
+        // Where the process cannot be looked at, a key is typed again until one counts.
+        const auto deadline = std::chrono::steady_clock::now() + generousWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            term.type("k");
+            if (term.waitFor([&] { return term.ended(); }, std::chrono::milliseconds(750)))
+                return true;
         }
+        return false;
     }
-    return false;
+    // The pause sleeps in nanosleep; past it, and past the discard, the program waits for the
+    // key in poll(2). The main thread's current system call says which.
+    const auto waitingForTheKey = [&] {
+        std::ifstream in(path);
+        long number = -1;
+        in >> number;
+        return in && number == SYS_poll;
+    };
+    if (!term.waitFor([&] { return term.ended() || waitingForTheKey(); })) return false;
+    if (term.ended()) return false;  // it did not wait for the key at all
+    term.type("k");
+    return term.waitFor([&] { return term.ended(); });
 }
 
 std::pair<std::string, std::string> splitOf(std::string_view document) {

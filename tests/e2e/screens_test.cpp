@@ -47,8 +47,10 @@ struct TextRun {
 constexpr std::chrono::milliseconds tuneLowerBound{100};
 
 TEST(TitleScreen, StandsAfterTheFirstTuneWithTheContinuePromptInItsBar) {
-    const auto start = std::chrono::steady_clock::now();
     TerminalSession term(morvane());
+    // The tune starts once the program has set the terminal up: its first bytes.
+    ASSERT_TRUE(term.waitFor([&] { return !term.transcript().empty(); })) << term.dump();
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(term.waitForText(2, 10, topEdge(58))) << term.dump();
     EXPECT_GE(std::chrono::steady_clock::now() - start, tuneLowerBound)
         << "the title screen came before the first tune had played";
