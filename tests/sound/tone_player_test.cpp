@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,27 @@ std::vector<Sounded> sounded(const ManualSound& sound) {
     return result;
 }
 
+// Far more ticks than any tune here takes: a sequencer still running after them never stops.
+constexpr long kStepLimit = 100'000;
+
+// Spins until the condition holds, for a generous while at most: a player that never gets there
+// fails the test instead of hanging it.
+template <typename Condition>
+bool spinUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A thread still playing cannot be left behind by a failing assertion: say why and stop here.
+[[noreturn]] void giveUp(const char* why) {
+    ADD_FAILURE() << why;
+    std::abort();
+}
+
 class PlayerFixture : public ::testing::Test {
 protected:
     PlayerFixture() {
@@ -50,12 +73,15 @@ protected:
             player->play(music);
             sound->tick.finish();
         });
-        while (sound->tick.waitUntilRunning()) sound->tick.step();
+        for (long steps = 0; sound->tick.waitUntilRunning(); ++steps) {
+            if (steps == kStepLimit) giveUp("the sequencer never stopped");
+            sound->tick.step();
+        }
         playing.join();
     }
     void stepToTheEnd() {
-        while (sound->tick.step()) {
-        }
+        for (long steps = 0; sound->tick.step(); ++steps)
+            ASSERT_LT(steps, kStepLimit) << "the sequencer never stopped";
     }
 
     ManualSound* sound = nullptr;
@@ -112,7 +138,9 @@ TEST_F(PlayerFixture, StringLongerThanTheQueuePlaysEveryRecordOnceInOrder) {
     });
     long steps = 0;
     for (;;) {
-        while (!queuedAll && player->queued() < NoteQueue::kCapacity) std::this_thread::yield();
+        if (!spinUntil([&] { return queuedAll || player->queued() >= NoteQueue::kCapacity; }) ||
+            steps > kStepLimit)
+            giveUp("the queue never filled and play never returned");
         if (sound->tick.step())
             ++steps;
         else if (queuedAll)
@@ -137,7 +165,8 @@ TEST_F(PlayerFixture, FirstTuneSounds84TicksAndPlayReturnsDuringTheLastTickOfThe
     long steps = 0;
     while (player->busy() || steps == 0) {
         EXPECT_FALSE(returned) << "play returned after tick " << steps;
-        ASSERT_TRUE(sound->tick.step());
+        if (steps > kStepLimit || !sound->tick.step())
+            giveUp("the sequencer stopped too soon or never");
         ++steps;
     }
     playing.join();
@@ -178,9 +207,9 @@ TEST_F(PlayerFixture, TunePlayedWhileTheLastNoteSoundsFollowsWithoutAGap) {
     while (sound->tick.waitUntilRunning()) {
         // After tick 78 the first play returns; hold the tick until the second tune is queued
         // in full (its 14 notes and the first tune's last one), as fast reading would have it.
-        if (sound->tick.stepped() == 78) {
-            while (player->notesWaiting() < 15) std::this_thread::yield();
-        }
+        if (sound->tick.stepped() == 78 && !spinUntil([&] { return player->notesWaiting() >= 15; }))
+            giveUp("the second tune was never queued");
+        if (sound->tick.stepped() > kStepLimit) giveUp("the sequencer never stopped");
         if (!sound->tick.step()) break;
     }
     playing.join();
@@ -221,7 +250,8 @@ TEST_P(ForegroundWait, StringThatQueuesNothingStillWaitsForTheTuneBefore) {
     long steps = 0;
     while (player->busy() || steps == 0) {
         EXPECT_FALSE(returned);
-        ASSERT_TRUE(sound->tick.step());
+        if (steps > kStepLimit || !sound->tick.step())
+            giveUp("the sequencer stopped too soon or never");
         ++steps;
     }
     waiting.join();
