@@ -44,15 +44,36 @@ struct Shared {
 Shared shared;
 void (*volatile beforeStopHook)() noexcept = nullptr;
 
-void writeAllSafely(int fd, const char* text, std::size_t length) noexcept {
+// False when the terminal did not take everything. A terminal that is not ready (EAGAIN, the
+// descriptor left non-blocking) is waited for. Async-signal-safe.
+bool writeAllSafely(int fd, const char* text, std::size_t length) noexcept {
     while (length > 0) {
         const ssize_t written = ::write(fd, text, length);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return;  // nobody to tell: the terminal is going or gone
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
+            return false;
         }
         text += written;
         length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// An interrupted set (a resize while the output drains) is made again; a draining set that
+// fails all the same is made at once, so the modes come back whatever happens.
+// Async-signal-safe.
+void setModes(int fd, const termios& modes) noexcept {
+    constexpr int kTries = 16;
+    for (int tries = 0; tries < kTries; ++tries) {
+        if (::tcsetattr(fd, TCSADRAIN, &modes) == 0) return;
+        if (errno != EINTR) break;
+    }
+    for (int tries = 0; tries < kTries; ++tries) {
+        if (::tcsetattr(fd, TCSANOW, &modes) == 0 || errno != EINTR) return;
     }
 }
 
@@ -67,12 +88,13 @@ void putTerminalBack() noexcept {
     if (!shared.rawInForce) return;
     shared.rawInForce = 0;
     const RestoreBytes& restore = shared.bytes[shared.current];
+    // Nobody is left to tell of a write that fails: the terminal is going or gone.
     writeAllSafely(shared.fd, restore.text, restore.length);
-    ::tcsetattr(shared.fd, TCSADRAIN, &shared.saved);
+    setModes(shared.fd, shared.saved);
 }
 
 void takeTerminalAgain() noexcept {
-    ::tcsetattr(shared.fd, TCSADRAIN, &shared.raw);
+    setModes(shared.fd, shared.raw);
     shared.rawInForce = 1;
     shared.redrawWanted = 1;
     wakeProgram();
@@ -124,7 +146,7 @@ namespace {
 // Continued after a stop the program did not see (SIGSTOP): raw again, drawn anew.
 extern "C" void onContinue(int) {
     const int savedErrno = errno;
-    if (shared.rawInForce) ::tcsetattr(shared.fd, TCSADRAIN, &shared.raw);
+    if (shared.rawInForce) setModes(shared.fd, shared.raw);
     shared.redrawWanted = 1;
     wakeProgram();
     errno = savedErrno;
@@ -325,9 +347,9 @@ void Terminal::collectReplies(std::chrono::milliseconds limit) {
     }
 }
 
-void Terminal::send(std::string_view bytes) {
-    if (fd_ < 0) return;
-    writeAllSafely(fd_, bytes.data(), bytes.size());
+bool Terminal::send(std::string_view bytes) {
+    if (fd_ < 0) return false;
+    return writeAllSafely(fd_, bytes.data(), bytes.size());
 }
 
 bool Terminal::takeRedrawRequest() {

@@ -53,7 +53,7 @@ public:
     // reach the shell after the program ends. Keys read meanwhile are dropped.
     void collectReplies(std::chrono::milliseconds limit);
 
-    void send(std::string_view bytes) override;
+    bool send(std::string_view bytes) override;
     TerminalSize size() const override { return size_; }
     bool takeRedrawRequest() override;
     int startCursorStyle() const override { return cursorStyle_; }

@@ -35,8 +35,9 @@ TerminalTraits traitsFromEnvironment();
 class TerminalLink {
 public:
     virtual ~TerminalLink() = default;
-    // One frame, sent in one write (retried until all of it is out).
-    virtual void send(std::string_view bytes) = 0;
+    // One frame, sent in one write (retried until all of it is out). False when the terminal did
+    // not take all of it (a failed write): what it shows is then not known.
+    virtual bool send(std::string_view bytes) = 0;
     virtual TerminalSize size() const = 0;
     // True once after the window was resized or the terminal was taken back after a stop: the
     // size has been read again and everything must be drawn anew.

@@ -53,8 +53,7 @@ void TerminalPresenter::sendFrame(bool handingOver) {
     if (!link_ || handedOver_) return;
     if (link_->takeRedrawRequest()) {
         // Resized, or given back to the shell and taken again: the terminal shows nothing we know.
-        shownValid_ = false;
-        cursorShown_ = true;
+        forgetShown();
         shapeShown_ = CursorShape::AsAtStart;
     }
     size_ = link_->size();
@@ -72,8 +71,20 @@ void TerminalPresenter::sendFrame(bool handingOver) {
         frame_ += sequences::kBell;
         bellPending_ = false;
     }
-    if (!frame_.empty()) link_->send(frame_);
+    // A frame the terminal did not take whole leaves it showing some unknown part of it; the
+    // next frame draws everything, as the differences from a picture it never got would not do.
+    if (!frame_.empty() && !link_->send(frame_)) {
+        forgetShown();
+        shapeKnown_ = false;
+    }
     lastFrame_ = Clock::now();
+}
+
+void TerminalPresenter::forgetShown() {
+    shownValid_ = false;
+    cursorShown_ = true;
+    atRow_ = atColumn_ = -1;
+    penForeground_ = penBackground_ = penBlink_ = -1;
 }
 
 int TerminalPresenter::gridRowsShown() const {
@@ -156,8 +167,9 @@ void TerminalPresenter::placeCursor(std::string& out, bool evenIfHidden) {
     const int column = std::min(screen_.cursorColumn(), TextScreen::kColumns);  // 81: wrap pending
     const bool inView = row <= rows && column <= columns;
     if (screen_.cursorVisible() && inView) {
-        if (shapeShown_ != screen_.cursorShape()) {
+        if (!shapeKnown_ || shapeShown_ != screen_.cursorShape()) {
             shapeShown_ = screen_.cursorShape();
+            shapeKnown_ = true;
             out += sequences::cursorShape(traits_.cursor, shapeShown_, link_->startCursorStyle());
         }
         moveTo(out, row, column);

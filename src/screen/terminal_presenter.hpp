@@ -1,6 +1,7 @@
 #pragma once
 // Draws the text screen's grid on the terminal. It keeps a copy of what the terminal shows and
-// sends only the differences, one write per frame. Nothing is drawn from the screen's callbacks:
+// sends only the differences, one write per frame; after a frame the terminal did not take whole,
+// the next one draws everything. Nothing is drawn from the screen's callbacks:
 // the program asks for a frame before every wait (frame) and, while it is busy, as often as it
 // likes (busyFrame sends at most about 60 frames a second).
 
@@ -43,6 +44,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void sendFrame(bool handingOver);
+    void forgetShown();
     void compose(std::string& out);
     bool tooSmall() const;
     int requestRow() const;
@@ -67,6 +69,7 @@ private:
     int atColumn_ = -1;
     bool cursorShown_ = true;
     CursorShape shapeShown_ = CursorShape::AsAtStart;
+    bool shapeKnown_ = true;
     bool bellPending_ = false;
     bool handedOver_ = false;
     Clock::time_point lastFrame_{};

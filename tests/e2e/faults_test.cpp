@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/morvane_run.hpp"
 #include "e2e/strace_faults.hpp"
@@ -99,6 +100,108 @@ TEST(PipedInput, KeysWrittenAfterTheFlushAnswerTheQuestions) {
     EXPECT_EQ(term.readFile("EVEN"), "");
     expectTerminalPutBack(term);
 }
+
+// The calls of one system call that the program's main thread made, in order, as strace wrote
+// them down with -o (every line begins with the thread's id; the first line is the main thread's).
+std::vector<std::string> callsOfMainThread(const std::string& trace, const std::string& call) {
+    std::istringstream lines(trace);
+    std::string line;
+    std::string mainThread;
+    std::vector<std::string> calls;
+    while (std::getline(lines, line)) {
+        const std::string thread = line.substr(0, line.find(' '));
+        if (mainThread.empty()) mainThread = thread;
+        if (thread == mainThread && line.find(" " + call + "(") != std::string::npos)
+            calls.push_back(line);
+    }
+    return calls;
+}
+
+// NONE at the document prompt: the shortest run that ends normally after the terminal was set.
+void endAtOnce(TerminalSession& term) {
+    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+    term.type("NONE\r");
+    ASSERT_EQ(finalStatus(term), 0) << term.dump();
+}
+
+struct FailedRestore {
+    const char* name;
+    const char* error;
+};
+void PrintTo(const FailedRestore& c, std::ostream* out) { *out << c.name; }
+
+class FinalRestore : public ::testing::TestWithParam<FailedRestore> {};
+
+// The last draining set of the terminal's modes (TCSETSW) is the one that gives them back; a
+// first run finds out which ioctl call that is, a second one makes it fail.
+TEST_P(FinalRestore, GivesTheModesBackWhenTheDrainingSetFails) {
+    MORVANE_NEEDS_STRACE();
+    int restoreCall = 0;
+    {
+        Launch launch = morvane();
+        launch.wrapper = straceWrapper({"-e", "trace=ioctl"}, "{dir}/calls");
+        TerminalSession term(launch);
+        endAtOnce(term);
+        const auto calls = callsOfMainThread(term.readFile("calls").value_or(""), "ioctl");
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].find("TCSETSW") != std::string::npos)
+                restoreCall = static_cast<int>(i) + 1;
+        }
+        ASSERT_GT(restoreCall, 0) << "no draining set was traced";
+    }
+    Launch launch = morvane();
+    launch.wrapper = straceWrapper({"-e", "trace=ioctl", "-e",
+                                    std::string("inject=ioctl:error=") + GetParam().error +
+                                        ":when=" + std::to_string(restoreCall)});
+    TerminalSession term(launch);
+    endAtOnce(term);
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FinalRestore,
+                         ::testing::Values(FailedRestore{"interrupted", "EINTR"},
+                                           FailedRestore{"failed", "EIO"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct FailedWrite {
+    const char* name;
+    const char* error;
+};
+void PrintTo(const FailedWrite& c, std::ostream* out) { *out << c.name; }
+
+class LostFrame : public ::testing::TestWithParam<FailedWrite> {};
+
+// The first frame (the black screen the opening tune plays on) is lost: the title screen that
+// follows must still stand whole, black all round, not only the cells that differ from black.
+TEST_P(LostFrame, TheNextFrameDrawsTheWholeScreen) {
+    MORVANE_NEEDS_STRACE();
+    constexpr int kFirstFrame = 2;  // the first write sets the terminal up
+    {
+        Launch launch = morvane();
+        launch.wrapper = straceWrapper({"-e", "trace=write"}, "{dir}/calls");
+        TerminalSession term(launch);
+        ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+        const auto calls = callsOfMainThread(term.readFile("calls").value_or(""), "write");
+        ASSERT_GE(calls.size(), 2u);
+        ASSERT_NE(calls[kFirstFrame - 1].find("[2J"), std::string::npos)
+            << "not the first frame: " << calls[kFirstFrame - 1];
+    }
+    Launch launch = morvane();
+    launch.wrapper = straceWrapper({"-e", "trace=write", "-e",
+                                    std::string("inject=write:error=") + GetParam().error +
+                                        ":when=" + std::to_string(kFirstFrame)});
+    TerminalSession term(launch);
+    ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+    EXPECT_TRUE(rowsHaveBackground(term, 1, 1, 0)) << term.dump();
+    EXPECT_TRUE(rowsHaveBackground(term, 24, 25, 0)) << term.dump();
+    EXPECT_TRUE(showsRun(term, 6, 23, "      --==**( MORVANE )**==--     ", 15, 4)) << term.dump();
+    EXPECT_TRUE(showsRun(term, 23, 26, shown::continuePrompt, 1, 7)) << term.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, LostFrame,
+                         ::testing::Values(FailedWrite{"device_error", "EIO"},
+                                           FailedWrite{"not_ready", "EAGAIN"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace morvane::e2e

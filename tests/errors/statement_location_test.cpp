@@ -42,8 +42,8 @@ TEST(StatementLocation, EveryPlaceReportsItsOwnAddress) {
         SCOPED_TRACE(c.shown);
         atPlace(c.place);
         const std::string report = reportBytes(61, currentLocation());
-        EXPECT_EQ(report, std::string("\r\nDisk full in module MORVANE  at address ") + c.shown +
-                              "\r\n");
+        EXPECT_EQ(report,
+                  std::string("\r\nDisk full in module MORVANE  at address ") + c.shown + "\r\n");
         EXPECT_TRUE(seen.insert(report).second) << "another place reports the same address";
     }
     atPlace(Place::StartUp);

@@ -295,6 +295,30 @@ TEST_F(PresenterTest, ARedrawRequestDrawsEverythingAnew) {
     expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
 }
 
+// A frame the terminal took only part of (a failed or short write): the next frame cannot send
+// the differences from a picture the terminal never got, so it draws everything anew.
+class LostFrame : public PresenterTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LostFrame, IsFollowedByAFrameThatDrawsEverything) {
+    fillWithEverything();
+    presenter_.frame();
+    screen_.setColours(12, 3);
+    screen_.moveCursor(5, 5);
+    screen_.putText("changed while the write failed");
+    screen_.showCursor(CursorShape::Underline);
+    terminal_.failingSends = 1;
+    terminal_.bytesTakenByAFailingSend = GetParam();
+    presenter_.frame();
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+    EXPECT_TRUE(terminal_.cursorVisible);
+    EXPECT_EQ(terminal_.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_EQ(terminal_.cursorRow(), 5);
+    EXPECT_EQ(terminal_.cursorColumn(), 35);
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesTaken, LostFrame, ::testing::Values(0, 9, 30));
+
 TEST_F(PresenterTest, BusyFramesKeepTheirDistance) {
     // However fast the program asks, frames that draw are at least the interval apart.
     for (int i = 0; terminal_.writes.size() < 3; ++i) {

@@ -4,6 +4,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -32,10 +33,16 @@ public:
     VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
     // TerminalLink
-    void send(std::string_view bytes) override {
+    bool send(std::string_view bytes) override {
         writes.emplace_back(bytes);
         sendTimes.push_back(std::chrono::steady_clock::now());
+        if (failingSends > 0) {
+            --failingSends;
+            feed(bytes.substr(0, std::min(bytes.size(), bytesTakenByAFailingSend)));
+            return false;
+        }
         feed(bytes);
+        return true;
     }
     TerminalSize size() const override { return size_; }
     bool takeRedrawRequest() override {
@@ -90,6 +97,9 @@ public:
     std::vector<std::string> writes;
     std::vector<std::chrono::steady_clock::time_point> sendTimes;
     int restores = 0;
+    // The next sends that fail, each after the terminal has taken this many of their bytes.
+    int failingSends = 0;
+    std::size_t bytesTakenByAFailingSend = 0;
     int bells = 0;
     int scrolledOff = 0;  // lines pushed off the top: the terminal scrolled
     bool cursorVisible = true;
