@@ -9,7 +9,7 @@ if [ -n "$complaints" ]; then
   exit 1
 fi
 # Both forms of the command are in the synopsis.
-man_text=$(mandoc -T utf8 "$page" | col -b)
+man_text=$(mandoc -T ascii "$page" | sed 's/.\x08//g')
 grep -q '^ *morvane$' <<<"$man_text" || { echo "synopsis lacks the interactive form" >&2; exit 1; }
 grep -q '^ *morvane \[option\]\.\.\. document odd even$' <<<"$man_text" ||
   { echo "synopsis lacks the command-line form" >&2; exit 1; }
