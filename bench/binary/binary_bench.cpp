@@ -10,6 +10,9 @@
 // system, and are removed at the end, also after Ctrl-C (which takes effect after the run under
 // way).
 //
+// The sound is off (MORVANE_SOUND=off, as in the end-to-end tests): the tunes play before the
+// timed part, and a sound device would only add noise.
+//
 // Usage: morvane_binary_bench [path of morvane]; MORVANE_BENCH_ROUNDS sets the rounds (7).
 
 #include <fcntl.h>
