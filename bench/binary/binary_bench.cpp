@@ -16,6 +16,7 @@
 // Usage: morvane_binary_bench [path of morvane]; MORVANE_BENCH_ROUNDS sets the rounds (7).
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -312,6 +313,15 @@ Outcome measure(const Case& c, const std::string& binary, int rounds) {
     return {&c, median(vsCp), peakMiB};
 }
 
+// The cores this process may run on, as nproc counts them.
+int cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
 int run(int argc, char** argv) {
     // Absolute: the program is started in a directory of its own.
     const std::string binary =
@@ -325,8 +335,8 @@ int run(int argc, char** argv) {
 
     std::printf(
         "MORVANE in a pseudo-terminal (%s) against cp and a read/write copy of 256 KiB "
-        "blocks; %u cores, documents in %s\n",
-        binary.c_str(), std::thread::hardware_concurrency(), fs::temp_directory_path().c_str());
+        "blocks; %d cores, documents in %s\n",
+        binary.c_str(), cores(), fs::temp_directory_path().c_str());
     std::vector<Outcome> outcomes;
     for (const Case& c : kCases) outcomes.push_back(measure(c, binary, rounds));
 
