@@ -93,8 +93,10 @@ protected:
     RecordingTunes tunes{log, screen};
     PromptedInput prompted{screen, keyboard, tunes};
     RecordingAnswers answers{prompted, screen, log};
-    // The file each close let go of, in the order of the closes.
+    // The file each close let go of, in the order of the closes; the slots' descriptors are
+    // named until the slots are gone, the closes at their destruction included.
     std::vector<std::string> closedFiles;
+    std::map<int, std::string> openFiles_;
     FileSlots slots{callsThatRecordCloses()};
     std::vector<TextScreen> busyScreens;
     MainSequenceServices services{screen, answers, tunes, slots,
@@ -115,7 +117,6 @@ private:
         return calls;
     }
 
-    std::map<int, std::string> openFiles_;
     fs::path previousDirectory_;
     fs::path directory_;
 };
