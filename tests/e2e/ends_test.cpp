@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/strace_faults.hpp"
 
 namespace morvane::e2e {
 namespace {
@@ -208,22 +209,14 @@ std::string largeDocument(int pages) {
     return document;
 }
 
-bool straceCanTrace() {
-    return std::system("strace -f -o /dev/null /bin/true >/dev/null 2>&1") == 0;
-}
-
 // The program reads its document in large blocks and is quick about it; strace holds every read
 // back a little, so that a split lasts long enough to be caught under way on any machine.
 Launch slowReadingMorvane() {
     Launch launch = morvane();
-    launch.wrapper = {"/usr/bin/strace",
-                      "-f",
-                      "-o",
-                      "/dev/null",
-                      "-e",
-                      "trace=pread64",
-                      "-e",
-                      "inject=pread64:delay_exit=50000"};
+    launch.wrapper = {kStrace, "-f",
+                      "-o",    "/dev/null",
+                      "-e",    "trace=pread64",
+                      "-e",    "inject=pread64:delay_exit=50000"};
     return launch;
 }
 
@@ -239,7 +232,7 @@ bool splitUnderWay(TerminalSession& term) {
 // page count, and the file named on row 10 agreeing with it; from the second page break on both
 // rows are light cyan.
 TEST(ProgressScreen, NamesTheFileThatReceivesTheCurrentPage) {
-    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    MORVANE_NEEDS_STRACE();
     Launch launch = slowReadingMorvane();
     launch.files["Big.prn"] = largeDocument(4000);
     TerminalSession term(launch);
@@ -263,7 +256,7 @@ TEST(ProgressScreen, NamesTheFileThatReceivesTheCurrentPage) {
 }
 
 TEST(UserBreak, TypedDuringASplitDoesNothing) {
-    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    MORVANE_NEEDS_STRACE();
     const std::string document = largeDocument(4000);
     Launch launch = slowReadingMorvane();
     launch.files["big.prn"] = document;
@@ -285,13 +278,13 @@ TEST(UserBreak, TypedDuringASplitDoesNothing) {
 }
 
 TEST(ErrorEnd, AFailingCloseDuringTheEndStepsGivesASecondReportAndOnePrompt) {
-    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    MORVANE_NEEDS_STRACE();
     Launch launch = morvane();
     // The even-page open fails; the end steps then close the odd-page file, whose close gets
     // EIO from the system.
     launch.wrapper = {
-        "/usr/bin/strace", "-f", "-o",          "/dev/null", "-P",
-        "{dir}/ODD.PRN",   "-e", "trace=close", "-e",        "inject=close:error=EIO:when=1"};
+        kStrace,         "-f", "-o",          "/dev/null", "-P",
+        "{dir}/ODD.PRN", "-e", "trace=close", "-e",        "inject=close:error=EIO:when=1"};
     TerminalSession term(launch);
     answerThree(term, "doc.prn", "odd.prn", "nodir/even.prn");
     ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
@@ -319,7 +312,7 @@ void PrintTo(const EndingSignal& c, std::ostream* out) { *out << c.name; }
 class SignalDuringASplit : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(SignalDuringASplit, LeavesThePagesCopiedSoFarAndPutsTheTerminalBack) {
-    if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+    MORVANE_NEEDS_STRACE();
     const EndingSignal& c = GetParam();
     const std::string document = largeDocument(20000);
     Launch launch = slowReadingMorvane();

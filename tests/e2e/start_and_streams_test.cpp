@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
-#include "support/needs.hpp"
+#include "e2e/strace_faults.hpp"
 
 namespace morvane::e2e {
 namespace {
@@ -72,9 +72,9 @@ TEST(ClosedStandardOutput, AReportIntoAClosedPipeIsIgnoredAndTheEndGoesOn) {
 // The terminal exists but cannot be opened: the start-up failure's message alone, at once, and
 // status 0, with the terminal as it was.
 TEST(StartUpFailure, AConsoleThatCannotBeSetUpEndsWithItsMessageAndStatusZero) {
-    MORVANE_NEEDS(testing::straceCanTrace(), "an strace that can trace");
+    MORVANE_NEEDS_STRACE();
     Launch launch = morvane();
-    launch.wrapper = {testing::kStrace,
+    launch.wrapper = {kStrace,
                       "-f",
                       "-qq",
                       "-o",

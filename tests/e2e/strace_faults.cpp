@@ -1,21 +1,12 @@
 #include "e2e/strace_faults.hpp"
 
-#include <cstdlib>
-#include <cstring>
+#include "support/needs.hpp"
 
 namespace morvane::e2e {
 
-bool straceCanTrace() {
-    static const bool works =
-        std::system(
-            (std::string(kStrace) + " -f -o /dev/null /bin/true >/dev/null 2>&1").c_str()) == 0;
-    return works;
-}
+bool straceCanTrace() { return testing::straceCanTrace(); }
 
-bool runningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
+bool runningInCi() { return testing::inContinuousIntegration(); }
 
 std::vector<std::string> straceWrapper(const std::vector<std::string>& options,
                                        const std::string& traceFile) {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.hpp"
+
 namespace morvane::e2e {
 
-inline constexpr const char* kStrace = "/usr/bin/strace";
+using testing::kStrace;
 
 // Whether kStrace can trace a child here (tried once).
 bool straceCanTrace();

@@ -22,6 +22,7 @@
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
+#include "support/needs.hpp"
 
 namespace morvane {
 namespace {
@@ -226,17 +227,13 @@ struct InjectedEnd {
     int pageCounter = 0;
 };
 
-bool straceCanTrace() {
-    return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 InjectedEnd splitUnderStrace(const std::string& failingPath, const char* call, int nth,
                              const TempDir& dir) {
     const std::string names = dir.file("doc") + "|" + dir.file("odd") + "|" + dir.file("even");
-    const std::string command =
-        "MORVANE_SPLIT_DRIVER='" + names + "' strace -f -qq -o /dev/null -P '" + failingPath +
-        "' -e trace=" + call + " -e inject=" + call + ":error=EIO:when=" + std::to_string(nth) +
-        " /proc/" + std::to_string(getpid()) + "/exe";
+    const std::string command = "MORVANE_SPLIT_DRIVER='" + names + "' " + testing::kStrace +
+                                " -f -qq -o /dev/null -P '" + failingPath + "' -e trace=" + call +
+                                " -e inject=" + call + ":error=EIO:when=" + std::to_string(nth) +
+                                " /proc/" + std::to_string(getpid()) + "/exe";
     InjectedEnd end;
     FILE* output = popen(command.c_str(), "r");
     if (!output) return end;
@@ -250,7 +247,7 @@ constexpr std::size_t kKiB = 1024;
 class InjectedDeviceError : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!straceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+        MORVANE_NEEDS(testing::straceCanTrace(), "an strace that can trace");
         // Three pages; the first two cross the 256 KiB blocks the split reads.
         page1 = std::string(300 * kKiB, 'a') + "\f";
         page2 = std::string(300 * kKiB, 'b') + "\f";
