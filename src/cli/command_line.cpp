@@ -1,0 +1,52 @@
+#include "cli/command_line.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "cli/command_messages.hpp"
+#include "cli/command_request.hpp"
+#include "cli/command_split.hpp"
+#include "cli/command_texts.hpp"
+#include "cli/standard_error.hpp"
+#include "errors/termination.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr int kMisuseStatus = 2;
+
+// --help and --version: a text that does not reach standard output is an error, as it is for
+// every GNU program.
+int show(std::string_view text) {
+    if (writeAllTo(STDOUT_FILENO, text)) return 0;
+    const int why = errno;
+    writeAllTo(STDERR_FILENO, complaintLine({}, std::string("write error: ") + std::strerror(why)));
+    return 1;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char* argv[]) {
+    // A closed pipe or an over-large file is a failed write with its own report, not an end.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+
+    const CommandRequest request = readCommandLine(argc, argv);
+    switch (request.kind) {
+        case CommandRequest::Kind::Help: return show(command_texts::kHelp);
+        case CommandRequest::Kind::Version: return show(command_texts::version());
+        case CommandRequest::Kind::Misuse:
+            writeAllTo(STDERR_FILENO, complaintLine({}, request.complaint));
+            writeAllTo(STDERR_FILENO, command_texts::kUsage);
+            return kMisuseStatus;
+        case CommandRequest::Kind::Split: break;
+    }
+    installTerminationHandlers();
+    return splitFromCommandLine(request.split);
+}
+
+}  // namespace morvane

@@ -1,0 +1,69 @@
+#include "cli/command_messages.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "cli/command_texts.hpp"
+#include "errors/message_table.hpp"
+#include "split/file_errors.hpp"
+
+namespace morvane {
+
+namespace {
+
+// The system's reason is shown when it is the reason for this error and says something the
+// message does not: not for the reasons whose words the message already gives, nor for a
+// descriptor opened without the access the write needed (the message says it better).
+bool reasonSaysMore(std::uint16_t error, int systemError) {
+    if (systemError == 0) return false;
+    for (int same : {ENOENT, ENOSPC, EIO, ENOMEM, EBADF, EINTR})
+        if (systemError == same) return false;
+    for (FileStep step : {FileStep::Open, FileStep::Create, FileStep::Read, FileStep::Write,
+                          FileStep::Cut, FileStep::Close})
+        if (errorForErrno(step, systemError) == error) return true;
+    return false;
+}
+
+std::string pages(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " page" : " pages");
+}
+
+}  // namespace
+
+std::string errorLine(std::string_view name, std::uint16_t error, int systemError) {
+    std::string line(command_texts::kProgram);
+    line += ": ";
+    if (!name.empty()) line.append(name).append(": ");
+    line += messageText(error);
+    if (reasonSaysMore(error, systemError))
+        line.append(" (").append(std::strerror(systemError)) += ')';
+    return line + "\n";
+}
+
+std::string complaintLine(std::string_view name, std::string_view complaint) {
+    std::string line(command_texts::kProgram);
+    line += ": ";
+    if (!name.empty()) line.append(name).append(": ");
+    return line.append(complaint) + "\n";
+}
+
+std::string summaryLine(std::string_view document, std::string_view odd, std::string_view even,
+                        const SplitCounts& counts) {
+    std::string line(document);
+    line += ": " + pages(counts.pages) + ", ";
+    line += std::to_string((counts.pages + 1) / 2) + " to ";
+    line.append(odd) += ", " + std::to_string(counts.pages / 2);
+    if (counts.padded) line += " and an empty one";
+    line += " to ";
+    return line.append(even) + "\n";
+}
+
+std::string noFormFeedLine(std::string_view document, std::string_view odd) {
+    std::string line(command_texts::kProgram);
+    line += ": ";
+    line.append(document) += ": no form feed: the whole document went to ";
+    return line.append(odd) + " as page 1 (PostScript and PDF files have none)\n";
+}
+
+}  // namespace morvane

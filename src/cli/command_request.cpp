@@ -1,0 +1,80 @@
+#include "cli/command_request.hpp"
+
+#include <getopt.h>
+
+#include <array>
+#include <vector>
+
+namespace morvane {
+
+namespace {
+
+enum LongOnly : int { kReverseEven = 256, kPad };
+
+constexpr std::array<option, 6> kOptions{{
+    {"quiet", no_argument, nullptr, 'q'},
+    {"reverse-even", no_argument, nullptr, kReverseEven},
+    {"pad", no_argument, nullptr, kPad},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+
+constexpr std::array<std::string_view, 3> kNameRoles = {"DOCUMENT", "ODD", "EVEN"};
+
+CommandRequest misuse(std::string complaint) {
+    CommandRequest request;
+    request.kind = CommandRequest::Kind::Misuse;
+    request.complaint = std::move(complaint);
+    return request;
+}
+
+std::string unknownOption(std::string_view argument, int shortOption) {
+    if (!argument.starts_with("--"))
+        return std::string("unknown option -- '") + static_cast<char>(shortOption) + "'";
+    if (const auto equals = argument.find('='); equals != std::string_view::npos)
+        return "option '" + std::string(argument.substr(0, equals)) + "' takes no value";
+    return "unknown option '" + std::string(argument) + "'";
+}
+
+}  // namespace
+
+CommandRequest readCommandLine(int argc, char* argv[]) {
+    CommandRequest request;
+    SplitRequest& split = request.split;
+    // Fresh for every call, and silent: the complaint is ours to word.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int option = getopt_long(argc, argv, "qhV", kOptions.data(), nullptr);
+        if (option == -1) break;
+        switch (option) {
+            case 'q': split.quiet = true; break;
+            case kReverseEven: split.reverseEven = true; break;
+            case kPad: split.pad = true; break;
+            case 'h': request.kind = CommandRequest::Kind::Help; return request;
+            case 'V': request.kind = CommandRequest::Kind::Version; return request;
+            default: return misuse(unknownOption(argv[optind - 1], optopt));
+        }
+    }
+
+    std::vector<std::string> names(argv + optind, argv + argc);
+    if (names.size() < kNameRoles.size()) {
+        std::string missing = "missing";
+        for (std::size_t role = names.size(); role < kNameRoles.size(); ++role)
+            missing += " " + std::string(kNameRoles[role]);
+        return misuse(missing);
+    }
+    if (names.size() > kNameRoles.size())
+        return misuse("one name too many: '" + names[kNameRoles.size()] + "'");
+    for (std::size_t role = 1; role < names.size(); ++role)
+        if (names[role] == kStandardInputName)
+            return misuse(std::string(kNameRoles[role]) +
+                          " cannot be '-': only the document is read from standard input");
+    split.document = names[0];
+    split.odd = names[1];
+    split.even = names[2];
+    return request;
+}
+
+}  // namespace morvane

@@ -1,0 +1,33 @@
+#pragma once
+// What the command line asks for, read as GNU programs read theirs: options anywhere before
+// "--", short ones bundled, long ones by any unambiguous beginning.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+// The document's name that stands for standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
+struct SplitRequest {
+    std::string document;
+    std::string odd;
+    std::string even;
+    bool quiet = false;
+    bool reverseEven = false;
+    bool pad = false;
+};
+
+struct CommandRequest {
+    enum class Kind : std::uint8_t { Split, Help, Version, Misuse };
+    Kind kind = Kind::Split;
+    SplitRequest split;
+    std::string complaint;  // Misuse: what was wrong, in a few words
+};
+
+// Reads argv[1..argc-1]; argv may be reordered, as getopt_long does.
+CommandRequest readCommandLine(int argc, char* argv[]);
+
+}  // namespace morvane

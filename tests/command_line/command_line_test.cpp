@@ -1,0 +1,418 @@
+// The command line as scripts use it, through the real binary.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_run.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::CommandInput;
+using testing::CommandResult;
+using testing::eventually;
+using testing::modelSplit;
+using testing::runCommand;
+using testing::RunningCommand;
+
+class Directory {
+public:
+    Directory() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvane-cli-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~Directory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(path, ignored);
+    return ignored ? 0 : size;
+}
+
+std::string randomDocument(std::size_t size, std::size_t shortest, std::size_t longest,
+                           unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> pageLength(shortest, longest);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string document;
+    while (document.size() < size) {
+        const std::size_t length = pageLength(random);
+        for (std::size_t i = 1; i < length; ++i) {
+            char value = static_cast<char>(byte(random));
+            document += value == '\f' ? 'x' : value;
+        }
+        document += '\f';
+    }
+    document.resize(size);
+    return document;
+}
+
+std::string allByteValues() {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    return bytes + bytes;
+}
+
+// --- the split against the model --------------------------------------------------------------
+
+struct DocumentCase {
+    const char* title;
+    std::string document;
+};
+
+std::vector<DocumentCase> documentCases() {
+    return {
+        {"empty", ""},
+        {"no form feed", "one page that never ends"},
+        {"form feed first", "\fthe rest"},
+        {"form feed last", "one\ftwo\fthree\f"},
+        {"two form feeds in a row", "first\f\fthird"},
+        {"four pages, the last without its form feed", "a\fb\fc\fd"},
+        {"all 256 byte values", allByteValues()},
+        {"pages across blocks", randomDocument(3 << 20, 1, 700 * 1024, 5)},
+        {"many short pages", randomDocument(1 << 20, 1, 80, 6)},
+    };
+}
+
+enum class From { File, Pipe };
+struct SplitCase {
+    DocumentCase document;
+    From from;
+    bool reverseEven;
+    bool pad;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.document.title; }
+
+std::vector<SplitCase> splitCases() {
+    std::vector<SplitCase> cases;
+    for (const DocumentCase& document : documentCases())
+        for (From from : {From::File, From::Pipe})
+            for (bool reverseEven : {false, true})
+                for (bool pad : {false, true}) cases.push_back({document, from, reverseEven, pad});
+    return cases;
+}
+
+class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(CommandLineSplit, WritesThePagesTheModelSays) {
+    const SplitCase& c = GetParam();
+    Directory dir;
+    writeFile(dir.file("doc.prn"), c.document.document);
+    // Longer files before: the split cuts them after their last page.
+    writeFile(dir.file("odd.prn"), std::string(4 << 20, 'o'));
+    writeFile(dir.file("even.prn"), std::string(100, 'e'));
+    std::vector<std::string> arguments;
+    if (c.reverseEven) arguments.push_back("--reverse-even");
+    if (c.pad) arguments.push_back("--pad");
+    arguments.push_back(c.from == From::File ? "doc.prn" : "-");
+    arguments.push_back("odd.prn");
+    arguments.push_back("even.prn");
+    CommandInput input;
+    if (c.from == From::Pipe) input.piped = c.document.document;
+
+    const CommandResult result =
+        runCommand(arguments, dir.path(), input, {"TMPDIR=" + dir.file("")});
+
+    const auto expected = modelSplit(c.document.document, c.reverseEven, c.pad);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readFile(dir.file("odd.prn")) == expected.odd) << "odd pages differ";
+    EXPECT_TRUE(readFile(dir.file("even.prn")) == expected.even) << "even pages differ";
+    const bool padded = c.pad && expected.pages % 2 == 1;
+    std::string summary =
+        (c.from == From::File ? "doc.prn: " : "standard input: ") + std::to_string(expected.pages) +
+        (expected.pages == 1 ? " page, " : " pages, ") + std::to_string((expected.pages + 1) / 2) +
+        " to odd.prn, " + std::to_string(expected.pages / 2) + (padded ? " and an empty one" : "") +
+        " to even.prn\n";
+    if (c.document.document.find('\f') == std::string::npos && expected.pages > 0)
+        summary += "morvane: " + std::string(c.from == From::File ? "doc.prn" : "standard input") +
+                   ": no form feed: the whole document went to odd.prn as page 1 (PostScript and "
+                   "PDF files have none)\n";
+    EXPECT_EQ(result.err, summary);
+    EXPECT_EQ(result.out, "");
+    // A copy of standard input leaves nothing behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, CommandLineSplit, ::testing::ValuesIn(splitCases()),
+                         [](const auto& param) {
+                             std::string name;
+                             for (char ch : std::string(param.param.document.title))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             name += param.param.from == From::File ? "_file" : "_pipe";
+                             if (param.param.reverseEven) name += "_reversed";
+                             if (param.param.pad) name += "_padded";
+                             return name;
+                         });
+
+TEST(CommandLineNames, AreUsedExactlyAsGiven) {
+    Directory dir;
+    writeFile(dir.file("Doc.prn"), "1\f2\f");
+    // Device names of the full-screen program, lower case and code page 437 bytes are file names.
+    const CommandResult result =
+        runCommand({"-q", "--", "Doc.prn", "lpt1:", "Even\x82*?"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(dir.file("lpt1:")), "1\f");
+    EXPECT_EQ(readFile(dir.file("Even\x82*?")), "2\f");
+}
+
+TEST(CommandLineNames, DashDashLetsANameStartWithADash) {
+    Directory dir;
+    writeFile(dir.file("-doc"), "a\fb");
+    const CommandResult result = runCommand({"-q", "--", "-doc", "-odd", "-even"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir.file("-odd")), "a\f");
+    EXPECT_EQ(readFile(dir.file("-even")), "b");
+}
+
+TEST(CommandLineSplit, DocumentPastTwoGibibytesIsSplitWhole) {
+    Directory dir;
+    const std::string doc = dir.file("big");
+    {
+        std::ofstream out(doc, std::ios::binary);
+        out.seekp((std::streamoff{1} << 31) + 10);
+        out << "x\fend";
+    }
+    const CommandResult result = runCommand({"big", "/dev/null", "/dev/null"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "big: 2 pages, 1 to /dev/null, 1 to /dev/null\n");
+}
+
+// --- errors and statuses ----------------------------------------------------------------------
+
+struct ErrorCase {
+    const char* title;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.title; }
+
+constexpr const char* kUsage =
+    "Usage: morvane [OPTION]... DOCUMENT ODD EVEN\nTry 'morvane --help' for more information.\n";
+
+std::vector<ErrorCase> errorCases() {
+    return {
+        {"missing document", {"nope.prn", "odd", "even"}, 1, "morvane: nope.prn: File not found\n"},
+        {"missing directory of the document",
+         {"no/doc.prn", "odd", "even"},
+         1,
+         "morvane: no/doc.prn: Path not found\n"},
+        {"missing directory of an output",
+         {"doc.prn", "out/odd.prn", "even"},
+         1,
+         "morvane: out/odd.prn: Path not found\n"},
+        {"directory as the document",
+         {"dir", "odd", "even"},
+         1,
+         "morvane: dir: Path/File access error (Is a directory)\n"},
+        {"pipe as an output",
+         {"doc.prn", "odd", "fifo"},
+         1,
+         "morvane: fifo: Bad record number (Illegal seek)\n"},
+        {"full device as an output",
+         {"doc.prn", "/dev/full", "even"},
+         1,
+         "morvane: /dev/full: Disk full\n"},
+        {"document as its own output with reversed even pages",
+         {"--reverse-even", "doc.prn", "odd", "doc.prn"},
+         1,
+         "morvane: doc.prn: is the document itself; --reverse-even needs the document apart from "
+         "its outputs\n"},
+        {"unknown long option",
+         {"--bogus", "a", "b", "c"},
+         2,
+         std::string("morvane: unknown option '--bogus'\n") + kUsage},
+        {"unknown short option",
+         {"-qz", "a", "b", "c"},
+         2,
+         std::string("morvane: unknown option -- 'z'\n") + kUsage},
+        {"value for an option without one",
+         {"--pad=yes", "a", "b", "c"},
+         2,
+         std::string("morvane: option '--pad' takes no value\n") + kUsage},
+        {"two names", {"a", "b"}, 2, std::string("morvane: missing EVEN\n") + kUsage},
+        {"four names",
+         {"a", "b", "c", "d"},
+         2,
+         std::string("morvane: one name too many: 'd'\n") + kUsage},
+        {"standard input as an output",
+         {"a", "-", "c"},
+         2,
+         std::string("morvane: ODD cannot be '-': only the document is read from standard "
+                     "input\n") +
+             kUsage},
+    };
+}
+
+class CommandLineErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CommandLineErrors, SayWhatAndEndWithTheirStatus) {
+    const ErrorCase& c = GetParam();
+    Directory dir;
+    writeFile(dir.file("doc.prn"), "page one\fpage two\f");
+    std::filesystem::create_directory(dir.file("dir"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const CommandResult result = runCommand(c.arguments, dir.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(dir.file("doc.prn")), "page one\fpage two\f");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nope.prn"))) << "a missing document is made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors, ::testing::ValuesIn(errorCases()),
+                         [](const auto& param) {
+                             std::string name;
+                             for (char ch : std::string(param.param.title))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// An early end leaves in each output exactly the pages and bytes written before it.
+TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
+    for (bool reverseEven : {false, true}) {
+        Directory dir;
+        std::vector<std::string> arguments = {"-", "odd", "even"};
+        if (reverseEven) arguments.insert(arguments.begin(), "--reverse-even");
+        RunningCommand command(arguments, dir.path(), false, {"TMPDIR=" + dir.path()});
+        const std::string fed = "one\ftwo\fthree\ffour";
+        command.feed(fed);
+        if (reverseEven) {
+            // The copy of standard input is made and removed at once: nothing to wait for.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            const auto expected = modelSplit(fed, false, false);
+            ASSERT_TRUE(eventually([&] {
+                return sizeOf(dir.file("odd")) == expected.odd.size() &&
+                       sizeOf(dir.file("even")) == expected.even.size();
+            }));
+        }
+        command.signal(SIGTERM);
+        const CommandResult result = command.finish();
+        EXPECT_EQ(result.status, 143);
+        EXPECT_EQ(result.err, "");
+        if (reverseEven) {
+            EXPECT_EQ(readFile(dir.file("odd")), "");
+            EXPECT_EQ(readFile(dir.file("even")), "");
+        } else {
+            EXPECT_EQ(readFile(dir.file("odd")), "one\fthree\f");
+            EXPECT_EQ(readFile(dir.file("even")), "two\ffour");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << "the copy of standard input stays behind";
+    }
+}
+
+// --- what standard error shows -----------------------------------------------------------------
+
+// A slow stream: the split lasts well past half a second.
+CommandResult slowSplit(bool stderrOnTerminal) {
+    Directory dir;
+    RunningCommand command({"-", "odd", "even"}, dir.path(), stderrOnTerminal);
+    const std::string page = std::string(1000, 'p') + "\f";
+    command.feed(page);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    command.feed(page);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    command.feed(page);
+    command.closeInput();
+    return command.finish();
+}
+
+TEST(CommandLineProgress, IsShownOnATerminalAndErasedBeforeTheSummary) {
+    const CommandResult result = slowSplit(true);
+    EXPECT_EQ(result.status, 0);
+    // The terminal turns each line end into CR LF.
+    const std::regex shown("\rmorvane: [0-9.]+ (B|KiB), [0-9.]+ (B|KiB|MiB)/s\x1b\\[K");
+    EXPECT_TRUE(std::regex_search(result.err, shown)) << result.err;
+    const std::string end = "\r\x1b[Kstandard input: 3 pages, 2 to odd, 1 to even\r\n";
+    ASSERT_GE(result.err.size(), end.size());
+    EXPECT_EQ(result.err.substr(result.err.size() - end.size()), end);
+}
+
+TEST(CommandLineProgress, IsAbsentWhenStandardErrorIsAPipe) {
+    const CommandResult result = slowSplit(false);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "standard input: 3 pages, 2 to odd, 1 to even\n");
+}
+
+TEST(CommandLineQuiet, WritesNothingButLeavesTheSplit) {
+    Directory dir;
+    writeFile(dir.file("doc"), "no form feed here");
+    const CommandResult result = runCommand({"doc", "--quiet", "odd", "even"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(dir.file("odd")), "no form feed here");
+}
+
+// --- help and version --------------------------------------------------------------------------
+
+TEST(CommandLineHelp, ListsEveryOptionOnStandardOutput) {
+    Directory dir;
+    for (const char* asked : {"--help", "-h", "--he"}) {
+        const CommandResult result = runCommand({asked, "ignored"}, dir.path());
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind("Usage: morvane [OPTION]... DOCUMENT ODD EVEN\n", 0), 0u);
+        for (const char* option : {"-q, --quiet", "--reverse-even", "--pad", "-h, --help",
+                                   "-V, --version", "face up", "face down", "$TMPDIR", "LPT1:"})
+            EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(CommandLineVersion, IsTheProjectsVersion) {
+    Directory dir;
+    EXPECT_TRUE(std::regex_match(MORVANE_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+    for (const char* asked : {"--version", "-V"}) {
+        const CommandResult result = runCommand({asked}, dir.path());
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "morvane " MORVANE_VERSION "\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,193 @@
+#include "command_run.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace morvane::testing {
+
+namespace {
+
+[[noreturn]] void execMorvane(const std::vector<std::string>& arguments,
+                              const std::string& directory,
+                              const std::vector<std::string>& environment) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    for (const std::string& setting : environment) ::putenv(::strdup(setting.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(MORVANE_BINARY));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(MORVANE_BINARY, argv.data());
+    ::_exit(127);
+}
+
+int statusOf(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+// Reads every descriptor to its end (EOF, or EIO from a terminal whose slave side is closed).
+void drain(std::vector<std::pair<int, std::string*>> sources) {
+    while (!sources.empty()) {
+        std::vector<pollfd> waits;
+        for (auto& source : sources) waits.push_back({source.first, POLLIN, 0});
+        if (::poll(waits.data(), waits.size(), -1) < 0) continue;
+        for (std::size_t i = waits.size(); i-- > 0;) {
+            if (waits[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t got = ::read(sources[i].first, buffer, sizeof buffer);
+            if (got > 0) {
+                sources[i].second->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CommandResult runCommand(const std::vector<std::string>& arguments, const std::string& directory,
+                         const CommandInput& input, const std::vector<std::string>& environment) {
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        std::abort();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int source = in[0];
+        if (!input.piped) {
+            source =
+                ::open(input.fromFile.empty() ? "/dev/null" : input.fromFile.c_str(), O_RDONLY);
+            if (source < 0) ::_exit(126);
+        }
+        ::dup2(source, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        execMorvane(arguments, directory, environment);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::thread feeder([&] {
+        if (input.piped) writeAll(in[1], *input.piped);
+        ::close(in[1]);
+    });
+    CommandResult result;
+    drain({{out[0], &result.out}, {err[0], &result.err}});
+    feeder.join();
+    ::close(out[0]);
+    ::close(err[0]);
+    result.status = statusOf(pid);
+    return result;
+}
+
+RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
+                               const std::string& directory, bool stderrOnTerminal,
+                               const std::vector<std::string>& environment) {
+    int in[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) std::abort();
+    if (stderrOnTerminal) {
+        if (::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0) std::abort();
+        ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    } else if (::pipe2(err, O_CLOEXEC) != 0) {
+        std::abort();
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::setsid();
+        ::dup2(in[0], STDIN_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        execMorvane(arguments, directory, environment);
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    input_ = in[1];
+    errors_ = err[0];
+}
+
+RunningCommand::~RunningCommand() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        statusOf(pid_);
+    }
+    if (input_ >= 0) ::close(input_);
+    if (errors_ >= 0) ::close(errors_);
+}
+
+void RunningCommand::feed(const std::string& bytes) { writeAll(input_, bytes); }
+
+void RunningCommand::closeInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+void RunningCommand::signal(int number) { ::kill(pid_, number); }
+
+CommandResult RunningCommand::finish() {
+    CommandResult result;
+    drain({{errors_, &result.err}});
+    result.status = statusOf(pid_);
+    pid_ = -1;
+    return result;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+ExpectedSplit modelSplit(const std::string& document, bool reverseEven, bool pad) {
+    std::vector<std::string> pages;
+    std::string page;
+    for (char byte : document) {
+        page += byte;
+        if (byte == '\f') pages.push_back(std::move(page)), page.clear();
+    }
+    if (!page.empty()) pages.push_back(page);
+
+    ExpectedSplit split;
+    split.pages = pages.size();
+    std::vector<std::string> even;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        (i % 2 == 0 ? split.odd : even.emplace_back()) += pages[i];
+    if (pad && pages.size() % 2 == 1) even.push_back("\f");
+    if (reverseEven) {
+        std::reverse(even.begin(), even.end());
+        // A last page without its form feed that no longer comes last gets one.
+        if (even.size() > 1 && even.front().back() != '\f') even.front() += '\f';
+    }
+    for (const std::string& evenPage : even) split.even += evenPage;
+    return split;
+}
+
+}  // namespace morvane::testing

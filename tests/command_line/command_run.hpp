@@ -1,0 +1,64 @@
+#pragma once
+// Runs the real binary as a script would: arguments, a working directory, standard input from a
+// pipe fed by the test (or from a file), standard output and standard error collected; or with
+// standard error on a pseudo-terminal. Also the model a split must match.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvane::testing {
+
+struct CommandResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+struct CommandInput {
+    std::optional<std::string> piped;  // fed through a pipe, which is then closed
+    std::string fromFile;              // or read from this file
+};
+
+CommandResult runCommand(const std::vector<std::string>& arguments, const std::string& directory,
+                         const CommandInput& input = {},
+                         const std::vector<std::string>& environment = {});
+
+// A running command whose standard input is a pipe the test writes to as it likes.
+class RunningCommand {
+public:
+    // stderrOnTerminal: standard error (only it) is a pseudo-terminal's slave side.
+    RunningCommand(const std::vector<std::string>& arguments, const std::string& directory,
+                   bool stderrOnTerminal = false, const std::vector<std::string>& environment = {});
+    ~RunningCommand();
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+    void feed(const std::string& bytes);
+    void closeInput();
+    void signal(int number);
+    // Waits for the end; collects what standard error showed.
+    CommandResult finish();
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int errors_ = -1;  // the pipe's read end, or the terminal's master side
+};
+
+// Waits (up to a generous bound) until `condition` holds; false if it never did.
+bool eventually(const std::function<bool()>& condition);
+
+// The split as a few lines say it, to compare the real one with.
+struct ExpectedSplit {
+    std::string odd;
+    std::string even;
+    std::size_t pages = 0;
+};
+ExpectedSplit modelSplit(const std::string& document, bool reverseEven, bool pad);
+
+}  // namespace morvane::testing
