@@ -1,6 +1,9 @@
 # What `cmake --install` puts in place, under the GNU directory names, and the Debian package that
 # `make deb` builds from the same tree with CPack.
 include(GNUInstallDirs)
+# Installing and packing take what was built and build nothing: the package test packs the tree
+# while other tests run its binaries.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The manual page carries the project's version; it is installed gzipped, without a time stamp,
 # so that the same sources always give the same file.
