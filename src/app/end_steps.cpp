@@ -47,12 +47,12 @@ int EndSteps::finish(const ProgramEnd& end) noexcept {
 }
 
 void EndSteps::startUpFailure(const ProgramEnd& end, ReportOutput& output) noexcept {
-    if (end.way() == ProgramEnd::Way::Error) output.write(reportBytes(end.code(), end.where()));
+    if (end.way() == ProgramEnd::Way::Error) writeReport(output, end.code(), end.where());
 }
 
 void EndSteps::report(std::uint16_t code, StatementLocation where) noexcept {
     services_.beforeReport();
-    output_.write(reportBytes(code, where));
+    writeReport(output_, code, where);
 }
 
 // A failing close has freed its slot before it raised, so every round closes fewer slots and

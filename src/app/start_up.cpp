@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/end_steps.hpp"
+#include "app/escaped_failures.hpp"
 #include "app/fatal_traps.hpp"
 #include "app/start_up_program.hpp"
 #include "app/start_up_streams.hpp"
@@ -38,6 +39,12 @@ int startUp() {
         // Nothing has been changed yet that an end would have to give back.
         EndSteps::startUpFailure(failure, output);
         return 0;
+    } catch (...) {
+        const ProgramEnd failure(ProgramEnd::Way::Error,
+                                 startUpFailureForEscaped(std::current_exception()),
+                                 currentLocation());
+        EndSteps::startUpFailure(failure, output);
+        return 0;
     }
     state.inputIsConsole = isSameTerminal(STDIN_FILENO, program->terminalFd());
     state.outputIsConsole = isSameTerminal(STDOUT_FILENO, program->terminalFd());
@@ -50,14 +57,12 @@ int startUp() {
         program->runMainSequence();
     } catch (const ProgramEnd& end) {
         return EndSteps(state, *program, program->keyboard(), output).finish(end);
-    } catch (const std::bad_alloc&) {
-        const ProgramEnd outOfMemory(ProgramEnd::Way::Error, error::kOutOfMemory,
-                                     currentLocation());
-        return EndSteps(state, *program, program->keyboard(), output).finish(outOfMemory);
     } catch (...) {
-        // A fault of the program itself: it still ends with the terminal as the user had it.
-        program->restoreTerminal();
-        throw;
+        // No memory, no thread for the tone player, or a fault of the program itself: reported
+        // like any error, with the end steps and the terminal as the user had it.
+        const ProgramEnd escaped(ProgramEnd::Way::Error, errorForEscaped(std::current_exception()),
+                                 currentLocation());
+        return EndSteps(state, *program, program->keyboard(), output).finish(escaped);
     }
 }
 

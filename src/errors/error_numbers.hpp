@@ -9,6 +9,7 @@ namespace morvane::error {
 inline constexpr std::uint16_t kIllegalFunctionCall = 5;
 inline constexpr std::uint16_t kOutOfMemory = 7;
 inline constexpr std::uint16_t kOutOfStringSpace = 14;
+inline constexpr std::uint16_t kInternalError = 51;
 inline constexpr std::uint16_t kBadFileNameOrNumber = 52;
 inline constexpr std::uint16_t kFileNotFound = 53;
 inline constexpr std::uint16_t kBadFileMode = 54;

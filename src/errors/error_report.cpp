@@ -12,33 +12,43 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-void appendHex4(std::string& out, std::uint16_t value) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+// The report piece by piece, to whatever `put` adds the pieces to.
+template <typename Put>
+void composeReport(std::uint16_t code, StatementLocation where, Put put) {
+    if (code >= message::kFirstFatal) {
+        put(messageText(message::kRunTimeError));
+        put(messageText(code));
+        return;
+    }
+    put(kLineEnd);
+    put(messageText(code));
+    if (code < message::kFirstWithoutLocation) {
+        put(messageText(message::kIn));
+        put(messageText(message::kModule));
+        put(kModuleName);
+        put(messageText(message::kAtAddress));
+        constexpr std::string_view kDigits = "0123456789ABCDEF";
+        char digits[9];
+        for (int i = 0; i < 4; ++i) {
+            digits[i] = kDigits[(where.segment >> (12 - 4 * i)) & 0xF];
+            digits[5 + i] = kDigits[(where.offset >> (12 - 4 * i)) & 0xF];
+        }
+        digits[4] = ':';
+        put(std::string_view(digits, sizeof digits));
+        put(kLineEnd);
+    }
 }
 
 }  // namespace
 
 std::string reportBytes(std::uint16_t code, StatementLocation where) {
     std::string out;
-    if (code >= message::kFirstFatal) {
-        out += messageText(message::kRunTimeError);
-        out += messageText(code);
-        return out;
-    }
-    out += kLineEnd;
-    out += messageText(code);
-    if (code < message::kFirstWithoutLocation) {
-        out += messageText(message::kIn);
-        out += messageText(message::kModule);
-        out += kModuleName;
-        out += messageText(message::kAtAddress);
-        appendHex4(out, where.segment);
-        out += ':';
-        appendHex4(out, where.offset);
-        out += kLineEnd;
-    }
+    composeReport(code, where, [&](std::string_view piece) { out += piece; });
     return out;
+}
+
+void writeReport(ReportOutput& output, std::uint16_t code, StatementLocation where) noexcept {
+    composeReport(code, where, [&](std::string_view piece) { output.write(piece); });
 }
 
 void StandardOutput::writeByte(std::uint8_t byte) noexcept {

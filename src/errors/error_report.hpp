@@ -29,6 +29,10 @@ public:
     }
 };
 
+// The report of reportBytes written straight to `output`: nothing is allocated, so an end for
+// want of memory still gets its report.
+void writeReport(ReportOutput& output, std::uint16_t code, StatementLocation where) noexcept;
+
 // File descriptor 1, one write(2) per byte: nothing waits in a buffer when the process ends.
 class StandardOutput final : public ReportOutput {
 public:

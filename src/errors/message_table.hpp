@@ -20,6 +20,7 @@ inline constexpr std::uint16_t kUnprintable = 0x10FF;
 
 inline constexpr std::uint16_t kStringSpaceCorrupt = 0x9000;
 inline constexpr std::uint16_t kRuntimeInitialization = 0x9801;
+inline constexpr std::uint16_t kStartUpOutOfMemory = 0x9802;
 inline constexpr std::uint16_t kStackOverflow = 0x9A00;
 inline constexpr std::uint16_t kIntegerDivide = 0x9A03;
 

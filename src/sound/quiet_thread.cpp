@@ -16,7 +16,15 @@ std::thread startQuietThread(std::function<void()> body) {
     // A new thread inherits the mask of the one creating it, so no signal can slip in before the
     // thread would have blocked them itself.
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    std::thread thread(std::move(body));
+    std::thread thread;
+    try {
+        thread = std::thread(std::move(body));
+    } catch (...) {
+        // No thread (EAGAIN: a process limit, no memory for its stack): this thread must not stay
+        // deaf to the signals that end the program.
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return thread;
 }

@@ -203,5 +203,45 @@ INSTANTIATE_TEST_SUITE_P(Errors, LostFrame,
                                            FailedWrite{"not_ready", "EAGAIN"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct NoThread {
+    const char* name;
+    bool withStrace;
+    std::vector<std::string> wrapper;
+};
+void PrintTo(const NoThread& c, std::ostream* out) { *out << c.name; }
+
+class ToneThreadRefused : public ::testing::TestWithParam<NoThread> {};
+
+// The tone player's thread cannot be made: the system refuses every new thread, or the address
+// space (ulimit -v 12000) has no room for its stack. That is want of memory, reported in full
+// at the start, with the key-wait prompt and the terminal put back.
+TEST_P(ToneThreadRefused, IsReportedAsOutOfMemory) {
+    const NoThread& c = GetParam();
+    if (c.withStrace) MORVANE_NEEDS_STRACE();
+    Launch launch = morvane();
+    launch.wrapper = c.wrapper;
+    TerminalSession term(launch);
+    ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
+        << term.dump();
+    const auto reports = rowsShowing(term, shown::reportMiddle);
+    ASSERT_EQ(reports.size(), 1u) << term.dump();
+    EXPECT_TRUE(showsReport(term, reports[0], "Out of memory")) << term.dump();
+    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    EXPECT_EQ(finalStatus(term), 0) << term.dump();
+    expectTerminalPutBack(term);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ToneThreadRefused,
+    ::testing::Values(
+        NoThread{"no_new_thread", true,
+                 straceWrapper({"-e", "trace=clone,clone3", "-e",
+                                "inject=clone,clone3:error=EAGAIN"})},
+        NoThread{"no_room_for_its_stack", false,
+                 {"/usr/bin/prlimit", "--stack=8388608", "--as=12288000"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
+
 }  // namespace
 }  // namespace morvane::e2e
