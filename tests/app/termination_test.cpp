@@ -113,6 +113,7 @@ TEST(Termination, SignalRaisedByTheProgramItselfEndsOnlyWhenItIsNoFault) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
         EXPECT_EXIT(
             {
+                std::signal(signal, SIG_DFL);  // as when started without nohup
                 installTerminationHandlers();
                 std::raise(signal);
                 std::_Exit(terminationSignal() == signal ? 0 : 1);
