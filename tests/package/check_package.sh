@@ -38,9 +38,11 @@ if grep -q '^E: ' <<<"$lintian_output"; then fail "lintian reports errors"; fi
 
 root="$work/root"
 dpkg -x "$deb" "$root"
+[ "$("$root/usr/bin/morvane" --version)" = "morvane $version" ] || fail "wrong --version"
 cd "$work"
-# Run from the scratch root with no terminal: its libraries load, and with no keys it ends on
-# its first question.
-report=$(setsid -w "$root/usr/bin/morvane" </dev/null) || fail "the packaged program failed"
-grep -q 'Input past end of file' <<<"$report" || fail "the packaged program did not run: $report"
+printf 'one\ftwo\fthree\f' >doc.prn
+"$root/usr/bin/morvane" doc.prn odd.prn even.prn 2>summary || fail "the split failed: $(cat summary)"
+[ "$(cat odd.prn)" = "$(printf 'one\fthree\f')" ] && [ "$(cat even.prn)" = "$(printf 'two\f')" ] ||
+  fail "the split from the package is wrong"
+grep -qx 'doc.prn: 3 pages, 2 to odd.prn, 1 to even.prn' summary || fail "summary: $(cat summary)"
 echo "package $(basename "$deb") checked"
