@@ -309,6 +309,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors, ::testing::ValuesIn(errorCase
                              return name;
                          });
 
+// A limit on file sizes stops a write part way, as a full disk does: each output then holds
+// exactly what copying one byte at a time would have left in it.
+struct LimitCase {
+    const char* title;
+    std::size_t limit;
+    bool reverseEven;
+    std::string failing;  // the output named in the error
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.title; }
+
+class CommandLineFileLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CommandLineFileLimit, LeavesExactlyTheBytesBeforeTheFailingOne) {
+    const LimitCase& c = GetParam();
+    std::string document;
+    for (int i = 0; i < 400; ++i)
+        document += std::string(i % 2 == 0 ? 1201 : 3001, static_cast<char>('a' + i % 26)) + "\f";
+    Directory dir;
+    writeFile(dir.file("doc"), document);
+    std::vector<std::string> arguments = {"doc", "odd", "even"};
+    if (c.reverseEven) arguments.insert(arguments.begin(), "--reverse-even");
+    CommandInput input;
+    input.fileSizeLimit = static_cast<long>(c.limit);
+    const CommandResult result = runCommand(arguments, dir.path(), input);
+
+    const auto whole = modelSplit(document, c.reverseEven, false);
+    std::string odd, even;
+    if (c.reverseEven) {
+        odd = whole.odd.substr(0, c.limit);
+        if (whole.odd.size() <= c.limit) even = whole.even.substr(0, c.limit);
+    } else {
+        bool toOdd = true;
+        for (char byte : document) {
+            std::string& target = toOdd ? odd : even;
+            if (target.size() == c.limit) break;
+            target += byte;
+            if (byte == '\f') toOdd = !toOdd;
+        }
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvane: " + c.failing + ": Bad record number (File too large)\n");
+    EXPECT_TRUE(readFile(dir.file("odd")) == odd) << sizeOf(dir.file("odd")) << " odd bytes";
+    EXPECT_TRUE(readFile(dir.file("even")) == even) << sizeOf(dir.file("even")) << " even bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CommandLineFileLimit,
+                         ::testing::Values(LimitCase{"inside_an_even_page", 100'000, false, "even"},
+                                           LimitCase{"past_the_first_block", 310'000, false,
+                                                     "even"},
+                                           LimitCase{"odd_pages_reversed", 200'000, true, "odd"},
+                                           LimitCase{"even_pages_reversed", 500'000, true, "even"}),
+                         [](const auto& param) { return std::string(param.param.title); });
+
 // An early end leaves in each output exactly the pages and bytes written before it.
 TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
     for (bool reverseEven : {false, true}) {

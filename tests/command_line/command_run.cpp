@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
             source =
                 ::open(input.fromFile.empty() ? "/dev/null" : input.fromFile.c_str(), O_RDONLY);
             if (source < 0) ::_exit(126);
+        }
+        if (input.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(input.fileSizeLimit),
+                               static_cast<rlim_t>(input.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         ::dup2(source, STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);

@@ -21,6 +21,7 @@ struct CommandResult {
 struct CommandInput {
     std::optional<std::string> piped;  // fed through a pipe, which is then closed
     std::string fromFile;              // or read from this file
+    long fileSizeLimit = -1;           // RLIMIT_FSIZE for the command, in bytes
 };
 
 CommandResult runCommand(const std::vector<std::string>& arguments, const std::string& directory,

@@ -1,0 +1,112 @@
+#include "cli/command_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+CommandRequest read(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "morvane");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return readCommandLine(static_cast<int>(arguments.size()), argv.data());
+}
+
+using Kind = CommandRequest::Kind;
+
+struct RequestCase {
+    const char* title;
+    std::vector<std::string> arguments;
+    Kind kind;
+    SplitRequest split;  // for Kind::Split
+    std::string complaint;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.title; }
+
+std::vector<RequestCase> requestCases() {
+    return {
+        {"three names", {"d", "o", "e"}, Kind::Split, {"d", "o", "e"}, ""},
+        {"options anywhere, bundled",
+         {"d", "-q", "o", "--reverse-even", "e", "--pad"},
+         Kind::Split,
+         {"d", "o", "e", true, true, true},
+         ""},
+        {"long options by their beginning",
+         {"--rev", "--pa", "--qu", "d", "o", "e"},
+         Kind::Split,
+         {"d", "o", "e", true, true, true},
+         ""},
+        {"names after -- that look like options",
+         {"--", "-", "-q", "--pad"},
+         Kind::Split,
+         {"-", "-q", "--pad"},
+         ""},
+        {"standard input as the document", {"-", "o", "e"}, Kind::Split, {"-", "o", "e"}, ""},
+        {"help before anything wrong", {"-h", "--bogus"}, Kind::Help, {}, ""},
+        {"help among names", {"d", "--help", "o"}, Kind::Help, {}, ""},
+        {"version", {"-V"}, Kind::Version, {}, ""},
+        {"unknown option first",
+         {"--bogus", "--help"},
+         Kind::Misuse,
+         {},
+         "unknown option '--bogus'"},
+        {"unknown short option in a bundle",
+         {"-qx", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "unknown option -- 'x'"},
+        {"value given to an option",
+         {"--quiet=1", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "option '--quiet' takes no value"},
+        {"no names", {}, Kind::Misuse, {}, "missing DOCUMENT ODD EVEN"},
+        {"one name", {"d"}, Kind::Misuse, {}, "missing ODD EVEN"},
+        {"too many names", {"d", "o", "e", "x", "y"}, Kind::Misuse, {}, "one name too many: 'x'"},
+        {"standard input as the even file",
+         {"d", "o", "-"},
+         Kind::Misuse,
+         {},
+         "EVEN cannot be '-': only the document is read from standard input"},
+        {"a lone -- is no name", {"d", "o", "--"}, Kind::Misuse, {}, "missing EVEN"},
+    };
+}
+
+class CommandRequests : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(CommandRequests, AreReadAsGnuProgramsReadThem) {
+    const RequestCase& c = GetParam();
+    const CommandRequest request = read(c.arguments);
+    ASSERT_EQ(request.kind, c.kind) << request.complaint;
+    EXPECT_EQ(request.complaint, c.complaint);
+    if (c.kind != Kind::Split) return;
+    EXPECT_EQ(request.split.document, c.split.document);
+    EXPECT_EQ(request.split.odd, c.split.odd);
+    EXPECT_EQ(request.split.even, c.split.even);
+    EXPECT_EQ(request.split.quiet, c.split.quiet);
+    EXPECT_EQ(request.split.reverseEven, c.split.reverseEven);
+    EXPECT_EQ(request.split.pad, c.split.pad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandRequests, ::testing::ValuesIn(requestCases()),
+                         [](const auto& param) {
+                             std::string name;
+                             for (char ch : std::string(param.param.title))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+TEST(CommandRequests, CanBeReadAgainInOneProcess) {
+    EXPECT_EQ(read({"-x"}).kind, Kind::Misuse);
+    EXPECT_EQ(read({"d", "o", "e"}).kind, Kind::Split);
+    EXPECT_EQ(read({"d", "o", "e"}).split.even, "e");
+}
+
+}  // namespace
+}  // namespace morvane
