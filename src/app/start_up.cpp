@@ -56,13 +56,14 @@ int startUp() {
         program->startTones();
         program->runMainSequence();
     } catch (const ProgramEnd& end) {
-        return EndSteps(state, *program, program->keyboard(), output).finish(end);
+        return EndSteps(state, *program, program->keyboard(), program->reportOutput()).finish(end);
     } catch (...) {
         // No memory, no thread for the tone player, or a fault of the program itself: reported
         // like any error, with the end steps and the terminal as the user had it.
         const ProgramEnd escaped(ProgramEnd::Way::Error, errorForEscaped(std::current_exception()),
                                  currentLocation());
-        return EndSteps(state, *program, program->keyboard(), output).finish(escaped);
+        return EndSteps(state, *program, program->keyboard(), program->reportOutput())
+            .finish(escaped);
     }
 }
 

@@ -61,6 +61,7 @@ RunningProgram::~RunningProgram() { restoreTerminal(); }
 
 void RunningProgram::startKeyboard(bool inputIsConsole, bool outputIsConsole) {
     outputIsConsole_ = outputIsConsole;
+    reportOutput_.followOnTerminal(outputIsConsole);
     if (inputIsConsole)
         keyboard_ = std::make_unique<TerminalKeyboard>(*terminal_, presenter_);
     else

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/end_steps.hpp"
+#include "errors/error_report.hpp"
 #include "input/keyboard.hpp"
 #include "input/prompted_input.hpp"
 #include "input/terminal.hpp"
@@ -39,6 +40,23 @@ private:
     TerminalPresenter& presenter_;
 };
 
+// Standard output as the end writes to it. When it is the terminal the presenter follows the
+// bytes, so that the end finds the rows drawn before the report wherever the report moved them.
+class ReportOnTerminal final : public ReportOutput {
+public:
+    explicit ReportOnTerminal(TerminalPresenter& presenter) : presenter_(presenter) {}
+    void followOnTerminal(bool follow) { follow_ = follow; }
+    void writeByte(std::uint8_t byte) noexcept override {
+        output_.writeByte(byte);
+        if (follow_) presenter_.othersWrote(byte);
+    }
+
+private:
+    StandardOutput output_;
+    TerminalPresenter& presenter_;
+    bool follow_ = false;
+};
+
 class RunningProgram final : public EndServices {
 public:
     // Sets up the console: raises start-up failure 0x9801 when the terminal exists but cannot be
@@ -60,6 +78,8 @@ public:
 
     // The keyboard the end steps wait on; standard input's bytes if start-up did not get as far.
     Keyboard& keyboard();
+    // Where the end writes its report, "*Break*" and the key-wait prompt.
+    ReportOutput& reportOutput() { return reportOutput_; }
 
     void closeSlot(int slot) override;
     void shutdownTones() noexcept override;
@@ -73,6 +93,7 @@ private:
     std::unique_ptr<Terminal> terminal_;
     TextScreen screen_;
     TerminalPresenter presenter_;
+    ReportOnTerminal reportOutput_{presenter_};
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<TonePlayer> tones_;
     std::unique_ptr<FramedTunes> tunes_;

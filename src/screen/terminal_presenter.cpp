@@ -38,15 +38,107 @@ void TerminalPresenter::busyFrame() {
 }
 
 void TerminalPresenter::handOver() {
+    if (!link_ || handedOver_) return;
     sendFrame(true);
     handedOver_ = true;
+    if (atRow_ < 1 || atColumn_ < 1) return;  // no grid shown: nothing to follow
+    othersRow_ = atRow_;
+    othersColumn_ = atColumn_;
+    if (gridRowsShown() == TextScreen::kRows) keyLine_ = {TextScreen::kRows, 0};
+    if (tooSmall()) request_ = {requestRow(), 0};
 }
 
 void TerminalPresenter::finish() {
     if (!link_) return;
-    if (!handedOver_) frame();
+    if (!handedOver_) {
+        frame();
+        if (tooSmall()) request_ = {requestRow(), 0};
+    }
     handedOver_ = true;
+    clearLeftovers();
     link_->restore();
+}
+
+// Reports are plain ASCII with CR LF line ends; a line feed on the bottom row scrolls the
+// terminal, and every row drawn before moves up with it.
+void TerminalPresenter::othersWrote(std::uint8_t byte) {
+    if (othersRow_ < 1) return;
+    if (byte == '\r') {
+        othersColumn_ = 1;
+        othersWrapPending_ = false;
+        return;
+    }
+    if (byte == '\n') {
+        followLineFeed();
+        return;
+    }
+    if (byte < 32 || byte == 127 || (byte & 0xC0) == 0x80) return;  // moves nothing
+    if (othersWrapPending_) {
+        othersColumn_ = 1;
+        othersWrapPending_ = false;
+        followLineFeed();
+    }
+    for (Leftover* row : {&keyLine_, &request_}) {
+        if (row->row == othersRow_) row->coveredTo = std::max(row->coveredTo, othersColumn_);
+    }
+    if (othersColumn_ >= size_.columns) {
+        othersWrapPending_ = true;
+    } else {
+        ++othersColumn_;
+    }
+}
+
+void TerminalPresenter::followLineFeed() {
+    if (othersRow_ < size_.rows) {
+        ++othersRow_;
+        return;
+    }
+    for (Leftover* row : {&keyLine_, &request_}) {
+        if (row->row > 0) --row->row;  // 0: scrolled off the top, nothing left to clear
+    }
+}
+
+void TerminalPresenter::clearLeftovers() {
+    const int columns = gridColumnsShown();
+    const auto& lastRow = shown_[TextScreen::kRows - 1];
+    // Only a glyph left over counts: a row that was blank already is not painted again in the
+    // colours the screen's end blanked it in.
+    bool keyLineChanged = false;
+    for (int column = keyLine_.coveredTo + 1; column <= columns; ++column) {
+        const auto at = static_cast<std::size_t>(column - 1);
+        keyLineChanged |=
+            shownForm(screen_.cell(TextScreen::kRows, column)).glyph != lastRow[at].glyph;
+    }
+    const bool clearKeyLine = keyLine_.row > 0 && keyLineChanged;
+    const bool clearRequest = request_.row > 0 && request_.coveredTo < size_.columns;
+    if (!clearKeyLine && !clearRequest) return;
+
+    std::string out(sequences::kSaveCursor);
+    atRow_ = atColumn_ = -1;
+    penForeground_ = penBackground_ = penBlink_ = -1;
+    if (clearKeyLine) {
+        for (int column = keyLine_.coveredTo + 1; column <= columns; ++column) {
+            const Cell wanted = shownForm(screen_.cell(TextScreen::kRows, column));
+            moveTo(out, keyLine_.row, column);
+            setPen(out, wanted.attribute, wanted.glyph == 32);
+            cp437::appendUtf8(out, wanted.glyph == 32 ? U' ' : cp437::toUnicode(wanted.glyph));
+            // As in drawRow: only an ASCII glyph is sure to take one column.
+            if (wanted.glyph >= 32 && wanted.glyph < 127 && column < size_.columns) {
+                atColumn_ = column + 1;
+            } else {
+                atRow_ = atColumn_ = -1;
+            }
+        }
+    }
+    if (clearRequest) {
+        sequences::appendMove(out, request_.row, request_.coveredTo + 1);
+        out += sequences::kResetColours;
+        out += sequences::kEraseToRowEnd;
+    }
+    out += sequences::kResetColours;
+    out += sequences::kRestoreCursor;
+    link_->send(out);
+    keyLine_ = request_ = {};
 }
 
 void TerminalPresenter::sendFrame(bool handingOver) {

@@ -32,8 +32,13 @@ public:
     // The last frame, with the terminal's cursor at the grid's cursor and the colours reset, for
     // whatever others write to the terminal next (the error report). Draws nothing after it.
     void handOver();
+    // A byte that others (the report) wrote to the terminal after the hand-over. It is followed
+    // so that the end knows where the rows drawn before it now stand.
+    void othersWrote(std::uint8_t byte);
     // The end: the last frame unless handed over, then the terminal restored (colours, cursor
-    // visibility and shape, modes).
+    // visibility and shape, modes). Row 25 as the grid has it now (blanked by the screen's end)
+    // and no request for a larger window stay behind, wherever the report has moved them,
+    // without touching what the report wrote or where the cursor stands.
     void finish();
 
     // Changes are drawn by the next frame, never from inside a screen operation.
@@ -45,6 +50,8 @@ private:
 
     void sendFrame(bool handingOver);
     void forgetShown();
+    void followLineFeed();
+    void clearLeftovers();
     void compose(std::string& out);
     bool tooSmall() const;
     int requestRow() const;
@@ -72,6 +79,17 @@ private:
     bool shapeKnown_ = true;
     bool bellPending_ = false;
     bool handedOver_ = false;
+    // A row drawn before the end that the end must put right: where it stands now on the
+    // terminal (0 when none, or scrolled away) and the columns the report has written over.
+    struct Leftover {
+        int row = 0;
+        int coveredTo = 0;
+    };
+    Leftover keyLine_;   // grid row 25
+    Leftover request_;   // the request for a larger window
+    int othersRow_ = 0;  // the cursor of what others write; 0 when it is not followed
+    int othersColumn_ = 0;
+    bool othersWrapPending_ = false;
     Clock::time_point lastFrame_{};
     std::string frame_;
     std::string cells_;

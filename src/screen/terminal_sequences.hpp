@@ -15,6 +15,14 @@ inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kBell = "\a";
 inline constexpr std::string_view kReverseVideo = "\x1b[0;7m";
+inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
+// DECSC and DECRC: the cursor's place kept while something is drawn elsewhere.
+inline constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+inline constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 // DECRQSS for the cursor style, and DA1 behind it: every terminal answers DA1, so its answer
 // says that no other answer is still coming.
 inline constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";

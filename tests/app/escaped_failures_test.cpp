@@ -34,7 +34,9 @@ TEST_P(EscapedFailure, IsReportedAsWantOfMemoryOrAsAnInternalError) {
     EXPECT_EQ(startUpFailureForEscaped(escaped), c.startFailure);
 }
 
-void noThread() { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }
+void noThread() {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

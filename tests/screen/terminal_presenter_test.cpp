@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/pc_display.hpp"
 #include "support/virtual_terminal.hpp"
@@ -86,6 +87,13 @@ protected:
         screen_.setColours(14, 4);
         screen_.moveCursor(25, 1);
         screen_.putText(std::string(80, '\xdb'));
+    }
+
+    // What the report writes after the hand-over: straight to the terminal, followed by the
+    // presenter.
+    void reportWrites(std::string_view bytes) {
+        terminal_.feed(bytes);
+        for (char c : bytes) presenter_.othersWrote(static_cast<std::uint8_t>(c));
     }
 
     ColourMode mode_;
@@ -331,6 +339,73 @@ TEST_F(PresenterTest, BusyFramesKeepTheirDistance) {
                   TerminalPresenter::kBusyFrameInterval);
 }
 
+// The key line was on when the report began: the screen's end blanks row 25 in the grid, and
+// the terminal must show that too once the program has ended, wherever the report moved the row,
+// without touching what the report wrote or where it left the cursor.
+std::string repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+struct KeyLineEnd {
+    const char* name;
+    int answerRow;       // where the report begins, after "answer"
+    std::string report;  // as the end writes it
+    int keyLineRow;      // where the key line stands after the report
+    int coveredTo;       // the columns of that row that the report wrote over
+    int cursorRow;
+};
+void PrintTo(const KeyLineEnd& c, std::ostream* os) { *os << c.name; }
+
+class KeyLineAtTheEnd : public PresenterTest, public ::testing::WithParamInterface<KeyLineEnd> {};
+
+TEST_P(KeyLineAtTheEnd, IsBlankOnTheTerminalAndTheReportStays) {
+    const KeyLineEnd& c = GetParam();
+    screen_.clearScreen();
+    screen_.setKeyLine(true);
+    screen_.moveCursor(c.answerRow, 1);
+    screen_.printItem("answer");
+    presenter_.handOver();
+    reportWrites(c.report);
+    const auto rowsBefore = [&] {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) rows.push_back(terminal_.rowText(row));
+        return rows;
+    }();
+    screen_.endScreen();
+    presenter_.finish();
+
+    const std::string blank(80, ' ');
+    for (int row = 1; row <= 25; ++row) {
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        std::string expected = rowsBefore[static_cast<std::size_t>(row - 1)];
+        if (row == c.keyLineRow)
+            expected = expected.substr(0, static_cast<std::size_t>(c.coveredTo)) +
+                       blank.substr(static_cast<std::size_t>(c.coveredTo));
+        EXPECT_EQ(terminal_.rowText(row), expected);
+    }
+    EXPECT_EQ(terminal_.rowText(c.keyLineRow).substr(static_cast<std::size_t>(c.coveredTo)),
+              blank.substr(static_cast<std::size_t>(c.coveredTo)));
+    EXPECT_EQ(terminal_.cursorRow(), c.cursorRow);
+    EXPECT_EQ(terminal_.cursorColumn(), 1);
+    EXPECT_TRUE(terminal_.cursorVisible);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Reports, KeyLineAtTheEnd,
+    ::testing::Values(
+        KeyLineEnd{"report_above_it", 12, "*Break*\r\nHit any key to return to system\r\n", 25,
+                   0, 14},
+        KeyLineEnd{"prompt_on_it", 23, "*Break*\r\nHit any key to return to system\r\n", 25, 0,
+                   25},
+        KeyLineEnd{"prompt_written_over_it_then_scrolled", 24,
+                   "*Break*\r\nHit any key to return to system\r\n", 24, 31, 25},
+        KeyLineEnd{"scrolled_off_the_top", 24, repeated("\r\n", 30), 0, 0, 25}),
+    [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
+
 class SmallTerminalTest : public PresenterTest {
 protected:
     SmallTerminalTest() : PresenterTest(ColourMode::Standard16, 24, 79) {}
@@ -351,6 +426,55 @@ TEST_F(SmallTerminalTest, DrawsWhatFitsAndAsksForMoreRoomUntilItFits) {
     expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
     EXPECT_EQ(terminal_.rowText(24).find("80 x 25"), std::string::npos);
     EXPECT_EQ(terminal_.scrolledOff, 0);
+}
+
+// The request for a larger window is not the program's screen: it goes at the end, after the
+// report as after a normal end, and what the report wrote over it stays.
+TEST_F(SmallTerminalTest, TheRequestForMoreRoomDoesNotOutlastTheProgram) {
+    screen_.clearScreen();
+    screen_.moveCursor(12, 1);
+    screen_.printItem("answer");
+    presenter_.frame();
+    ASSERT_NE(terminal_.rowText(24).find("80 x 25"), std::string::npos);
+    screen_.endScreen();
+    presenter_.finish();
+    EXPECT_EQ(terminal_.rowText(24), std::string(79, ' '));
+    EXPECT_EQ(terminal_.cursorRow(), 12);
+    EXPECT_EQ(terminal_.cursorColumn(), 7);
+}
+
+TEST_F(SmallTerminalTest, TheRequestForMoreRoomGoesAfterAReportThatRanOverIt) {
+    screen_.clearScreen();
+    screen_.moveCursor(22, 1);
+    screen_.printItem("answer");
+    presenter_.handOver();
+    reportWrites("\r\nDisk full in module MORVANE  at address 0000:0000\r\n\r\n");
+    reportWrites("Hit any key");
+    reportWrites(" to return to system\r\n");
+    screen_.endScreen();
+    presenter_.finish();
+    // Scrolled up by two: the request, on the bottom row at first, stands on row 22.
+    EXPECT_EQ(terminal_.rowText(20), "answer" + std::string(73, ' '));
+    EXPECT_EQ(terminal_.rowText(21).substr(0, 9), "Disk full");
+    EXPECT_EQ(terminal_.rowText(22), std::string(79, ' '));
+    EXPECT_EQ(terminal_.rowText(23), "Hit any key to return to system" + std::string(48, ' '));
+    EXPECT_EQ(terminal_.rowText(24), std::string(79, ' '));
+    EXPECT_EQ(terminal_.cursorRow(), 24);
+    EXPECT_EQ(terminal_.cursorColumn(), 1);
+}
+
+// The report's last line on the request's row: the request goes, the report's text stays.
+TEST_F(SmallTerminalTest, WhatTheReportWroteOverTheRequestStays) {
+    screen_.clearScreen();
+    screen_.moveCursor(22, 1);
+    screen_.printItem("answer");
+    presenter_.handOver();
+    reportWrites("\r\n\r\nDisk");
+    screen_.endScreen();
+    presenter_.finish();
+    EXPECT_EQ(terminal_.rowText(24), "Disk" + std::string(75, ' '));
+    EXPECT_EQ(terminal_.cursorRow(), 24);
+    EXPECT_EQ(terminal_.cursorColumn(), 5);
 }
 
 TEST_F(SmallTerminalTest, ACursorOutsideTheVisiblePartIsHidden) {
