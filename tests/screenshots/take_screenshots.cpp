@@ -6,10 +6,10 @@
 //
 // writes DIRECTORY/screen-title.png, -request.png, -progress.png and -farewell.png. The run is
 // the same every time, so the same program gives the same files. Exit status 77 when strace
-// cannot trace here (it holds the split on the progress screen), 1 on any other failure.
+// cannot trace here (it holds the split on the progress screen), except under CI, where that is
+// a failure like any other (status 1).
 
 #include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +20,7 @@
 #include "e2e/terminal_session.hpp"
 #include "screenshots/console_font.hpp"
 #include "screenshots/screen_picture.hpp"
+#include "support/needs.hpp"
 
 namespace morvane::screenshots {
 namespace {
@@ -67,7 +68,7 @@ void run(const std::filesystem::path& directory, const ConsoleFont& font) {
     launch.files["report.prn"] = document();
     // The second read of the document is held back for three seconds: the progress screen
     // stays as the first block left it while its picture is taken.
-    launch.wrapper = {"/usr/bin/strace",
+    launch.wrapper = {testing::kStrace,
                       "-f",
                       "-o",
                       "/dev/null",
@@ -116,9 +117,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: morvane_screenshots DIRECTORY [FONT]\n";
         return 2;
     }
-    if (std::system("strace -f -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
+    if (!morvane::testing::straceCanTrace()) {
         std::cerr << "morvane_screenshots: strace cannot trace here\n";
-        return morvane::screenshots::kStatusSkipped;
+        return morvane::testing::inContinuousIntegration() ? 1
+                                                           : morvane::screenshots::kStatusSkipped;
     }
     try {
         const morvane::screenshots::ConsoleFont font(
