@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include "app/fatal_traps.hpp"
 #include "app/start_up_streams.hpp"
 #include "flow/main_sequence.hpp"
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
 #include "sound/pc_speaker.hpp"
+#include "sound/quiet_thread.hpp"
 #include "sound/sound_choice.hpp"
 
 namespace morvane {
@@ -82,9 +85,32 @@ void RunningProgram::startTones() {
 
 void RunningProgram::runMainSequence() {
     answers_ = std::make_unique<PromptedInput>(screen_, keyboard(), *tunes_);
-    MainSequenceServices services{screen_, *answers_, *tunes_, slots_,
+    startHeldFrames();
+    MainSequenceServices services{screen_,
+                                  *answers_,
+                                  *tunes_,
+                                  slots_,
+                                  [this] { presenter_.frame(); },
                                   [this] { presenter_.busyFrame(); }};
     mainSequence(services);
+}
+
+// A busy frame held back by the presenter's rate limit goes out when its time comes, also while
+// the split waits on a slow disk. Without the thread (none could be made) it waits for the next
+// busy frame.
+void RunningProgram::startHeldFrames() {
+    if (!terminal_ || heldFrames_.joinable()) return;
+    try {
+        heldFrames_ = startQuietThread(
+            [this, stop = heldFramesStop_.get_token()] { presenter_.sendHeldFrames(stop); });
+    } catch (const std::system_error&) {
+    }
+}
+
+void RunningProgram::stopHeldFrames() noexcept {
+    if (!heldFrames_.joinable()) return;
+    heldFramesStop_.request_stop();
+    heldFrames_.join();
 }
 
 void RunningProgram::closeSlot(int slot) { slots_.closeSlot(slot); }
@@ -115,6 +141,7 @@ void RunningProgram::restoreTerminal() noexcept {
     restored_ = true;
     setFatalEndRestore(nullptr);
     fatalRestore.fd = -1;
+    stopHeldFrames();
     presenter_.finish();
     if (terminal_) terminal_->restore();
     removeFatalTraps();

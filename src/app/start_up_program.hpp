@@ -4,7 +4,9 @@
 #include <termios.h>
 
 #include <memory>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 
 #include "app/end_steps.hpp"
 #include "errors/error_report.hpp"
@@ -89,6 +91,9 @@ public:
     void restoreTerminal() noexcept override;
 
 private:
+    void startHeldFrames();
+    void stopHeldFrames() noexcept;
+
     termios startSettings_{};
     std::unique_ptr<Terminal> terminal_;
     TextScreen screen_;
@@ -102,6 +107,8 @@ private:
     bool outputIsConsole_ = false;
     bool handedOver_ = false;
     bool restored_ = false;
+    std::stop_source heldFramesStop_;
+    std::thread heldFrames_;  // last: stopped before anything it uses goes
 };
 
 }  // namespace morvane

@@ -80,6 +80,8 @@ void mainSequence(MainSequenceServices& services) {
 
     atPlace(Place::DrawProgress);
     drawProgressScreen(screen, sourceName, split.oddName, split.pageCounter);
+    // On the terminal before the first read, however long that read takes.
+    if (services.frame) services.frame();
     // The split names its own places, one per step that can fail.
     splitPages(slots, screen, split, services.busyFrame);
 

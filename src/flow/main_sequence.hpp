@@ -15,6 +15,7 @@ struct MainSequenceServices {
     Answers& answers;
     Tunes& tunes;
     FileSlots& slots;
+    std::function<void()> frame;      // brings the terminal up to date with the screen now
     std::function<void()> busyFrame;  // lets the presenter draw while the split runs
 };
 

@@ -33,8 +33,78 @@ void TerminalPresenter::frame() { sendFrame(false); }
 
 void TerminalPresenter::busyFrame() {
     if (!link_ || handedOver_) return;
-    if (Clock::now() - lastFrame_ < kBusyFrameInterval) return;
-    sendFrame(false);
+    std::lock_guard lock(sending_);
+    if (Clock::now() - lastFrame_ >= kBusyFrameInterval) {
+        forgetHeldFrame();
+        frame_.clear();
+        makeFrame(frame_, false);
+        send(frame_);
+        return;
+    }
+    // Too soon: the frame is made now, while the grid holds what it should show, from what the
+    // terminal shows (a frame still held is made again with everything since), and sent later.
+    forgetHeldFrame();
+    takeRedrawRequest();  // a fact about the terminal, not about the held frame
+    beforeHeld_ = belief();
+    held_.clear();
+    makeFrame(held_, false);
+    if (held_.empty()) return;
+    holding_ = true;
+    heldDue_ = lastFrame_ + kBusyFrameInterval;
+    heldChanged_.notify_all();
+}
+
+void TerminalPresenter::forgetHeldFrame() {
+    if (!holding_) return;
+    believe(beforeHeld_);
+    holding_ = false;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TerminalPresenter::heldFrameDue() {
+    std::lock_guard lock(sending_);
+    if (!holding_) return std::nullopt;
+    return heldDue_;
+}
+
+void TerminalPresenter::sendHeldFrame() {
+    std::lock_guard lock(sending_);
+    if (!holding_) return;
+    holding_ = false;
+    send(held_);
+}
+
+void TerminalPresenter::sendHeldFrames(std::stop_token stop) {
+    std::unique_lock lock(sending_);
+    while (!stop.stop_requested()) {
+        if (!heldChanged_.wait(lock, stop, [this] { return holding_; })) return;
+        const Clock::time_point due = heldDue_;
+        // Woken early by a newer held frame or a frame of the program's own: look again.
+        if (heldChanged_.wait_until(lock, stop, due,
+                                    [this, due] { return !holding_ || heldDue_ != due; }))
+            continue;
+        if (stop.stop_requested()) return;
+        holding_ = false;
+        send(held_);
+    }
+}
+
+TerminalPresenter::Belief TerminalPresenter::belief() const {
+    return {shown_,    shownValid_,  penForeground_, penBackground_, penBlink_,   atRow_,
+            atColumn_, cursorShown_, shapeShown_,    shapeKnown_,    bellPending_};
+}
+
+void TerminalPresenter::believe(const Belief& belief) {
+    shown_ = belief.shown;
+    shownValid_ = belief.shownValid;
+    penForeground_ = belief.penForeground;
+    penBackground_ = belief.penBackground;
+    penBlink_ = belief.penBlink;
+    atRow_ = belief.atRow;
+    atColumn_ = belief.atColumn;
+    cursorShown_ = belief.cursorShown;
+    shapeShown_ = belief.shapeShown;
+    shapeKnown_ = belief.shapeKnown;
+    bellPending_ = belief.bellPending;
 }
 
 void TerminalPresenter::handOver() {
@@ -143,29 +213,20 @@ void TerminalPresenter::clearLeftovers() {
 
 void TerminalPresenter::sendFrame(bool handingOver) {
     if (!link_ || handedOver_) return;
-    if (link_->takeRedrawRequest()) {
-        // Resized, or given back to the shell and taken again: the terminal shows nothing we know.
-        forgetShown();
-        shapeShown_ = CursorShape::AsAtStart;
-    }
-    size_ = link_->size();
+    std::lock_guard lock(sending_);
+    // A held frame is made again, with everything up to now.
+    forgetHeldFrame();
+    heldChanged_.notify_all();
     frame_.clear();
-    compose(frame_);
-    if (handingOver) {
-        // The report that follows is plain text in the terminal's own colours, from the cursor.
-        frame_ += sequences::kResetColours;
-        penForeground_ = penBackground_ = penBlink_ = -1;
-        placeCursor(frame_, true);
-    } else {
-        placeCursor(frame_, false);
-    }
-    if (bellPending_) {
-        frame_ += sequences::kBell;
-        bellPending_ = false;
-    }
+    makeFrame(frame_, handingOver);
+    send(frame_);
+}
+
+// Called with sending_ held, from either thread.
+void TerminalPresenter::send(const std::string& frame) {
     // A frame the terminal did not take whole leaves it showing some unknown part of it; the
     // next frame draws everything, as the differences from a picture it never got would not do.
-    if (!frame_.empty() && !link_->send(frame_)) {
+    if (!frame.empty() && !link_->send(frame)) {
         forgetShown();
         shapeKnown_ = false;
     }
@@ -177,6 +238,31 @@ void TerminalPresenter::forgetShown() {
     cursorShown_ = true;
     atRow_ = atColumn_ = -1;
     penForeground_ = penBackground_ = penBlink_ = -1;
+}
+
+void TerminalPresenter::takeRedrawRequest() {
+    if (!link_->takeRedrawRequest()) return;
+    // Resized, or given back to the shell and taken again: the terminal shows nothing we know.
+    forgetShown();
+    shapeShown_ = CursorShape::AsAtStart;
+}
+
+void TerminalPresenter::makeFrame(std::string& out, bool handingOver) {
+    takeRedrawRequest();
+    size_ = link_->size();
+    compose(out);
+    if (handingOver) {
+        // The report that follows is plain text in the terminal's own colours, from the cursor.
+        out += sequences::kResetColours;
+        penForeground_ = penBackground_ = penBlink_ = -1;
+        placeCursor(out, true);
+    } else {
+        placeCursor(out, false);
+    }
+    if (bellPending_) {
+        out += sequences::kBell;
+        bellPending_ = false;
+    }
 }
 
 int TerminalPresenter::gridRowsShown() const {

@@ -1,13 +1,19 @@
 #pragma once
 // Draws the text screen's grid on the terminal. It keeps a copy of what the terminal shows and
 // sends only the differences, one write per frame; after a frame the terminal did not take whole,
-// the next one draws everything. Nothing is drawn from the screen's callbacks:
-// the program asks for a frame before every wait (frame) and, while it is busy, as often as it
-// likes (busyFrame sends at most about 60 frames a second).
+// the next one draws everything. Nothing is drawn from the screen's callbacks: the program asks for
+// a frame before every wait (frame) and, while it is busy, as often as it likes (busyFrame sends at
+// most about 60 frames a second). A busy frame held back by that limit is made at once, from the
+// grid as it stands, and waits to be sent when its time comes: by another thread (sendHeldFrames),
+// so that it also goes out while the program is stuck in a slow read or write.
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include "screen/terminal_link.hpp"
@@ -28,7 +34,15 @@ public:
     // Brings the terminal up to date with the grid, the cursor and a pending bell.
     void frame();
     // The same, but not more often than every kBusyFrameInterval; cheap when called in a loop.
+    // Sooner, the frame is made and held until the interval is over.
     void busyFrame();
+    // When the held frame is due, if there is one.
+    std::optional<std::chrono::steady_clock::time_point> heldFrameDue();
+    // Sends the held frame now, if there is one.
+    void sendHeldFrame();
+    // Sends each held frame when it is due, until `stop` is requested. Runs on a thread of its
+    // own; everything else stays on the program's thread.
+    void sendHeldFrames(std::stop_token stop);
     // The last frame, with the terminal's cursor at the grid's cursor and the colours reset, for
     // whatever others write to the terminal next (the error report). Draws nothing after it.
     void handOver();
@@ -48,10 +62,29 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // What the presenter believes the terminal shows, kept while a held frame is not yet sent:
+    // the next frame is made from it again, so that it holds every change up to then.
+    struct Belief {
+        std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown;
+        bool shownValid;
+        int penForeground, penBackground, penBlink;
+        int atRow, atColumn;
+        bool cursorShown;
+        CursorShape shapeShown;
+        bool shapeKnown;
+        bool bellPending;
+    };
+    Belief belief() const;
+    void believe(const Belief& belief);
+    void forgetHeldFrame();
+
     void sendFrame(bool handingOver);
     void forgetShown();
     void followLineFeed();
     void clearLeftovers();
+    void send(const std::string& frame);
+    void takeRedrawRequest();
+    void makeFrame(std::string& out, bool handingOver);
     void compose(std::string& out);
     bool tooSmall() const;
     int requestRow() const;
@@ -93,6 +126,15 @@ private:
     Clock::time_point lastFrame_{};
     std::string frame_;
     std::string cells_;
+
+    // Between the program's thread and the one that sends held frames: every send to the link,
+    // the held frame and the time of the last frame.
+    std::mutex sending_;
+    std::condition_variable_any heldChanged_;
+    bool holding_ = false;
+    std::string held_;
+    Clock::time_point heldDue_{};
+    Belief beforeHeld_{};
 };
 
 }  // namespace morvane

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/program_end.hpp"
@@ -99,8 +100,15 @@ protected:
     std::map<int, std::string> openFiles_;
     FileSlots slots{callsThatRecordCloses()};
     std::vector<TextScreen> busyScreens;
-    MainSequenceServices services{screen, answers, tunes, slots,
-                                  [this] { busyScreens.push_back(screen); }};
+    // The screen at each frame asked for outright, and how far the document had been read.
+    std::vector<std::pair<TextScreen, std::int64_t>> framedScreens;
+    MainSequenceServices services{
+        screen,
+        answers,
+        tunes,
+        slots,
+        [this] { framedScreens.emplace_back(screen, slots.isOpen(1) ? slots.position(1) : -1); },
+        [this] { busyScreens.push_back(screen); }};
 
 private:
     SystemCalls callsThatRecordCloses() {
@@ -148,6 +156,12 @@ TEST_F(MainSequenceTest, RunFromTheFirstClearToTheFarewell) {
     EXPECT_EQ(trimmedRow(tunes.screens[1], 6),
               cp437Bytes("         ║                  --==**( MORVANE )**==--                 ║"));
     EXPECT_EQ(cellText(tunes.screens[1], 23, 26, 25), cp437Bytes("Press  «───┘  To Continue"));
+
+    // The progress screen is sent to the terminal before the document's first read.
+    ASSERT_EQ(framedScreens.size(), 1u);
+    EXPECT_EQ(framedScreens[0].second, 0);
+    EXPECT_EQ(trimmedRow(framedScreens[0].first, 7),
+              std::string(24, ' ') + "Processing - report.prn");
 
     // The document's name is shown as typed, the odd name upper-cased.
     ASSERT_FALSE(busyScreens.empty());

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/pc_display.hpp"
@@ -405,6 +407,86 @@ INSTANTIATE_TEST_SUITE_P(
         KeyLineEnd{"scrolled_off_the_top", 24, repeated("\r\n", 30), 0, 0, 25}),
     [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
+
+// A busy frame that comes too soon is made at once, from the grid as it stands, and held: it is
+// on the terminal when sent, with every change up to the last busy frame and none after it.
+TEST_F(PresenterTest, AHeldBusyFrameHoldsTheGridOfTheLastBusyFrame) {
+    screen_.clearScreen();
+    presenter_.frame();
+    const auto writes = terminal_.writes.size();
+    screen_.moveCursor(11, 25);
+    screen_.printItem("Now writing page # 2");
+    presenter_.busyFrame();
+    screen_.moveCursor(10, 25);
+    screen_.printItem("Output to - EVEN");
+    presenter_.busyFrame();
+    ASSERT_EQ(terminal_.writes.size(), writes) << "sent sooner than the interval";
+    ASSERT_TRUE(presenter_.heldFrameDue().has_value());
+    screen_.moveCursor(12, 1);
+    screen_.printItem("after the last busy frame");
+    presenter_.sendHeldFrame();
+    EXPECT_EQ(terminal_.writes.size(), writes + 1) << "one write for the held frame";
+    EXPECT_EQ(terminal_.rowText(11).substr(24, 20), "Now writing page # 2");
+    EXPECT_EQ(terminal_.rowText(10).substr(24, 16), "Output to - EVEN");
+    EXPECT_EQ(terminal_.rowText(12).substr(0, 5), "     ");
+    EXPECT_FALSE(presenter_.heldFrameDue().has_value());
+    presenter_.sendHeldFrame();
+    EXPECT_EQ(terminal_.writes.size(), writes + 1) << "a held frame goes once";
+    presenter_.frame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+}
+
+// A frame of the program's own takes the place of a held one, which is then never sent.
+TEST_F(PresenterTest, AFrameReplacesTheHeldFrame) {
+    screen_.clearScreen();
+    presenter_.frame();
+    screen_.printItem("held");
+    presenter_.busyFrame();
+    ASSERT_TRUE(presenter_.heldFrameDue().has_value());
+    screen_.printItem("and more");
+    presenter_.frame();
+    const auto writes = terminal_.writes.size();
+    EXPECT_FALSE(presenter_.heldFrameDue().has_value());
+    presenter_.sendHeldFrame();
+    EXPECT_EQ(terminal_.writes.size(), writes);
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+}
+
+// A redraw request taken by a held frame that is then made again still draws everything.
+TEST_F(PresenterTest, AHeldFrameMadeAgainKeepsARedrawRequest) {
+    fillWithEverything();
+    presenter_.frame();
+    terminal_.feed("\x1b[0m\x1b[2J$ fg\r\n");
+    terminal_.requestRedraw();
+    screen_.moveCursor(11, 25);
+    screen_.printItem("one");
+    presenter_.busyFrame();
+    screen_.printItem("two");
+    presenter_.busyFrame();
+    presenter_.sendHeldFrame();
+    expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+}
+
+// The sending thread puts a held frame on the terminal when it is due, with no further call
+// from the program's thread, as while the program waits on a slow read.
+TEST_F(PresenterTest, TheSendingThreadSendsAHeldFrameWhenItIsDue) {
+    screen_.clearScreen();
+    presenter_.frame();
+    const auto writes = terminal_.writes.size();
+    std::jthread sender([this](std::stop_token stop) { presenter_.sendHeldFrames(stop); });
+    screen_.moveCursor(11, 25);
+    screen_.printItem("Now writing page # 7");
+    presenter_.busyFrame();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (presenter_.heldFrameDue().has_value() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sender.request_stop();
+    sender.join();
+    ASSERT_EQ(terminal_.writes.size(), writes + 1) << "the held frame was not sent within a second";
+    EXPECT_GE(terminal_.sendTimes.back() - terminal_.sendTimes[writes - 1],
+              TerminalPresenter::kBusyFrameInterval);
+    EXPECT_EQ(terminal_.rowText(11).substr(24, 20), "Now writing page # 7");
+}
 
 class SmallTerminalTest : public PresenterTest {
 protected:
