@@ -252,6 +252,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"position not settable", false, ESPIPE, 63, true}));
 // clang-format on
 
+// A slot that could only be opened for reading has written nothing to cut off, and its file
+// cannot be cut through it.
+TEST(CuttingSlot, LeavesASlotOpenedForReadingOnlyAlone) {
+    TempDir dir;
+    writeFile(dir.file("f"), "contents");
+    FailingCalls failing;
+    failing.openPath = dir.file("f");
+    failing.openErrnoByAccess = {{O_RDWR, EACCES}, {O_WRONLY, EACCES}};
+    FileSlots slots(failing.calls());
+    slots.openSlot(2, dir.file("f"));
+    ASSERT_EQ(slots.access(2), SlotAccess::ReadOnly);
+    EXPECT_EQ(errorOf([&] { slots.cutAtPosition(2); }), 0);
+    EXPECT_TRUE(slots.isOpen(2));
+    EXPECT_EQ(readFile(dir.file("f")), "contents");
+}
+
 TEST(ClosingSlot, FailingCloseFreesTheSlotThenRaises) {
     TempDir dir;
     FailingCalls failing;

@@ -112,6 +112,21 @@ TEST_F(UnprivilegedSplit, ReadOnlyOddOutputFailsOnTheFirstByte) {
     EXPECT_EQ(readFile(dir.file("even")), "");
 }
 
+// An output that may only be read receives no byte of an empty document: nothing is written,
+// so nothing is cut, and the split ends normally with the file as it was.
+TEST_F(UnprivilegedSplit, EmptyDocumentSplitsNormallyIntoAReadOnlyOutput) {
+    writeFile(dir.file("doc"), "");
+    writeFile(dir.file("odd"), "kept as it was");
+    chmod(dir.file("odd").c_str(), 0444);
+    const SplitEnd end =
+        splitAsUnprivilegedUser(dir.file("doc"), dir.file("odd"), dir.file("even"));
+    ASSERT_TRUE(end.ran);
+    EXPECT_EQ(end.error, 0u);
+    EXPECT_EQ(end.pageCounter, 1);
+    EXPECT_EQ(readFile(dir.file("odd")), "kept as it was");
+    EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
 // A terminating signal ends the split between blocks, with every byte of the blocks before it in
 // the files and nothing cut.
 TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
