@@ -1,4 +1,5 @@
 #include "split/page_splitter.hpp"
+#include "split/split_buffers.hpp"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -133,7 +134,9 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
         static_cast<std::uint64_t>(std::count(c.document.begin(), c.document.end(), '\f'));
     EXPECT_EQ(state.formFeeds, formFeeds);
     EXPECT_EQ(state.endsInsidePage, !c.document.empty() && c.document.back() != '\f');
-    EXPECT_EQ(frames, static_cast<int>((c.document.size() + 256 * 1024 - 1) / (256 * 1024)));
+    // One busy frame for each block read.
+    constexpr std::size_t kBlock = SplitBuffers::kBlockSize;
+    EXPECT_EQ(frames, static_cast<int>((c.document.size() + kBlock - 1) / kBlock));
 }
 
 // clang-format off

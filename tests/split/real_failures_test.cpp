@@ -21,11 +21,15 @@
 #include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
+#include "split/split_buffers.hpp"
 #include "split_fixture.hpp"
 #include "support/needs.hpp"
 
 namespace morvane {
 namespace {
+
+// The size of the blocks the split reads; the documents below are laid out around them.
+constexpr std::size_t kBlock = SplitBuffers::kBlockSize;
 
 using testing::expectSplitFails;
 using testing::readFile;
@@ -131,9 +135,12 @@ TEST_F(UnprivilegedSplit, EmptyDocumentSplitsNormallyIntoAReadOnlyOutput) {
 // the files and nothing cut.
 TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
     TempDir dir;
-    const std::string document = std::string(200 * 1024, 'a') + "\f" + std::string(400 * 1024, 'b');
+    // Page one ends inside the first block, page two goes on past it.
+    const std::string page1 = std::string(kBlock * 3 / 4, 'a') + "\f";
+    const std::string document = page1 + std::string(kBlock * 3 / 2, 'b');
+    const std::size_t oldOdd = 4 * kBlock;
     writeFile(dir.file("doc"), document);
-    writeFile(dir.file("odd"), std::string(1 << 20, 'o'));
+    writeFile(dir.file("odd"), std::string(oldOdd, 'o'));
     const pid_t child = fork();
     if (child == 0) {
         installTerminationHandlers();
@@ -162,10 +169,9 @@ TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "the split did not end on the signal after its first block";
     const std::string odd = readFile(dir.file("odd"));
-    EXPECT_TRUE(odd ==
-                std::string(200 * 1024, 'a') + "\f" + std::string((1 << 20) - 200 * 1024 - 1, 'o'))
+    EXPECT_TRUE(odd == page1 + std::string(oldOdd - page1.size(), 'o'))
         << "the odd file holds the first page over its old bytes, and is not cut";
-    EXPECT_TRUE(readFile(dir.file("even")) == std::string(256 * 1024 - 200 * 1024 - 1, 'b'));
+    EXPECT_TRUE(readFile(dir.file("even")) == std::string(kBlock - page1.size(), 'b'));
 }
 
 // The split's memory is taken before its first read, at a place of its own. The child process
@@ -195,7 +201,8 @@ TEST(SplitMemory, MissingIsOutOfMemoryAtItsOwnPlace) {
                 if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
                 std::fclose(statm);
             }
-            const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + 256 * 1024),
+            // Room for less than the block alone.
+            const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + kBlock),
                                RLIM_INFINITY};
             if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(102);
             splitPages(slots, screen, state, {});
@@ -257,16 +264,15 @@ InjectedEnd splitUnderStrace(const std::string& failingPath, const char* call, i
     return end;
 }
 
-constexpr std::size_t kKiB = 1024;
-
 class InjectedDeviceError : public ::testing::Test {
 protected:
     void SetUp() override {
         MORVANE_NEEDS(testing::straceCanTrace(), "an strace that can trace");
-        // Three pages; the first two cross the 256 KiB blocks the split reads.
-        page1 = std::string(300 * kKiB, 'a') + "\f";
-        page2 = std::string(300 * kKiB, 'b') + "\f";
-        page3 = std::string(400 * kKiB, 'c');
+        // Three pages; page one goes past the first block the split reads, page two past the
+        // second.
+        page1 = std::string(kBlock + kBlock / 8, 'a') + "\f";
+        page2 = std::string(kBlock + kBlock / 8, 'b') + "\f";
+        page3 = std::string(kBlock + kBlock / 2, 'c');
         writeFile(dir.file("doc"), page1 + page2 + page3);
     }
     TempDir dir;
@@ -279,7 +285,7 @@ TEST_F(InjectedDeviceError, OnTheSecondReadLeavesTheFirstBlockWritten) {
     EXPECT_EQ(end.error, 57u);
     EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitRead));
     EXPECT_EQ(end.pageCounter, 1);
-    EXPECT_TRUE(readFile(dir.file("odd")) == page1.substr(0, 256 * kKiB));
+    EXPECT_TRUE(readFile(dir.file("odd")) == page1.substr(0, kBlock));
     EXPECT_EQ(readFile(dir.file("even")), "");
 }
 
@@ -289,7 +295,7 @@ TEST_F(InjectedDeviceError, OnAnOddWriteInTheMiddleOfPageOne) {
     EXPECT_EQ(end.error, 57u);
     EXPECT_EQ(end.place, static_cast<unsigned>(Place::SplitWriteOdd));
     EXPECT_EQ(end.pageCounter, 1);
-    EXPECT_TRUE(readFile(dir.file("odd")) == page1.substr(0, 256 * kKiB));
+    EXPECT_TRUE(readFile(dir.file("odd")) == page1.substr(0, kBlock));
     EXPECT_EQ(readFile(dir.file("even")), "") << "page two comes after the failing byte";
 }
 
@@ -301,7 +307,7 @@ TEST_F(InjectedDeviceError, OnAnEvenWriteInTheMiddleOfPageTwo) {
     EXPECT_EQ(end.pageCounter, 2) << "one page break was shown";
     EXPECT_TRUE(readFile(dir.file("odd")) == page1)
         << "nothing of page three, which follows the failure";
-    EXPECT_TRUE(readFile(dir.file("even")) == page2.substr(0, 512 * kKiB - page1.size()));
+    EXPECT_TRUE(readFile(dir.file("even")) == page2.substr(0, 2 * kBlock - page1.size()));
 }
 
 }  // namespace
