@@ -18,6 +18,7 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
@@ -26,14 +27,16 @@
 namespace morvane {
 namespace {
 
-using testing::randomDocument;
+using testing::LazyBytes;
+using testing::lazyRandomDocument;
+using testing::lazyRun;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
 struct TmpfsCase {
     const char* title;
-    std::string document;
+    LazyBytes document;
 };
 
 void PrintTo(const TmpfsCase& c, std::ostream* out) { *out << c.title; }
@@ -152,11 +155,11 @@ TEST_P(FullTmpfs, BothOutputsEndAsByteCopyingLeavesThem) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, FullTmpfs,
     ::testing::Values(TmpfsCase{"200 pages of 1001 bytes",
-                                randomDocument(200 * 1001, 1001, 1001, 41)},
-                      TmpfsCase{"4 KiB pages", randomDocument(300 * 1024, 4096, 4096, 42)},
-                      TmpfsCase{"short pages", randomDocument(200 * 1024, 1, 90, 43)},
-                      TmpfsCase{"long pages", randomDocument(400 * 1024, 20000, 50000, 44)},
-                      TmpfsCase{"no form feed", std::string(100 * 1024, 'x')}));
+                                lazyRandomDocument(200 * 1001, 1001, 1001, 41)},
+                      TmpfsCase{"4 KiB pages", lazyRandomDocument(300 * 1024, 4096, 4096, 42)},
+                      TmpfsCase{"short pages", lazyRandomDocument(200 * 1024, 1, 90, 43)},
+                      TmpfsCase{"long pages", lazyRandomDocument(400 * 1024, 20000, 50000, 44)},
+                      TmpfsCase{"no form feed", lazyRun(100 * 1024, 'x')}));
 
 }  // namespace
 }  // namespace morvane

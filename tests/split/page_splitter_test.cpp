@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "errors/program_end.hpp"
+#include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split_fixture.hpp"
@@ -20,6 +21,9 @@ namespace {
 using testing::drawProgressRows;
 using testing::expectSplitFails;
 using testing::freshState;
+using testing::LazyBytes;
+using testing::lazyRandomDocument;
+using testing::lazyRun;
 using testing::ModelSplit;
 using testing::randomDocument;
 using testing::readFile;
@@ -32,10 +36,10 @@ enum class Sharing { None, OutputsShareFile, DocumentIsOdd, DocumentIsEven };
 
 struct SplitCase {
     const char* title;
-    std::string document;
+    LazyBytes document;
     Sharing sharing = Sharing::None;
-    std::string oddBefore;   // what the odd-page file held before, if it existed
-    std::string evenBefore;  // the same for the even-page file
+    LazyBytes oddBefore;   // what the odd-page file held before, if it existed
+    LazyBytes evenBefore;  // the same for the even-page file
     std::string oddName = "ODD.TXT";
     std::string evenName = "EVEN.TXT";
 };
@@ -49,8 +53,8 @@ std::string allByteValues() {
 }
 
 std::vector<SplitCase> splitCases() {
-    const std::string threeMiB = randomDocument(3 << 20, 1, 600 * 1024, 7);
-    const std::string shortPages = randomDocument(1 << 20, 1, 90, 8);
+    const LazyBytes threeMiB = lazyRandomDocument(3 << 20, 1, 600 * 1024, 7);
+    const LazyBytes shortPages = lazyRandomDocument(1 << 20, 1, 90, 8);
     return {
         {"empty", "", Sharing::None, "", ""},
         {"no form feed", "just one page, never ended", Sharing::None, "", ""},
@@ -60,16 +64,16 @@ std::vector<SplitCase> splitCases() {
         {"all 256 byte values", allByteValues() + allByteValues(), Sharing::None, "", ""},
         {"pages crossing the block size", threeMiB, Sharing::None, "", ""},
         {"many short pages", shortPages, Sharing::None, "", ""},
-        {"more pages than the counter holds", randomDocument(140000, 1, 3, 10), Sharing::None, "",
-         ""},
-        {"longer outputs before are cut", "ab\fcd\fef", Sharing::None, std::string(5 << 20, 'o'),
-         std::string(300000, 'e')},
-        {"long outputs before, long document", threeMiB, Sharing::None, std::string(4 << 20, 'o'),
+        {"more pages than the counter holds", lazyRandomDocument(140000, 1, 3, 10), Sharing::None,
+         "", ""},
+        {"longer outputs before are cut", "ab\fcd\fef", Sharing::None, lazyRun(5 << 20, 'o'),
+         lazyRun(300000, 'e')},
+        {"long outputs before, long document", threeMiB, Sharing::None, lazyRun(4 << 20, 'o'),
          std::string(100, 'e')},
         {"outputs on the same file", "odd one\feven two\fodd three\f", Sharing::OutputsShareFile,
          "", ""},
         {"outputs on the same file, large", threeMiB, Sharing::OutputsShareFile,
-         std::string(1 << 20, 'x'), ""},
+         lazyRun(1 << 20, 'x'), ""},
         {"document as its own odd output", threeMiB, Sharing::DocumentIsOdd, "", ""},
         {"document as its own even output", shortPages, Sharing::DocumentIsEven, "", ""},
         // A name longer than the rest of row 10 starts on row 11 and leaves row 10 partly as the
@@ -82,7 +86,7 @@ std::vector<SplitCase> splitCases() {
          std::string(45, 'O'), "E"},
         {"six pages in one block, long odd name", "a\fb\fc\fd\fe\ff\f", Sharing::None, "", "",
          std::string(45, 'O'), "E"},
-        {"counter wrap, long names", randomDocument(140000, 1, 3, 12), Sharing::None, "", "",
+        {"counter wrap, long names", lazyRandomDocument(140000, 1, 3, 12), Sharing::None, "", "",
          std::string(60, 'O'), std::string(130, 'E')},
     };
 }
@@ -93,6 +97,7 @@ class SplitAgainstByteCopy : public ::testing::TestWithParam<SplitCase> {};
 // three files, the screen and the state.
 TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     const SplitCase& c = GetParam();
+    const std::string& document = c.document;
     TempDir dir;
     const std::string doc = dir.file("doc"), odd = dir.file("odd"), even = dir.file("even");
     ModelSplit model;
@@ -131,12 +136,12 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     EXPECT_EQ(state.pageCounter, modelState.pageCounter);
     EXPECT_EQ(state.currentTag, modelState.currentTag);
     const auto formFeeds =
-        static_cast<std::uint64_t>(std::count(c.document.begin(), c.document.end(), '\f'));
+        static_cast<std::uint64_t>(std::count(document.begin(), document.end(), '\f'));
     EXPECT_EQ(state.formFeeds, formFeeds);
-    EXPECT_EQ(state.endsInsidePage, !c.document.empty() && c.document.back() != '\f');
+    EXPECT_EQ(state.endsInsidePage, !document.empty() && document.back() != '\f');
     // One busy frame for each block read.
     constexpr std::size_t kBlock = SplitBuffers::kBlockSize;
-    EXPECT_EQ(frames, static_cast<int>((c.document.size() + kBlock - 1) / kBlock));
+    EXPECT_EQ(frames, static_cast<int>((document.size() + kBlock - 1) / kBlock));
 }
 
 // clang-format off

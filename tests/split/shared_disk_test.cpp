@@ -11,6 +11,7 @@
 
 #include "errors/program_end.hpp"
 #include "failing_calls.hpp"
+#include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
@@ -23,8 +24,10 @@ using testing::drawProgressRows;
 using testing::expectSplitFails;
 using testing::FailingCalls;
 using testing::freshState;
+using testing::LazyBytes;
+using testing::lazyRandomDocument;
+using testing::lazyRun;
 using testing::ModelSplit;
-using testing::randomDocument;
 using testing::readFile;
 using testing::sameGrid;
 using testing::TempDir;
@@ -34,9 +37,10 @@ constexpr std::size_t kKiB = 1024;
 
 struct SharedDiskCase {
     std::string title;
-    std::string document;
-    std::string oddBefore;
-    long freeBytes;
+    LazyBytes document;
+    LazyBytes oddBefore;
+    // The free bytes, from the document: the tables are made before any document is.
+    std::size_t (*freeBytes)(const std::string& document);
 };
 
 void PrintTo(const SharedDiskCase& c, std::ostream* out) { *out << c.title; }
@@ -61,40 +65,45 @@ std::size_t pageEndFrom(const std::string& document, std::size_t from) {
 std::vector<SharedDiskCase> sharedDiskCases() {
     struct Layout {
         const char* name;
-        std::string document;
-        std::string oddBefore;
+        LazyBytes document;
+        LazyBytes oddBefore;
     };
     const std::vector<Layout> layouts = {
-        {"long pages", randomDocument(1400 * kKiB, 1, 300 * kKiB, 31), ""},
-        {"4 KiB pages", randomDocument(900 * kKiB, 4 * kKiB, 4 * kKiB, 32), ""},
-        {"pages of 1001 bytes", randomDocument(200 * 1001, 1001, 1001, 34), ""},
-        {"short pages", randomDocument(700 * kKiB, 1, 90, 33), ""},
-        {"no form feed", std::string(600 * kKiB, 'x'), ""},
-        {"short pages over an old odd file", randomDocument(700 * kKiB, 1, 90, 35),
-         std::string(200 * kKiB, 'o')},
+        {"long pages", lazyRandomDocument(1400 * kKiB, 1, 300 * kKiB, 31), ""},
+        {"4 KiB pages", lazyRandomDocument(900 * kKiB, 4 * kKiB, 4 * kKiB, 32), ""},
+        {"pages of 1001 bytes", lazyRandomDocument(200 * 1001, 1001, 1001, 34), ""},
+        {"short pages", lazyRandomDocument(700 * kKiB, 1, 90, 33), ""},
+        {"no form feed", lazyRun(600 * kKiB, 'x'), ""},
+        {"short pages over an old odd file", lazyRandomDocument(700 * kKiB, 1, 90, 35),
+         lazyRun(200 * kKiB, 'o')},
+    };
+    // With fresh outputs every byte copied takes one free byte, so a stock of n bytes runs out
+    // at document byte n. An old odd file gives its length back as room to overwrite.
+    using Budget = std::size_t (*)(const std::string&);
+    const struct {
+        const char* where;
+        Budget at;
+    } budgets[] = {
+        {"nothing free", [](const std::string&) -> std::size_t { return 0; }},
+        {"one byte free", [](const std::string&) -> std::size_t { return 1; }},
+        {"full inside page one", [](const std::string& doc) { return endOfPage(doc, 0) / 2; }},
+        {"full at the end of page two", [](const std::string& doc) { return endOfPage(doc, 1); }},
+        {"full inside a page of the second block",
+         [](const std::string& doc) {
+             return (pageEndFrom(doc, 300 * kKiB) +
+                     pageEndFrom(doc, pageEndFrom(doc, 300 * kKiB))) /
+                    2;
+         }},
+        {"full at a page end in a later block",
+         [](const std::string& doc) { return pageEndFrom(doc, 520 * kKiB); }},
+        {"full one byte before the end", [](const std::string& doc) { return doc.size() - 1; }},
+        {"room for everything", [](const std::string& doc) { return doc.size(); }},
     };
     std::vector<SharedDiskCase> cases;
     for (const Layout& layout : layouts) {
-        const std::string& doc = layout.document;
-        // With fresh outputs every byte copied takes one free byte, so a stock of n bytes runs
-        // out at document byte n. An old odd file gives its length back as room to overwrite.
-        const struct {
-            const char* where;
-            std::size_t at;
-        } budgets[] = {
-            {"nothing free", 0},
-            {"one byte free", 1},
-            {"full inside page one", endOfPage(doc, 0) / 2},
-            {"full at the end of page two", endOfPage(doc, 1)},
-            {"full inside a page of the second block",
-             (pageEndFrom(doc, 300 * kKiB) + pageEndFrom(doc, pageEndFrom(doc, 300 * kKiB))) / 2},
-            {"full at a page end in a later block", pageEndFrom(doc, 520 * kKiB)},
-            {"full one byte before the end", doc.size() - 1},
-            {"room for everything", doc.size()},
-        };
         for (const auto& budget : budgets)
-            cases.push_back({std::string(layout.name) + ", " + budget.where, doc, layout.oddBefore,
-                             static_cast<long>(budget.at)});
+            cases.push_back({std::string(layout.name) + ", " + budget.where, layout.document,
+                             layout.oddBefore, budget.at});
     }
     return cases;
 }
@@ -103,6 +112,7 @@ class SharedDiskFull : public ::testing::TestWithParam<SharedDiskCase> {};
 
 TEST_P(SharedDiskFull, LeavesWhatByteCopyingLeaves) {
     const SharedDiskCase& c = GetParam();
+    const long freeBytes = static_cast<long>(c.freeBytes(c.document));
     TempDir dir;
     ModelSplit model;
     model.slotFile[1] = "doc";
@@ -110,7 +120,7 @@ TEST_P(SharedDiskFull, LeavesWhatByteCopyingLeaves) {
     model.slotFile[3] = "even";
     model.files = {{"doc", c.document}, {"odd", c.oddBefore}, {"even", ""}};
     model.spaceFiles = {"odd", "even"};
-    model.freeBytes = c.freeBytes;
+    model.freeBytes = freeBytes;
     for (const auto& [key, bytes] : model.files) writeFile(dir.file(key), bytes);
     SplitState modelState = freshState("ODD.TXT", "EVEN.TXT");
     TextScreen modelScreen;
@@ -119,7 +129,7 @@ TEST_P(SharedDiskFull, LeavesWhatByteCopyingLeaves) {
 
     FailingCalls failing;
     failing.spacePaths = {dir.file("odd"), dir.file("even")};
-    failing.freeBytes = c.freeBytes;
+    failing.freeBytes = freeBytes;
     FileSlots slots(failing.calls());
     slots.openSlot(1, dir.file("doc"));
     slots.openSlot(2, dir.file("odd"));

@@ -12,6 +12,7 @@
 
 #include "errors/program_end.hpp"
 #include "failing_calls.hpp"
+#include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
@@ -24,6 +25,9 @@ using testing::drawProgressRows;
 using testing::expectSplitFails;
 using testing::FailingCalls;
 using testing::freshState;
+using testing::LazyBytes;
+using testing::lazyRandomDocument;
+using testing::lazyRun;
 using testing::ModelSplit;
 using testing::randomDocument;
 using testing::readFile;
@@ -33,13 +37,13 @@ using testing::writeFile;
 
 struct FailureCase {
     const char* title;
-    std::string document;
+    LazyBytes document;
     int failSlot;
     long failAtByte;  // the n-th byte handed to that slot fails, counting from 1
     int writeErrno;
     std::uint16_t error;
-    std::string oddBefore;
-    std::string evenBefore;
+    LazyBytes oddBefore;
+    LazyBytes evenBefore;
     bool documentIsOdd = false;
     bool oddWriteOnly = false;  // reading and writing refused: the odd file opens for writing only
 };
@@ -47,9 +51,9 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.title; }
 
 std::vector<FailureCase> failureCases() {
-    const std::string longPages = randomDocument(3 << 20, 1, 600 * 1024, 21);
-    const std::string shortPages = randomDocument(1 << 20, 1, 90, 22);
-    const std::string old(5 << 20, 'o');
+    const LazyBytes longPages = lazyRandomDocument(3 << 20, 1, 600 * 1024, 21);
+    const LazyBytes shortPages = lazyRandomDocument(1 << 20, 1, 90, 22);
+    const LazyBytes old = lazyRun(5 << 20, 'o');
     return {
         {"odd full at its first byte", longPages, 2, 1, ENOSPC, 61, "", ""},
         {"even full at its first byte", longPages, 3, 1, ENOSPC, 61, "", ""},
