@@ -119,28 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
 
-TEST(UserBreak, AfterAbcAtTheDocumentPrompt) {
-    TerminalSession term(morvane());
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
-    term.type("abc");
-    ASSERT_TRUE(term.waitForText(12, 44, "abc")) << term.dump();
-    term.type(keys::ctrlC);
-    ASSERT_TRUE(term.waitForText(13, 1, shown::keyWait)) << term.dump();
-    EXPECT_EQ(term.rowText(12),
-              shown::documentPrompt + "abc" + shown::userBreak + std::string(80 - 43 - 3 - 7, ' '));
-    EXPECT_FALSE(term.ended()) << "the program did not wait for a key";
-    ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
-    EXPECT_EQ(finalStatus(term), 0);
-    EXPECT_EQ(term.cursorRow(), 14) << term.dump();
-    EXPECT_TRUE(rowsShowing(term, shown::oddPrompt).empty()) << term.dump();
-    EXPECT_TRUE(term.files().empty()) << "a file was opened";
-    expectTerminalPutBack(term);
-}
-
 struct BreakAtQuestion {
     const char* name;
     int answersBefore;  // questions answered before the break: 0 is the continue prompt
     int row, column;    // where the typed text starts
+    std::string typed;
 };
 void PrintTo(const BreakAtQuestion& c, std::ostream* out) { *out << c.name; }
 
@@ -159,24 +142,40 @@ TEST_P(UserBreakAt, WritesBreakAfterTheTypedTextAndThePromptOnTheNextRow) {
         })) << term.dump();
     }
     ASSERT_TRUE(term.waitForCursor(c.row, c.column)) << term.dump();
-    term.type("xy");
-    ASSERT_TRUE(term.waitForText(c.row, c.column, "xy")) << term.dump();
+    term.type(c.typed);
+    ASSERT_TRUE(term.waitForText(c.row, c.column, c.typed)) << term.dump();
     term.type(keys::ctrlC);
     ASSERT_TRUE(term.waitForText(c.row + 1, 1, shown::keyWait)) << term.dump();
-    EXPECT_EQ(term.text(c.row, c.column, 9), "xy" + shown::userBreak) << term.dump();
+    // The question, the typed text and "*Break*" directly after it, with no line end before it;
+    // the prompt on the next row.
+    const std::string* questions[] = {&shown::continuePrompt, &shown::documentPrompt,
+                                      &shown::oddPrompt, &shown::evenPrompt};
+    const std::string& question = *questions[c.answersBefore];
+    int questionCells = 0;
+    for (unsigned char byte : question) questionCells += (byte & 0xC0) != 0x80 ? 1 : 0;
+    const std::string shownAnswer = question + c.typed + shown::userBreak;
+    EXPECT_EQ(term.text(c.row, c.column - questionCells,
+                        questionCells + static_cast<int>(c.typed.size() + shown::userBreak.size())),
+              shownAnswer)
+        << term.dump();
+    EXPECT_FALSE(term.ended()) << "the program did not wait for a key";
     ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
     EXPECT_EQ(finalStatus(term), 0);
-    // No file is opened before all three names are in.
+    EXPECT_EQ(term.cursorRow(), c.row + 2) << term.dump();
+    // No later question is asked, and no file is opened before all three names are in.
+    const std::string* later[] = {&shown::documentPrompt, &shown::oddPrompt, &shown::evenPrompt};
+    for (int i = c.answersBefore; i < 3; ++i)
+        EXPECT_TRUE(rowsShowing(term, *later[i]).empty()) << *later[i] << "\n" << term.dump();
     EXPECT_TRUE(term.files().empty());
     expectTerminalPutBack(term);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Questions, UserBreakAt,
-                         ::testing::Values(BreakAtQuestion{"continue_prompt", 0, 23, 51},
-                                           BreakAtQuestion{"document_name", 1, 12, 44},
-                                           BreakAtQuestion{"odd_page_name", 2, 15, 47},
-                                           BreakAtQuestion{"even_page_name", 3, 17, 47}),
+                         ::testing::Values(BreakAtQuestion{"continue_prompt", 0, 23, 51, "xy"},
+                                           BreakAtQuestion{"document_name", 1, 12, 44, "abc"},
+                                           BreakAtQuestion{"odd_page_name", 2, 15, 47, "xy"},
+                                           BreakAtQuestion{"even_page_name", 3, 17, 47, "xy"}),
                          [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
 

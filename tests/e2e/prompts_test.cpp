@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -61,9 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RejectedLine {
     const char* name;
-    std::string keys;  // typed at the document prompt, Enter included
-    int redoRow;       // where "Redo from start" lands; the question follows on the next row
-    int untouchedRow;  // the row left empty between the answer and Redo, if there is one
+    std::string keys;    // typed at the document prompt, Enter included
+    std::string answer;  // the answer as it stays on the screen, from row 12, column 44
+    int redoRow;         // where "Redo from start" lands; the question follows on the next row
+    int untouchedRow;    // the row left empty between the answer and Redo, if there is one
 };
 // Test names show the case by its name, not as bytes.
 void PrintTo(const RejectedLine& c, std::ostream* out) { *out << c.name; }
@@ -81,6 +83,13 @@ TEST_P(RedoFromStart, StandsBelowTheAnswerAndTheQuestionIsAskedAgain) {
     ASSERT_TRUE(waitForPrompt(term, c.redoRow + 1, 1, shown::documentPrompt)) << term.dump();
     EXPECT_TRUE(showsRun(term, c.redoRow, 1, shown::redo, 14, 0)) << term.dump();
     EXPECT_EQ(term.text(c.redoRow, 16, 65), std::string(65, ' '));
+    // The rows of the answer are left as typed, a long one wrapped onto row 13.
+    const std::size_t onRow12 = std::min<std::size_t>(c.answer.size(), 37);
+    EXPECT_EQ(term.text(12, 44, static_cast<int>(onRow12)), c.answer.substr(0, onRow12));
+    if (c.answer.size() > onRow12) {
+        const int onRow13 = static_cast<int>(c.answer.size() - onRow12);
+        EXPECT_EQ(term.text(13, 1, onRow13), c.answer.substr(onRow12)) << term.dump();
+    }
     if (c.untouchedRow != 0) {
         EXPECT_TRUE(term.rowIsBlank(c.untouchedRow)) << "the row under the answer was written\n"
                                                      << term.dump();
@@ -97,28 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, RedoFromStart,
     ::testing::Values(
         // Row 13 stays untouched, Redo on 14, the question on 15.
-        RejectedLine{"comma_outside_quotes", "a,b\r", 14, 13},
-        RejectedLine{"text_after_the_closing_quote", "\"a,b\" c\r", 14, 13},
+        RejectedLine{"comma_outside_quotes", "a,b\r", "a,b", 14, 13},
+        RejectedLine{"text_after_the_closing_quote", "\"a,b\" c\r", "\"a,b\" c", 14, 13},
         // The answer runs onto row 13; Enter at its end: row 14 untouched, Redo on 15.
-        RejectedLine{"long_answer_entered_at_its_end", longAnswer + "\r", 15, 14},
+        RejectedLine{"long_answer_entered_at_its_end", longAnswer + "\r", longAnswer, 15, 14},
         // The cursor moved back to row 12: the line end lands on the answer's second row, so
         // Redo stands directly under the answer.
-        RejectedLine{"long_answer_entered_from_its_first_row", longAnswer + "\x1b[H\r", 14, 0}),
+        RejectedLine{"long_answer_entered_from_its_first_row", longAnswer + "\x1b[H\r", longAnswer,
+                     14, 0}),
     [](const auto& p) { return std::string(p.param.name); });
-
-TEST(RedoFromStart, LeavesTheRowsOfALongAnswerAsTyped) {
-    TerminalSession term(morvane());
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
-    term.type(longAnswer);
-    ASSERT_TRUE(term.waitForCursor(13, 14)) << term.dump();
-    term.type(keys::home);
-    ASSERT_TRUE(term.waitForCursor(12, 44)) << term.dump();
-    term.type(keys::enter);
-    ASSERT_TRUE(waitForPrompt(term, 15, 1, shown::documentPrompt)) << term.dump();
-    EXPECT_EQ(term.text(12, 44, 37), longAnswer.substr(0, 37));
-    EXPECT_EQ(term.text(13, 1, 13), longAnswer.substr(37));
-    EXPECT_TRUE(showsRun(term, 14, 1, shown::redo, 14, 0)) << term.dump();
-}
 
 TEST(RedoFromStart, AcceptsACommaBetweenQuotes) {
     TerminalSession term(morvane());

@@ -154,18 +154,21 @@ INSTANTIATE_TEST_SUITE_P(Documents, SplitAgainstByteCopy, ::testing::ValuesIn(sp
                          });
 // clang-format on
 
-// Rows 10 and 11 after the first, second and third page break, with names of 12 and 8 bytes.
+// Rows 10 and 11 after the first, second and third page break, and with no page break at all,
+// with names of 12 and 8 bytes. The rest of the screen stays as the progress screen drew it.
 struct RowsCase {
-    std::string document;
+    const char* title;
+    LazyBytes document;
     std::string row10;
     std::uint8_t row10Attribute;
+    std::uint8_t restOfRow10Attribute;
     std::string row11;
+    std::uint8_t row11Attribute;
+    std::string evenBytes;
+    int pageCounter;  // the number the next break will show
 };
 
-void PrintTo(const RowsCase& c, std::ostream* out) {
-    for (const char byte : c.document)
-        *out << (byte == '\f' ? std::string(" FF ") : std::string(1, byte));
-}
+void PrintTo(const RowsCase& c, std::ostream* out) { *out << c.title; }
 
 class ProgressRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -173,39 +176,6 @@ TEST_P(ProgressRows, ShowTheFileNowWrittenAndThePageCount) {
     const RowsCase& c = GetParam();
     TempDir dir;
     writeFile(dir.file("doc"), c.document);
-    SplitState state = freshState("ODDPAGES.TXT", "EVEN.TXT");
-    TextScreen screen;
-    drawProgressRows(screen, state);
-    FileSlots slots;
-    slots.openSlot(1, dir.file("doc"));
-    slots.openSlot(2, dir.file("odd"));
-    slots.openSlot(3, dir.file("even"));
-    splitPages(slots, screen, state, {});
-
-    EXPECT_EQ(rowText(screen, 10),
-              std::string(24, ' ') + c.row10 + std::string(56 - c.row10.size(), ' '));
-    for (int column = 25; column <= 80; ++column)
-        EXPECT_EQ(screen.cell(10, column).attribute, c.row10Attribute)
-            << "row 10, column " << column;
-    EXPECT_EQ(rowText(screen, 11).substr(24, c.row11.size()), c.row11);
-    for (int column = 25; column < 25 + static_cast<int>(c.row11.size()); ++column)
-        EXPECT_EQ(screen.cell(11, column).attribute, 0x0B) << "row 11, column " << column;
-    EXPECT_EQ(screen.attribute(), 0x0B);
-    EXPECT_EQ(screen.cursorRow(), 12);
-    EXPECT_EQ(screen.cursorColumn(), 1);
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, ProgressRows,
-    ::testing::Values(RowsCase{"one\ftwo", "Output to - EVEN.TXT", 0x0A, "Now writing page #  1 "},
-                      RowsCase{"one\ftwo\fthree", "Output to - ODDPAGES.TXT", 0x0B, "Now writing page #  2 "},
-                      RowsCase{"one\ftwo\fthree\f", "Output to - EVEN.TXT", 0x0B, "Now writing page #  3 "}));
-// clang-format on
-
-TEST(ProgressRowsWithoutFormFeed, StayAsFirstDrawn) {
-    TempDir dir;
-    writeFile(dir.file("doc"), std::string(600000, 'a'));
     SplitState state = freshState("ODDPAGES.TXT", "EVEN.TXT");
     TextScreen screen, before;
     drawProgressRows(screen, state);
@@ -215,10 +185,46 @@ TEST(ProgressRowsWithoutFormFeed, StayAsFirstDrawn) {
     slots.openSlot(2, dir.file("odd"));
     slots.openSlot(3, dir.file("even"));
     splitPages(slots, screen, state, {});
-    EXPECT_TRUE(sameGrid(screen, before));
-    EXPECT_EQ(state.pageCounter, 1);
-    EXPECT_EQ(readFile(dir.file("even")), "");
+
+    EXPECT_EQ(rowText(screen, 10),
+              std::string(24, ' ') + c.row10 + std::string(56 - c.row10.size(), ' '));
+    for (int column = 25; column <= 80; ++column)
+        EXPECT_EQ(screen.cell(10, column).attribute,
+                  column < 25 + static_cast<int>(c.row10.size()) ? c.row10Attribute
+                                                                 : c.restOfRow10Attribute)
+            << "row 10, column " << column;
+    EXPECT_EQ(rowText(screen, 11).substr(24, c.row11.size()), c.row11);
+    for (int column = 25; column < 25 + static_cast<int>(c.row11.size()); ++column)
+        EXPECT_EQ(screen.cell(11, column).attribute, c.row11Attribute)
+            << "row 11, column " << column;
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+        if (row == 10 || row == 11) continue;
+        for (int column = 1; column <= TextScreen::kColumns; ++column)
+            ASSERT_TRUE(screen.cell(row, column) == before.cell(row, column))
+                << "row " << row << ", column " << column;
+    }
+    EXPECT_EQ(screen.attribute(), c.row11Attribute);
+    EXPECT_EQ(screen.cursorRow(), 12);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(readFile(dir.file("even")), c.evenBytes);
+    EXPECT_EQ(state.pageCounter, c.pageCounter);
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, ProgressRows,
+    ::testing::Values(
+        RowsCase{"one break", "one\ftwo", "Output to - EVEN.TXT", 0x0A, 0x0A, "Now writing page #  1 ", 0x0B, "two", 2},
+        RowsCase{"two breaks", "one\ftwo\fthree", "Output to - ODDPAGES.TXT", 0x0B, 0x0B, "Now writing page #  2 ", 0x0B, "two\f", 3},
+        RowsCase{"three breaks", "one\ftwo\fthree\f", "Output to - EVEN.TXT", 0x0B, 0x0B, "Now writing page #  3 ", 0x0B, "two\f", 4},
+        // Several blocks without a form feed: the rows stay as first drawn.
+        RowsCase{"no break", lazyRun(600000, 'a'), "Output to - ODDPAGES.TXT", 0x0B, 0x0F, "Now writing page #  1 ", 0x0A, "", 1}),
+    [](const auto& p) {
+        std::string name;
+        for (char ch : std::string(p.param.title)) name += ch == ' ' ? '_' : ch;
+        return name;
+    });
+// clang-format on
 
 TEST(RefreshProgress, CounterWrapsAfter32767) {
     SplitState state = freshState("A", "B");
