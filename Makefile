@@ -15,17 +15,18 @@ run: deps
 	@./build/morvane
 
 # The rooms' includes checked against scripts/rooms.txt; warnings are errors here; then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound tests under
-# ThreadSanitizer; then every fuzzer over its corpus and a few seconds more.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound and screen tests
+# (the tone player's thread, the presenter's sender of held frames) under ThreadSanitizer; then
+# every fuzzer over its corpus and a few seconds more.
 test: deps includes unit asan tsan fuzz-check
 
 includes:
 	scripts/check-includes.sh
 
 # The quick loop: `make build` builds only, `make unit` builds and runs every ctest test of the
-# plain build (no sanitizer runs).
+# plain build (no sanitizer runs). The benchmarks are built too, so that they keep compiling.
 build: deps
-	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
+	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON -DMORVANE_BENCH=ON
 	cmake --build build -j $(JOBS)
 
 unit: build
@@ -40,8 +41,8 @@ asan: deps
 tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON \
 	  -DMORVANE_SANITIZE=thread -DMORVANE_E2E=OFF
-	cmake --build build-tsan -j $(JOBS) --target sound_tests
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L sound
+	cmake --build build-tsan -j $(JOBS) --target sound_tests screen_tests
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L 'sound|screen'
 
 # The libFuzzer targets of tests/fuzz, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, all running at once: `make fuzz` for FUZZ_SECONDS each,

@@ -13,9 +13,10 @@ namespace {
 // A terminal that takes the bytes and throws them away.
 class NullTerminal : public morvane::TerminalLink {
 public:
-    void send(std::string_view bytes) override {
+    bool send(std::string_view bytes) override {
         ++frames;
         sentBytes += bytes.size();
+        return true;
     }
     morvane::TerminalSize size() const override { return {}; }
     bool takeRedrawRequest() override { return false; }

@@ -43,6 +43,8 @@ void TerminalPresenter::busyFrame() {
     }
     // Too soon: the frame is made now, while the grid holds what it should show, from what the
     // terminal shows (a frame still held is made again with everything since), and sent later.
+    const bool wasHolding = holding_;
+    const Clock::time_point wasDue = heldDue_;
     forgetHeldFrame();
     takeRedrawRequest();  // a fact about the terminal, not about the held frame
     beforeHeld_ = belief();
@@ -51,7 +53,9 @@ void TerminalPresenter::busyFrame() {
     if (held_.empty()) return;
     holding_ = true;
     heldDue_ = lastFrame_ + kBusyFrameInterval;
-    heldChanged_.notify_all();
+    // The sender sleeps until the due time of the frame it holds and then sends whatever is held
+    // by then: it is woken only when there is a new due time, not for every block of the split.
+    if (!wasHolding || heldDue_ != wasDue) heldChanged_.notify_all();
 }
 
 void TerminalPresenter::forgetHeldFrame() {
@@ -214,9 +218,9 @@ void TerminalPresenter::clearLeftovers() {
 void TerminalPresenter::sendFrame(bool handingOver) {
     if (!link_ || handedOver_) return;
     std::lock_guard lock(sending_);
-    // A held frame is made again, with everything up to now.
+    // A held frame is made again, with everything up to now; the sender, waking at its due
+    // time, finds nothing held.
     forgetHeldFrame();
-    heldChanged_.notify_all();
     frame_.clear();
     makeFrame(frame_, handingOver);
     send(frame_);
