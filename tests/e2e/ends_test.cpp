@@ -15,20 +15,9 @@
 namespace morvane::e2e {
 namespace {
 
-// Answers the three questions, waiting for each one to be asked.
-void answerThree(TerminalSession& term, const std::string& document, const std::string& odd,
-                 const std::string& even) {
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
-    term.type(document + "\r");
-    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
-    term.type(odd + "\r");
-    ASSERT_TRUE(waitForPrompt(term, 17, 9, shown::evenPrompt)) << term.dump();
-    term.type(even + "\r");
-}
-
 TEST(ErrorEnd, ReportsAnOddNameInAMissingDirectoryAndWaitsForOneKey) {
     TerminalSession term(morvane());
-    answerThree(term, "doc.txt", "nodir/odd.txt", "even.txt");
+    ASSERT_TRUE(answerQuestions(term, "doc.txt", "nodir/odd.txt", "even.txt")) << term.dump();
     ASSERT_TRUE(term.waitForText(21, 1, shown::keyWait)) << term.dump();
 
     EXPECT_TRUE(term.rowIsBlank(18)) << term.dump();
@@ -52,7 +41,7 @@ TEST(ErrorEnd, GoesIntoRedirectedStandardOutputAndWaitsForNoKey) {
     Launch launch = morvane();
     launch.standardOutputFile = "out.log";
     TerminalSession term(launch);
-    answerThree(term, "doc.txt", "nodir/odd.txt", "even.txt");
+    ASSERT_TRUE(answerQuestions(term, "doc.txt", "nodir/odd.txt", "even.txt")) << term.dump();
     ASSERT_EQ(finalStatus(term), 0) << term.dump();
 
     const auto written = term.readFile("out.log");
@@ -235,7 +224,7 @@ TEST(ProgressScreen, NamesTheFileThatReceivesTheCurrentPage) {
     Launch launch = slowReadingMorvane();
     launch.files["Big.prn"] = largeDocument(4000);
     TerminalSession term(launch);
-    answerThree(term, "Big.prn", "odd.prn", "even.prn");
+    ASSERT_TRUE(answerQuestions(term, "Big.prn", "odd.prn", "even.prn")) << term.dump();
     ASSERT_TRUE(term.waitFor([&] {
         if (term.text(11, 25, 19) != "Now writing page # ") return false;
         const std::string number = term.text(11, 44, 6);
@@ -260,7 +249,7 @@ TEST(UserBreak, TypedDuringASplitDoesNothing) {
     Launch launch = slowReadingMorvane();
     launch.files["big.prn"] = document;
     TerminalSession term(launch);
-    answerThree(term, "big.prn", "odd.prn", "even.prn");
+    ASSERT_TRUE(answerQuestions(term, "big.prn", "odd.prn", "even.prn")) << term.dump();
     ASSERT_TRUE(splitUnderWay(term)) << term.dump();
     // The document name as typed, the output named upper-cased.
     EXPECT_EQ(term.text(7, 25, 20), "Processing - big.prn");
@@ -285,7 +274,7 @@ TEST(ErrorEnd, AFailingCloseDuringTheEndStepsGivesASecondReportAndOnePrompt) {
         kStrace,         "-f", "-o",          "/dev/null", "-P",
         "{dir}/ODD.PRN", "-e", "trace=close", "-e",        "inject=close:error=EIO:when=1"};
     TerminalSession term(launch);
-    answerThree(term, "doc.prn", "odd.prn", "nodir/even.prn");
+    ASSERT_TRUE(answerQuestions(term, "doc.prn", "odd.prn", "nodir/even.prn")) << term.dump();
     ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
         << term.dump();
     // From row 18: the first report on 19, the second on 21, the prompt once, on 23.
@@ -317,7 +306,7 @@ TEST_P(SignalDuringASplit, LeavesThePagesCopiedSoFarAndPutsTheTerminalBack) {
     Launch launch = slowReadingMorvane();
     launch.files["big.prn"] = document;
     TerminalSession term(launch);
-    answerThree(term, "big.prn", "odd.prn", "even.prn");
+    ASSERT_TRUE(answerQuestions(term, "big.prn", "odd.prn", "even.prn")) << term.dump();
     ASSERT_TRUE(splitUnderWay(term)) << term.dump();
     term.sendSignal(c.number);
     EXPECT_EQ(finalStatus(term), 128 + c.number) << term.dump();

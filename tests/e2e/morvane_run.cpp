@@ -74,6 +74,17 @@ bool reachDocumentPrompt(TerminalSession& term) {
     return waitForPrompt(term, 12, 1, shown::documentPrompt);
 }
 
+bool answerQuestions(TerminalSession& term, const std::string& document, const std::string& odd,
+                     const std::string& even) {
+    if (!reachDocumentPrompt(term)) return false;
+    term.type(document + "\r");
+    if (!waitForPrompt(term, 15, 10, shown::oddPrompt)) return false;
+    term.type(odd + "\r");
+    if (!waitForPrompt(term, 17, 9, shown::evenPrompt)) return false;
+    term.type(even + "\r");
+    return true;
+}
+
 void expectTerminalPutBack(const TerminalSession& term) {
     EXPECT_EQ(term.modeDifferences(), "") << "the terminal's modes were not put back";
     EXPECT_TRUE(term.cursorVisible()) << "the cursor was left hidden\n" << term.dump();

@@ -49,6 +49,9 @@ bool reachContinuePrompt(TerminalSession& term);
 bool reachDocumentPrompt(TerminalSession& term);
 // The prompt on `row` from `column` is shown and the visible cursor waits after it.
 bool waitForPrompt(TerminalSession& term, int row, int column, const std::string& prompt);
+// From the start, the three names typed, each once its question waits for it.
+bool answerQuestions(TerminalSession& term, const std::string& document, const std::string& odd,
+                     const std::string& even);
 
 // After every end: the terminal's modes as before the start, the cursor shown, colours reset.
 void expectTerminalPutBack(const TerminalSession& term);

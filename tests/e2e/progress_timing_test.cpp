@@ -35,15 +35,6 @@ Launch withDocumentReadHeldBack(int nthRead) {
     return launch;
 }
 
-void answerThree(TerminalSession& term) {
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
-    term.type("doc.prn\r");
-    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
-    term.type("odd.prn\r");
-    ASSERT_TRUE(waitForPrompt(term, 17, 9, shown::evenPrompt)) << term.dump();
-    term.type("even.prn\r");
-}
-
 bool showsProgressScreen(const TerminalSession& term) {
     return term.text(7, 25, 20) == "Processing - doc.prn" &&
            term.text(8, 25, 18) == "Please be patient." &&
@@ -54,7 +45,7 @@ bool showsProgressScreen(const TerminalSession& term) {
 TEST(ProgressScreen, IsShownBeforeTheFirstReadOfTheDocumentReturns) {
     MORVANE_NEEDS_STRACE();
     TerminalSession term(withDocumentReadHeldBack(1));
-    answerThree(term);
+    ASSERT_TRUE(answerQuestions(term, "doc.prn", "odd.prn", "even.prn")) << term.dump();
     EXPECT_TRUE(term.waitFor([&] { return showsProgressScreen(term); }, kWithinASecond))
         << term.dump();
     EXPECT_EQ(finalStatus(term), 0) << term.dump();
@@ -66,7 +57,7 @@ TEST(ProgressScreen, IsShownBeforeTheFirstReadOfTheDocumentReturns) {
 TEST(ProgressScreen, ShowsTheFirstBlocksPageBreaksWhileTheNextReadIsHeldBack) {
     MORVANE_NEEDS_STRACE();
     TerminalSession term(withDocumentReadHeldBack(2));
-    answerThree(term);
+    ASSERT_TRUE(answerQuestions(term, "doc.prn", "odd.prn", "even.prn")) << term.dump();
     ASSERT_TRUE(term.waitFor([&] { return term.text(8, 25, 18) == "Please be patient."; }))
         << term.dump();
     EXPECT_TRUE(term.waitFor([&] { return term.text(11, 25, 24) == "Now writing page #  262 "; },

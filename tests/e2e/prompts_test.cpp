@@ -247,12 +247,7 @@ TEST_P(OutputUnderADirectory, NamesTheUpperCaseDirectory) {
     TerminalSession term(launch);
     std::filesystem::create_directory(term.directory() / "out");
     if (c.upperCaseDirectoryExists) std::filesystem::create_directory(term.directory() / "OUT");
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
-    term.type("doc.prn\r");
-    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
-    term.type("out/odd.prn\r");
-    ASSERT_TRUE(waitForPrompt(term, 17, 9, shown::evenPrompt)) << term.dump();
-    term.type("out/even.prn\r");
+    ASSERT_TRUE(answerQuestions(term, "doc.prn", "out/odd.prn", "out/even.prn")) << term.dump();
     if (c.upperCaseDirectoryExists) {
         ASSERT_EQ(finalStatus(term), 0) << term.dump();
         EXPECT_EQ(term.readFile("OUT/ODD.PRN"), "one\f");

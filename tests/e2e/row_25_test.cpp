@@ -94,8 +94,7 @@ TEST_P(SmallWindowAtTheEnd, KeepsNoRequestForALargerWindow) {
     Launch launch = morvane();
     launch.rows = 20;
     TerminalSession term(launch);
-    ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, "80 x 25").empty(); }))
-        << term.dump();
+    ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, "80 x 25").empty(); })) << term.dump();
     // The continue prompt stands below the window: Enter answers it unseen.
     term.type(keys::enter);
     ASSERT_TRUE(waitForPrompt(term, 12, 1, shown::documentPrompt)) << term.dump();

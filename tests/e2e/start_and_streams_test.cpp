@@ -107,12 +107,7 @@ TEST(FileSizeLimit, AWritePastItIsReportedAndTheProgramEndsAsUsual) {
     launch.wrapper = {"/usr/bin/prlimit", "--fsize=4096"};
     launch.files["doc.prn"] = std::string(10000, 'a') + "\f" + std::string(100, 'b');
     TerminalSession term(launch);
-    ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
-    term.type("doc.prn\r");
-    ASSERT_TRUE(waitForPrompt(term, 15, 10, shown::oddPrompt)) << term.dump();
-    term.type("odd.prn\r");
-    ASSERT_TRUE(waitForPrompt(term, 17, 9, shown::evenPrompt)) << term.dump();
-    term.type("even.prn\r");
+    ASSERT_TRUE(answerQuestions(term, "doc.prn", "odd.prn", "even.prn")) << term.dump();
     ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
         << describeStatus(term.waitForExit(std::chrono::milliseconds(0))) << "\n"
         << term.dump();
