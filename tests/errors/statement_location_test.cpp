@@ -28,11 +28,12 @@ constexpr PlaceCase kPlaces[] = {
     {Place::EvenPrompt, "1F4A:011E"},     {Place::FinishRequest, "1F4A:013B"},
     {Place::OpenDocument, "1F4A:0147"},   {Place::OpenOdd, "1F4A:0156"},
     {Place::OpenEven, "1F4A:0165"},       {Place::DrawProgress, "1F4A:0174"},
-    {Place::SplitRead, "1F4A:0198"},      {Place::SplitWriteOdd, "1F4A:01AF"},
-    {Place::SplitWriteEven, "1F4A:01C4"}, {Place::SplitRefresh, "1F4A:01DD"},
-    {Place::SplitCut, "1F4A:01F2"},       {Place::CloseDocument, "1F4A:0207"},
-    {Place::CloseOdd, "1F4A:0213"},       {Place::CloseEven, "1F4A:021F"},
-    {Place::DrawFarewell, "1F4A:022B"},   {Place::EndSteps, "1F4A:0240"},
+    {Place::SplitBuffers, "1F4A:0186"},   {Place::SplitRead, "1F4A:0198"},
+    {Place::SplitWriteOdd, "1F4A:01AF"},  {Place::SplitWriteEven, "1F4A:01C4"},
+    {Place::SplitRefresh, "1F4A:01DD"},   {Place::SplitCut, "1F4A:01F2"},
+    {Place::CloseDocument, "1F4A:0207"},  {Place::CloseOdd, "1F4A:0213"},
+    {Place::CloseEven, "1F4A:021F"},      {Place::DrawFarewell, "1F4A:022B"},
+    {Place::EndSteps, "1F4A:0240"},
 };
 // clang-format on
 
