@@ -468,5 +468,31 @@ TEST(CommandLineVersion, IsTheProjectsVersion) {
     }
 }
 
+// Standard output that takes nothing: a write error on standard error and status 1, not an end
+// by a signal.
+TEST(CommandLineHelp, ThatCannotBeWrittenIsAWriteError) {
+    Directory dir;
+    CommandInput unread;
+    unread.outputUnread = true;
+    CommandInput full;
+    full.outputFile = "/dev/full";
+    const struct {
+        const char* title;
+        const CommandInput& output;
+        const char* why;
+    } outputs[] = {
+        {"a pipe nobody reads", unread, "Broken pipe"},
+        {"a full device", full, "No space left on device"},
+    };
+    for (const auto& output : outputs) {
+        for (const char* asked : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(output.title) + ", " + asked);
+            const CommandResult result = runCommand({asked}, dir.path(), output.output);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, std::string("morvane: write error: ") + output.why + "\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvane

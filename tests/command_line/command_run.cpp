@@ -76,8 +76,14 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         std::abort();
+    if (input.outputUnread) {
+        ::close(out[0]);
+        out[0] = -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The command starts with SIGPIPE as a shell gives it, whatever the test process does.
+        ::signal(SIGPIPE, SIG_DFL);
         int source = in[0];
         if (!input.piped) {
             source =
@@ -89,8 +95,13 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
                                static_cast<rlim_t>(input.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        int output = out[1];
+        if (!input.outputFile.empty()) {
+            output = ::open(input.outputFile.c_str(), O_WRONLY);
+            if (output < 0) ::_exit(126);
+        }
         ::dup2(source, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(output, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         execMorvane(arguments, directory, environment);
     }
@@ -102,9 +113,11 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
         ::close(in[1]);
     });
     CommandResult result;
-    drain({{out[0], &result.out}, {err[0], &result.err}});
+    std::vector<std::pair<int, std::string*>> sources = {{err[0], &result.err}};
+    if (out[0] >= 0) sources.push_back({out[0], &result.out});
+    drain(sources);
     feeder.join();
-    ::close(out[0]);
+    if (out[0] >= 0) ::close(out[0]);
     ::close(err[0]);
     result.status = statusOf(pid);
     return result;

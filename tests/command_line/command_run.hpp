@@ -22,6 +22,10 @@ struct CommandInput {
     std::optional<std::string> piped;  // fed through a pipe, which is then closed
     std::string fromFile;              // or read from this file
     long fileSizeLimit = -1;           // RLIMIT_FSIZE for the command, in bytes
+    // Standard output is collected through a pipe, unless it is a pipe nobody reads (its read
+    // end closed before the start) or the file named here.
+    bool outputUnread = false;
+    std::string outputFile;
 };
 
 CommandResult runCommand(const std::vector<std::string>& arguments, const std::string& directory,
