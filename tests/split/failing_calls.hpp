@@ -46,7 +46,8 @@ struct FailingCalls {
     std::string readPath;
     int readErrno = 0;
     int closeErrno = 0;
-    int truncateErrno = 0;  // every cut fails with this
+    int truncateErrno = 0;     // every cut fails with this
+    std::string truncatePath;  // only the cuts of this path, when one is named
     // Every write takes at most this many bytes (0: no cap), and the first `interruptions`
     // writes and reads are interrupted by a signal before anything moves.
     std::size_t maxPerWrite = 0;
@@ -120,7 +121,8 @@ struct FailingCalls {
             return result;
         };
         fake.ftruncate = [this, real](int fd, off_t length) {
-            if (truncateErrno != 0) return fail(truncateErrno);
+            if (truncateErrno != 0 && (truncatePath.empty() || pathOfFd[fd] == truncatePath))
+                return fail(truncateErrno);
             if (!drawsOnSpace(fd)) return real.ftruncate(fd, length);
             const long before = sizeOf(fd);
             if (length - before > freeBytes) return fail(fullErrno);

@@ -161,6 +161,8 @@ struct TakeBackCase {
     int truncateErrno;
     int putBackErrno;  // fails the second write to the odd file, which puts old bytes back
     std::uint16_t error;
+    // The even file's take-back fails, at its cut, and only that; the odd one's otherwise.
+    bool evenFails = false;
 };
 
 void PrintTo(const TakeBackCase& c, std::ostream* out) { *out << c.title; }
@@ -187,6 +189,7 @@ TEST_P(FailingTakeBack, IsReportedAtTheFailingWrite) {
         failing.writeErrno = EIO;
     }
     failing.truncateErrno = c.truncateErrno;
+    if (c.evenFails) failing.truncatePath = dir.file("even");
     failing.nthWritePath = dir.file("odd");
     failing.nthWrite = c.putBackErrno != 0 ? 2 : 0;
     failing.nthWriteErrno = c.putBackErrno;
@@ -197,8 +200,11 @@ TEST_P(FailingTakeBack, IsReportedAtTheFailingWrite) {
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
     expectSplitFails(slots, screen, state, c.error, Place::SplitWriteEven);
-    EXPECT_EQ(readFile(dir.file("odd")).substr(0, page1.size()), page1)
-        << "what came before the failure stays";
+    // The odd file's share of 2001 bytes leaves the even one room for 499 bytes of page two.
+    const char* failed = c.evenFails ? "even" : "odd";
+    const std::string before = c.evenFails ? std::string(499, 'b') : page1;
+    EXPECT_EQ(readFile(dir.file(failed)).substr(0, before.size()), before)
+        << "what came before the failure stays in " << failed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TakeBackCase{"old odd bytes cannot be put back after an even device error",
                                    true, false, 0, EROFS, 70},
                       TakeBackCase{"old odd bytes cannot be put back after the disk filled", true,
-                                   true, 0, EIO, 57}));
+                                   true, 0, EIO, 57},
+                      TakeBackCase{"cut of the even file fails after the disk filled", false, true,
+                                   EIO, 0, 57, true}));
 
 }  // namespace
 }  // namespace morvane
