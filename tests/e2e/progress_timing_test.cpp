@@ -9,6 +9,7 @@
 
 #include "e2e/morvane_run.hpp"
 #include "e2e/strace_faults.hpp"
+#include "split/split_buffers.hpp"
 
 namespace morvane::e2e {
 namespace {
@@ -19,16 +20,21 @@ constexpr milliseconds kWithinASecond{1000};
 // Far longer than the wait above, so that nothing shown within it can have come after the read.
 constexpr const char* kHeldBack = "4000000";  // microseconds
 
-// Pages of 1000 bytes, so that the first 256 KiB read holds 262 page breaks.
-std::string pagesOf1000(int pages) {
+// Pages of 1000 bytes: the first read, one block of the document, holds this many page breaks.
+constexpr std::size_t kPageBytes = 1000;
+constexpr std::size_t kFirstBlockBreaks = SplitBuffers::kBlockSize / kPageBytes;
+
+std::string pagesOf1000(std::size_t pages) {
     std::string document;
-    for (int page = 0; page < pages; ++page) document += std::string(999, 'p') + "\f";
+    for (std::size_t page = 0; page < pages; ++page)
+        document += std::string(kPageBytes - 1, 'p') + "\f";
     return document;
 }
 
 Launch withDocumentReadHeldBack(int nthRead) {
     Launch launch = morvane();
-    launch.files["doc.prn"] = pagesOf1000(600);
+    // More than two blocks: the second read still finds pages.
+    launch.files["doc.prn"] = pagesOf1000(2 * kFirstBlockBreaks + 76);
     launch.wrapper = straceWrapper({"-P", "{dir}/doc.prn", "-e", "trace=pread64,read", "-e",
                                     "inject=pread64,read:delay_enter=" + std::string(kHeldBack) +
                                         ":when=" + std::to_string(nthRead)});
@@ -60,10 +66,15 @@ TEST(ProgressScreen, ShowsTheFirstBlocksPageBreaksWhileTheNextReadIsHeldBack) {
     ASSERT_TRUE(answerQuestions(term, "doc.prn", "odd.prn", "even.prn")) << term.dump();
     ASSERT_TRUE(term.waitFor([&] { return term.text(8, 25, 18) == "Please be patient."; }))
         << term.dump();
-    EXPECT_TRUE(term.waitFor([&] { return term.text(11, 25, 24) == "Now writing page #  262 "; },
-                             kWithinASecond))
+    const std::string counted = "Now writing page #  " + std::to_string(kFirstBlockBreaks) + " ";
+    EXPECT_TRUE(
+        term.waitFor([&] { return term.text(11, 25, static_cast<int>(counted.size())) == counted; },
+                     kWithinASecond))
         << term.dump();
-    EXPECT_EQ(term.text(10, 25, 19), "Output to - ODD.PRN");
+    // Each page break hands the next page to the other output.
+    const std::string output =
+        kFirstBlockBreaks % 2 == 0 ? "Output to - ODD.PRN" : "Output to - EVEN.PRN";
+    EXPECT_EQ(term.text(10, 25, static_cast<int>(output.size())), output);
     EXPECT_EQ(finalStatus(term), 0) << term.dump();
 }
 
