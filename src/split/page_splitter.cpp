@@ -237,7 +237,13 @@ private:
             // the block goes out again in the order of the document: the disk then fills at the
             // byte where it would have filled.
             if (auto takeBackFailure = takeBack(kOdd, 0, *failure)) return takeBackFailure;
-            if (auto takeBackFailure = takeBack(kEven, 0, *failure)) return takeBackFailure;
+            if (auto takeBackFailure = takeBack(kEven, 0, *failure)) {
+                // The odd file is back at the block's start already: its pages before the
+                // failure go out again, into the room its take-back freed, so that nothing
+                // written before the failure is lost.
+                writeShare(kOdd, shareBefore(kOdd, failure->at));
+                return takeBackFailure;
+            }
             return writeInOrder();
         }
         if (failure->slot == second)

@@ -20,6 +20,7 @@
 #include "e2e/terminal_session.hpp"
 #include "screenshots/console_font.hpp"
 #include "screenshots/screen_picture.hpp"
+#include "split/split_buffers.hpp"
 #include "support/needs.hpp"
 
 namespace morvane::screenshots {
@@ -31,11 +32,15 @@ using e2e::TerminalSession;
 constexpr const char* kDefaultFont = "/usr/share/consolefonts/default8x16.psf.gz";
 constexpr int kStatusSkipped = 77;
 
-// 40 pages of 7000 bytes: the split reads the document 256 KiB at a time, so the first block
-// holds 37 page breaks and the progress screen shows them while the second read is held back.
+// 40 pages, each 2/75 of the split's block: the first block read holds 37 page breaks whatever
+// the block's size, and the progress screen shows them while the second read is held back.
 constexpr int kPages = 40;
-constexpr int kPageBytes = 7000;
+constexpr int kPageBytes = static_cast<int>(morvane::SplitBuffers::kBlockSize * 2 / 75);
 constexpr int kBreaksInFirstBlock = 37;
+static_assert(kBreaksInFirstBlock * kPageBytes <=
+                  static_cast<int>(morvane::SplitBuffers::kBlockSize) &&
+              (kBreaksInFirstBlock + 1) * kPageBytes >
+                  static_cast<int>(morvane::SplitBuffers::kBlockSize));
 
 std::string document() {
     std::string bytes;

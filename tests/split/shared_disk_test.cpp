@@ -172,7 +172,8 @@ class FailingTakeBack : public ::testing::TestWithParam<TakeBackCase> {};
 TEST_P(FailingTakeBack, IsReportedAtTheFailingWrite) {
     const TakeBackCase& c = GetParam();
     TempDir dir;
-    // The odd file gets pages one and three (2002 bytes), the even file page two.
+    // The odd file gets pages one and three (2001 bytes: the last has no form feed), the even
+    // file page two.
     const std::string page1 = std::string(1000, 'a') + "\f";
     const std::string document = page1 + std::string(1000, 'b') + "\f" + std::string(1000, 'c');
     writeFile(dir.file("doc"), document);
@@ -200,11 +201,12 @@ TEST_P(FailingTakeBack, IsReportedAtTheFailingWrite) {
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
     expectSplitFails(slots, screen, state, c.error, Place::SplitWriteEven);
-    // The odd file's share of 2001 bytes leaves the even one room for 499 bytes of page two.
-    const char* failed = c.evenFails ? "even" : "odd";
-    const std::string before = c.evenFails ? std::string(499, 'b') : page1;
-    EXPECT_EQ(readFile(dir.file(failed)).substr(0, before.size()), before)
-        << "what came before the failure stays in " << failed;
+    // The odd file's share of 2001 bytes leaves the even one room for 499 bytes of page two:
+    // what came before the failure stays in both files, whichever take-back failed.
+    EXPECT_EQ(readFile(dir.file("odd")).substr(0, page1.size()), page1);
+    if (c.evenFails) {
+        EXPECT_EQ(readFile(dir.file("even")).substr(0, 499), std::string(499, 'b'));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
