@@ -13,7 +13,9 @@ namespace morvane {
 
 class SplitBuffers {
 public:
-    static constexpr std::size_t kBlockSize = 256 * 1024;
+    // Half a megabyte: measured against 256 KiB on the real binary, a twelfth less time with 4 KiB
+    // pages and nearer cp's time without a form feed, for half a megabyte more memory.
+    static constexpr std::size_t kBlockSize = 512 * 1024;
     // A page shorter than this is copied beside the output's other short pages; a longer one is
     // written from the block where it lies. So a block holds at most kBlockSize / kCopiedBelow
     // long pages, each of them a piece with a run of short ones before it.
