@@ -28,8 +28,6 @@ enum class Naming : std::uint8_t { AsTyped, AsPath };
 // terminal, standard input at wherever its offset stands).
 enum class Reading : std::uint8_t { AtPositions, InOrder };
 
-// How far a run of bytes got: all of it, or `written` bytes and then the error number that the
-// next byte meets. The slot's position has moved by `written`.
 // The slot of the last operation that failed, and the errno behind it (0 when no system call
 // refused: a bad name, a position past the limit, a write that took nothing).
 struct SlotFailure {
@@ -37,6 +35,8 @@ struct SlotFailure {
     int systemError = 0;
 };
 
+// How far a run of bytes got: all of it, or `written` bytes and then the error number that the
+// next byte meets. The slot's position has moved by `written`.
 struct RunOutcome {
     std::size_t written = 0;
     std::uint16_t error = 0;  // 0: every byte went
