@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "screen/text_screen.hpp"
+#include "split/aligned_bytes.hpp"
 #include "split/file_errors.hpp"
 #include "split/file_slots.hpp"
 #include "split/output.hpp"
@@ -175,13 +175,13 @@ private:
         spool_.adoptDescriptor(kSpoolCopy, fd, Reading::AtPositions);
 
         beginPhase(total_);
-        const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kSpoolBlock);
+        const AlignedBytes block(kSpoolBlock);
         for (;;) {
             const std::size_t got =
-                spool_.readBlock(kDocument, std::span(block.get(), kSpoolBlock));
+                spool_.readBlock(kDocument, std::span(block.data(), kSpoolBlock));
             if (got == 0) break;
             const RunOutcome outcome =
-                spool_.writeRun(kSpoolCopy, std::span<const std::uint8_t>(block.get(), got));
+                spool_.writeRun(kSpoolCopy, std::span<const std::uint8_t>(block.data(), got));
             if (outcome.error != 0) spool_.failWrite(kSpoolCopy, outcome.error);
             showProgress(static_cast<std::uint64_t>(spool_.position(kDocument)));
             checkTermination();

@@ -4,21 +4,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
+#include "split/aligned_bytes.hpp"
 #include "split/file_slots.hpp"
+#include "split/output.hpp"
 
 namespace morvane {
 
 namespace {
 
 constexpr int kDocumentSlot = 1;
-constexpr int kEvenSlot = 3;
+constexpr int kEvenSlot = slotOf(Output::Even);
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::size_t kBlockSize = 256 * 1024;
 // Pieces gathered before they are written, within what one pwritev takes.
@@ -29,8 +30,6 @@ public:
     ReverseWriter(const ReversedEven& job, const std::function<void()>& busy)
         : job_(job), busy_(busy) {
         try {
-            window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-            copy_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
             pieces_.reserve(kGathered);
         } catch (const std::bad_alloc&) {
             raiseError(error::kOutOfMemory);
@@ -62,8 +61,9 @@ private:
             if (searchEnd <= 0) return 0;
             if (searchEnd <= windowStart_) loadWindowBefore(windowStart_);
             const std::size_t length = static_cast<std::size_t>(searchEnd - windowStart_);
-            if (const void* found = ::memrchr(window_.get(), kFormFeed, length))
-                return windowStart_ + (static_cast<const std::uint8_t*>(found) - window_.get()) + 1;
+            if (const void* found = ::memrchr(window_.data(), kFormFeed, length))
+                return windowStart_ + (static_cast<const std::uint8_t*>(found) - window_.data()) +
+                       1;
             searchEnd = windowStart_;
         }
     }
@@ -72,7 +72,7 @@ private:
         flush();
         busy();
         const std::int64_t start = std::max<std::int64_t>(0, end - std::int64_t{kBlockSize});
-        readExactly(start, std::span(window_.get(), static_cast<std::size_t>(end - start)));
+        readExactly(start, std::span(window_.data(), static_cast<std::size_t>(end - start)));
         windowStart_ = start;
         windowEnd_ = end;
     }
@@ -89,7 +89,8 @@ private:
 
     void add(std::int64_t start, std::int64_t end) {
         if (start >= windowStart_ && end <= windowEnd_) {
-            addPiece(window_.get() + (start - windowStart_), static_cast<std::size_t>(end - start));
+            addPiece(window_.data() + (start - windowStart_),
+                     static_cast<std::size_t>(end - start));
             return;
         }
         // A page longer than what the window holds is copied through a buffer of its own.
@@ -97,8 +98,8 @@ private:
         for (std::int64_t at = start; at < end;) {
             const std::size_t length =
                 static_cast<std::size_t>(std::min<std::int64_t>(end - at, kBlockSize));
-            readExactly(at, std::span(copy_.get(), length));
-            write(std::span(copy_.get(), length));
+            readExactly(at, std::span(copy_.data(), length));
+            write(std::span(copy_.data(), length));
             at += static_cast<std::int64_t>(length);
             busy();
         }
@@ -135,8 +136,8 @@ private:
 
     const ReversedEven& job_;
     const std::function<void()>& busy_;
-    std::unique_ptr<std::uint8_t[]> window_;
-    std::unique_ptr<std::uint8_t[]> copy_;
+    AlignedBytes window_{kBlockSize};
+    AlignedBytes copy_{kBlockSize};
     std::int64_t windowStart_ = 0;
     std::int64_t windowEnd_ = 0;
     std::vector<iovec> pieces_;

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "split/aligned_bytes.hpp"
+#include "split/output.hpp"
 
 namespace morvane {
 
@@ -26,17 +28,18 @@ public:
     SplitBuffers();
 
     std::uint8_t* block() const { return block_; }
-    std::uint8_t* staging(int output) { return output == 2 ? oddStaging_ : evenStaging_; }
-    std::uint8_t* oldBytes(int output) { return output == 2 ? oddOld_ : evenOld_; }
-    iovec* pieces(int output) { return output == 2 ? oddPieces_ : evenPieces_; }
+    std::uint8_t* staging(int output) {
+        return output == slotOf(Output::Odd) ? oddStaging_ : evenStaging_;
+    }
+    std::uint8_t* oldBytes(int output) {
+        return output == slotOf(Output::Odd) ? oddOld_ : evenOld_;
+    }
+    iovec* pieces(int output) { return output == slotOf(Output::Odd) ? oddPieces_ : evenPieces_; }
     // Room for the end of every page of a block, were every byte a form feed.
     std::uint32_t* pageEnds() const { return pageEnds_; }
 
 private:
-    struct Release {
-        void operator()(std::byte* memory) const noexcept;
-    };
-    std::unique_ptr<std::byte[], Release> memory_;
+    AlignedBytes memory_;
     std::uint8_t* block_ = nullptr;
     std::uint8_t* oddStaging_ = nullptr;
     std::uint8_t* evenStaging_ = nullptr;
