@@ -47,7 +47,7 @@ void TerminalPresenter::busyFrame() {
     const Clock::time_point wasDue = heldDue_;
     forgetHeldFrame();
     takeRedrawRequest();  // a fact about the terminal, not about the held frame
-    beforeHeld_ = belief();
+    beforeHeld_ = belief_;
     held_.clear();
     makeFrame(held_, false);
     if (held_.empty()) return;
@@ -60,7 +60,7 @@ void TerminalPresenter::busyFrame() {
 
 void TerminalPresenter::forgetHeldFrame() {
     if (!holding_) return;
-    believe(beforeHeld_);
+    belief_ = beforeHeld_;
     holding_ = false;
 }
 
@@ -92,32 +92,13 @@ void TerminalPresenter::sendHeldFrames(std::stop_token stop) {
     }
 }
 
-TerminalPresenter::Belief TerminalPresenter::belief() const {
-    return {shown_,    shownValid_,  penForeground_, penBackground_, penBlink_,   atRow_,
-            atColumn_, cursorShown_, shapeShown_,    shapeKnown_,    bellPending_};
-}
-
-void TerminalPresenter::believe(const Belief& belief) {
-    shown_ = belief.shown;
-    shownValid_ = belief.shownValid;
-    penForeground_ = belief.penForeground;
-    penBackground_ = belief.penBackground;
-    penBlink_ = belief.penBlink;
-    atRow_ = belief.atRow;
-    atColumn_ = belief.atColumn;
-    cursorShown_ = belief.cursorShown;
-    shapeShown_ = belief.shapeShown;
-    shapeKnown_ = belief.shapeKnown;
-    bellPending_ = belief.bellPending;
-}
-
 void TerminalPresenter::handOver() {
     if (!link_ || handedOver_) return;
     sendFrame(true);
     handedOver_ = true;
-    if (atRow_ < 1 || atColumn_ < 1) return;  // no grid shown: nothing to follow
-    othersRow_ = atRow_;
-    othersColumn_ = atColumn_;
+    if (belief_.atRow < 1 || belief_.atColumn < 1) return;  // no grid shown: nothing to follow
+    othersRow_ = belief_.atRow;
+    othersColumn_ = belief_.atColumn;
     if (gridRowsShown() == TextScreen::kRows) keyLine_ = {TextScreen::kRows, 0};
     if (tooSmall()) request_ = {requestRow(), 0};
 }
@@ -174,7 +155,7 @@ void TerminalPresenter::followLineFeed() {
 
 void TerminalPresenter::clearLeftovers() {
     const int columns = gridColumnsShown();
-    const auto& lastRow = shown_[TextScreen::kRows - 1];
+    const auto& lastRow = belief_.shown[TextScreen::kRows - 1];
     // Only a glyph left over counts: a row that was blank already is not painted again in the
     // colours the screen's end blanked it in.
     bool keyLineChanged = false;
@@ -188,8 +169,8 @@ void TerminalPresenter::clearLeftovers() {
     if (!clearKeyLine && !clearRequest) return;
 
     std::string out(sequences::kSaveCursor);
-    atRow_ = atColumn_ = -1;
-    penForeground_ = penBackground_ = penBlink_ = -1;
+    belief_.atRow = belief_.atColumn = -1;
+    belief_.penForeground = belief_.penBackground = belief_.penBlink = -1;
     if (clearKeyLine) {
         for (int column = keyLine_.coveredTo + 1; column <= columns; ++column) {
             const Cell wanted = shownForm(screen_.cell(TextScreen::kRows, column));
@@ -198,9 +179,9 @@ void TerminalPresenter::clearLeftovers() {
             cp437::appendUtf8(out, wanted.glyph == 32 ? U' ' : cp437::toUnicode(wanted.glyph));
             // As in drawRow: only an ASCII glyph is sure to take one column.
             if (wanted.glyph >= 32 && wanted.glyph < 127 && column < size_.columns) {
-                atColumn_ = column + 1;
+                belief_.atColumn = column + 1;
             } else {
-                atRow_ = atColumn_ = -1;
+                belief_.atRow = belief_.atColumn = -1;
             }
         }
     }
@@ -232,23 +213,23 @@ void TerminalPresenter::send(const std::string& frame) {
     // next frame draws everything, as the differences from a picture it never got would not do.
     if (!frame.empty() && !link_->send(frame)) {
         forgetShown();
-        shapeKnown_ = false;
+        belief_.shapeKnown = false;
     }
     lastFrame_ = Clock::now();
 }
 
 void TerminalPresenter::forgetShown() {
-    shownValid_ = false;
-    cursorShown_ = true;
-    atRow_ = atColumn_ = -1;
-    penForeground_ = penBackground_ = penBlink_ = -1;
+    belief_.shownValid = false;
+    belief_.cursorShown = true;
+    belief_.atRow = belief_.atColumn = -1;
+    belief_.penForeground = belief_.penBackground = belief_.penBlink = -1;
 }
 
 void TerminalPresenter::takeRedrawRequest() {
     if (!link_->takeRedrawRequest()) return;
     // Resized, or given back to the shell and taken again: the terminal shows nothing we know.
     forgetShown();
-    shapeShown_ = CursorShape::AsAtStart;
+    belief_.shapeShown = CursorShape::AsAtStart;
 }
 
 void TerminalPresenter::makeFrame(std::string& out, bool handingOver) {
@@ -258,14 +239,14 @@ void TerminalPresenter::makeFrame(std::string& out, bool handingOver) {
     if (handingOver) {
         // The report that follows is plain text in the terminal's own colours, from the cursor.
         out += sequences::kResetColours;
-        penForeground_ = penBackground_ = penBlink_ = -1;
+        belief_.penForeground = belief_.penBackground = belief_.penBlink = -1;
         placeCursor(out, true);
     } else {
         placeCursor(out, false);
     }
-    if (bellPending_) {
+    if (belief_.bellPending) {
         out += sequences::kBell;
-        bellPending_ = false;
+        belief_.bellPending = false;
     }
 }
 
@@ -288,30 +269,30 @@ void TerminalPresenter::compose(std::string& out) {
     // Every row is compared with what the terminal shows, not only the rows the screen reports
     // as changed: two thousand cells cost less than trusting that nothing was missed.
     screen_.takeChangedRows();
-    const bool everything = !shownValid_;
+    const bool everything = !belief_.shownValid;
     cells_.clear();
     if (everything) {
         cells_ += sequences::kResetColours;
         cells_ += sequences::kClearTerminal;
-        penForeground_ = penBackground_ = penBlink_ = -1;
-        atRow_ = 1;
-        atColumn_ = 1;
+        belief_.penForeground = belief_.penBackground = belief_.penBlink = -1;
+        belief_.atRow = 1;
+        belief_.atColumn = 1;
     }
     const int rows = gridRowsShown();
     const int columns = gridColumnsShown();
     for (int row = 1; row <= rows; ++row) drawRow(cells_, row, columns, everything);
     if (everything && tooSmall()) drawRequest(cells_);
-    shownValid_ = true;
+    belief_.shownValid = true;
     if (cells_.empty()) return;
-    if (cursorShown_) {
+    if (belief_.cursorShown) {
         out += sequences::kHideCursor;  // no cursor flickering across the screen while drawing
-        cursorShown_ = false;
+        belief_.cursorShown = false;
     }
     out += cells_;
 }
 
 void TerminalPresenter::drawRow(std::string& out, int row, int columns, bool everyCell) {
-    auto& shownRow = shown_[static_cast<std::size_t>(row - 1)];
+    auto& shownRow = belief_.shown[static_cast<std::size_t>(row - 1)];
     for (int column = 1; column <= columns; ++column) {
         const Cell wanted = shownForm(screen_.cell(row, column));
         Cell& shown = shownRow[static_cast<std::size_t>(column - 1)];
@@ -324,9 +305,9 @@ void TerminalPresenter::drawRow(std::string& out, int row, int columns, bool eve
         // ASCII); after anything else, and after the last column (where the terminal holds a
         // wrap pending), the next cell is placed anew.
         if (wanted.glyph >= 32 && wanted.glyph < 127 && column < size_.columns) {
-            atColumn_ = column + 1;
+            belief_.atColumn = column + 1;
         } else {
-            atRow_ = atColumn_ = -1;
+            belief_.atRow = belief_.atColumn = -1;
         }
     }
 }
@@ -338,8 +319,8 @@ void TerminalPresenter::drawRequest(std::string& out) {
     const std::size_t fits = static_cast<std::size_t>(std::max(0, size_.columns - 1));
     out += kEnlargeRequest.substr(0, std::min(fits, kEnlargeRequest.size()));
     out += sequences::kResetColours;
-    penForeground_ = penBackground_ = penBlink_ = -1;
-    atRow_ = atColumn_ = -1;
+    belief_.penForeground = belief_.penBackground = belief_.penBlink = -1;
+    belief_.atRow = belief_.atColumn = -1;
 }
 
 void TerminalPresenter::placeCursor(std::string& out, bool evenIfHidden) {
@@ -349,31 +330,32 @@ void TerminalPresenter::placeCursor(std::string& out, bool evenIfHidden) {
     const int column = std::min(screen_.cursorColumn(), TextScreen::kColumns);  // 81: wrap pending
     const bool inView = row <= rows && column <= columns;
     if (screen_.cursorVisible() && inView) {
-        if (!shapeKnown_ || shapeShown_ != screen_.cursorShape()) {
-            shapeShown_ = screen_.cursorShape();
-            shapeKnown_ = true;
-            out += sequences::cursorShape(traits_.cursor, shapeShown_, link_->startCursorStyle());
+        if (!belief_.shapeKnown || belief_.shapeShown != screen_.cursorShape()) {
+            belief_.shapeShown = screen_.cursorShape();
+            belief_.shapeKnown = true;
+            out += sequences::cursorShape(traits_.cursor, belief_.shapeShown,
+                                          link_->startCursorStyle());
         }
         moveTo(out, row, column);
-        if (!cursorShown_) {
+        if (!belief_.cursorShown) {
             out += sequences::kShowCursor;
-            cursorShown_ = true;
+            belief_.cursorShown = true;
         }
         return;
     }
-    if (cursorShown_) {
+    if (belief_.cursorShown) {
         out += sequences::kHideCursor;
-        cursorShown_ = false;
+        belief_.cursorShown = false;
     }
     if (evenIfHidden && rows > 0 && columns > 0)
         moveTo(out, std::min(row, rows), std::min(column, columns));
 }
 
 void TerminalPresenter::moveTo(std::string& out, int row, int column) {
-    if (atRow_ == row && atColumn_ == column) return;
+    if (belief_.atRow == row && belief_.atColumn == column) return;
     sequences::appendMove(out, row, column);
-    atRow_ = row;
-    atColumn_ = column;
+    belief_.atRow = row;
+    belief_.atColumn = column;
 }
 
 void TerminalPresenter::setPen(std::string& out, std::uint8_t attribute, bool blank) {
@@ -381,9 +363,9 @@ void TerminalPresenter::setPen(std::string& out, std::uint8_t attribute, bool bl
     const int background = (attribute >> 4) & 7;
     const int blink = attribute >> 7;
     // A blank shows only its background, so it keeps whatever foreground and blink are in force.
-    const bool setForeground = !blank && foreground != penForeground_;
-    const bool setBlink = !blank && blink != penBlink_;
-    const bool setBackground = background != penBackground_;
+    const bool setForeground = !blank && foreground != belief_.penForeground;
+    const bool setBlink = !blank && blink != belief_.penBlink;
+    const bool setBackground = background != belief_.penBackground;
     if (!setForeground && !setBlink && !setBackground) return;
     out += "\x1b[";
     bool first = true;
@@ -394,17 +376,17 @@ void TerminalPresenter::setPen(std::string& out, std::uint8_t attribute, bool bl
     if (setForeground) {
         separate();
         appendForeground(out, foreground, traits_.colours);
-        penForeground_ = foreground;
+        belief_.penForeground = foreground;
     }
     if (setBackground) {
         separate();
         appendBackground(out, background, traits_.colours);
-        penBackground_ = background;
+        belief_.penBackground = background;
     }
     if (setBlink) {
         separate();
         out += blink ? "5" : "25";
-        penBlink_ = blink;
+        belief_.penBlink = blink;
     }
     out += 'm';
 }

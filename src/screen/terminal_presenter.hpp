@@ -57,25 +57,27 @@ public:
 
     // Changes are drawn by the next frame, never from inside a screen operation.
     void screenChanged() override {}
-    void bell() override { bellPending_ = true; }
+    void bell() override { belief_.bellPending = true; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    // What the presenter believes the terminal shows, kept while a held frame is not yet sent:
-    // the next frame is made from it again, so that it holds every change up to then.
+    // What the presenter believes the terminal shows. A copy is kept while a held frame is not
+    // yet sent: the next frame is made from it again, so that it holds every change up to then.
     struct Belief {
-        std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown;
-        bool shownValid;
-        int penForeground, penBackground, penBlink;
-        int atRow, atColumn;
-        bool cursorShown;
-        CursorShape shapeShown;
-        bool shapeKnown;
-        bool bellPending;
+        std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown{};
+        bool shownValid = false;  // false: the next frame clears the terminal and draws everything
+        int penForeground = -1;   // what the terminal draws with now; -1 when not known
+        int penBackground = -1;
+        int penBlink = -1;
+        int atRow = -1;  // where the terminal's cursor stands; -1 when not known
+        int atColumn = -1;
+        bool cursorShown = true;
+        CursorShape shapeShown = CursorShape::AsAtStart;
+        bool shapeKnown = true;
+        bool bellPending = false;
     };
-    Belief belief() const;
-    void believe(const Belief& belief);
+
     void forgetHeldFrame();
 
     void sendFrame(bool handingOver);
@@ -100,17 +102,7 @@ private:
     TerminalLink* link_;
     TerminalTraits traits_;
     TerminalSize size_{};
-    std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown_{};
-    bool shownValid_ = false;  // false: the next frame clears the terminal and draws everything
-    int penForeground_ = -1;   // what the terminal draws with now; -1 when not known
-    int penBackground_ = -1;
-    int penBlink_ = -1;
-    int atRow_ = -1;  // where the terminal's cursor stands; -1 when not known
-    int atColumn_ = -1;
-    bool cursorShown_ = true;
-    CursorShape shapeShown_ = CursorShape::AsAtStart;
-    bool shapeKnown_ = true;
-    bool bellPending_ = false;
+    Belief belief_;
     bool handedOver_ = false;
     // A row drawn before the end that the end must put right: where it stands now on the
     // terminal (0 when none, or scrolled away) and the columns the report has written over.
