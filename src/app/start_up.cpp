@@ -19,8 +19,6 @@
 
 namespace morvane {
 
-namespace {}
-
 int startUp() {
     ProgramState& state = programState();
     StandardOutput output;

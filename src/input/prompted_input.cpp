@@ -11,8 +11,6 @@
 
 namespace morvane {
 
-namespace {}  // namespace
-
 PromptedInput::PromptedInput(TextScreen& screen, Keyboard& keyboard, Tunes& tunes,
                              AnswerParser parser)
     : screen_(screen), keyboard_(keyboard), tunes_(tunes), parser_(std::move(parser)) {}
