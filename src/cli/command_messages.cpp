@@ -32,13 +32,10 @@ std::string pages(std::uint64_t count) {
 }  // namespace
 
 std::string errorLine(std::string_view name, std::uint16_t error, int systemError) {
-    std::string line(command_texts::kProgram);
-    line += ": ";
-    if (!name.empty()) line.append(name).append(": ");
-    line += messageText(error);
+    std::string message(messageText(error));
     if (reasonSaysMore(error, systemError))
-        line.append(" (").append(std::strerror(systemError)) += ')';
-    return line + "\n";
+        message.append(" (").append(std::strerror(systemError)) += ')';
+    return complaintLine(name, message);
 }
 
 std::string complaintLine(std::string_view name, std::string_view complaint) {
@@ -60,10 +57,9 @@ std::string summaryLine(std::string_view document, std::string_view odd, std::st
 }
 
 std::string noFormFeedLine(std::string_view document, std::string_view odd) {
-    std::string line(command_texts::kProgram);
-    line += ": ";
-    line.append(document) += ": no form feed: the whole document went to ";
-    return line.append(odd) + " as page 1 (PostScript and PDF files have none)\n";
+    std::string complaint("no form feed: the whole document went to ");
+    complaint.append(odd) += " as page 1 (PostScript and PDF files have none)";
+    return complaintLine(document, complaint);
 }
 
 }  // namespace morvane

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "cli/command_texts.hpp"
+#include "screen/terminal_sequences.hpp"
 
 namespace morvane {
 
 namespace {
 
 constexpr std::string_view kBackToLineStart = "\r";
-constexpr std::string_view kClearToLineEnd = "\x1b[K";
 
 std::string amount(double bytes) {
     static constexpr std::array<const char*, 5> kUnits = {"B", "KiB", "MiB", "GiB", "TiB"};
@@ -69,14 +69,14 @@ void ProgressLine::update(std::uint64_t done, ProgressClock::time_point now) {
     std::string line(kBackToLineStart);
     line.append(command_texts::kProgram).append(": ") +=
         progressText(done, total_, now - phaseStart_);
-    write_(line.append(kClearToLineEnd));
+    write_(line.append(sequences::kEraseToRowEnd));
 }
 
 void ProgressLine::erase() {
     if (!shown_) return;
     shown_ = false;
     std::string line(kBackToLineStart);
-    write_(line.append(kClearToLineEnd));
+    write_(line.append(sequences::kEraseToRowEnd));
 }
 
 }  // namespace morvane
