@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command_run.hpp"
+#include "support/temp_files.hpp"
 
 namespace morvane {
 namespace {
@@ -25,39 +26,11 @@ using testing::CommandInput;
 using testing::CommandResult;
 using testing::eventually;
 using testing::modelSplit;
+using testing::readFile;
 using testing::runCommand;
 using testing::RunningCommand;
-
-class Directory {
-public:
-    Directory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "morvane-cli-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~Directory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::TempDir;
+using testing::writeFile;
 
 std::uintmax_t sizeOf(const std::string& path) {
     std::error_code ignored;
@@ -133,7 +106,7 @@ class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommandLineSplit, WritesThePagesTheModelSays) {
     const SplitCase& c = GetParam();
-    Directory dir;
+    TempDir dir;
     writeFile(dir.file("doc.prn"), c.document.document);
     // Longer files before: the split cuts them after their last page.
     writeFile(dir.file("odd.prn"), std::string(4 << 20, 'o'));
@@ -184,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, CommandLineSplit, ::testing::ValuesIn(splitC
                          });
 
 TEST(CommandLineNames, AreUsedExactlyAsGiven) {
-    Directory dir;
+    TempDir dir;
     writeFile(dir.file("Doc.prn"), "1\f2\f");
     // Device names of the full-screen program, lower case and code page 437 bytes are file names.
     const CommandResult result =
@@ -196,7 +169,7 @@ TEST(CommandLineNames, AreUsedExactlyAsGiven) {
 }
 
 TEST(CommandLineNames, DashDashLetsANameStartWithADash) {
-    Directory dir;
+    TempDir dir;
     writeFile(dir.file("-doc"), "a\fb");
     const CommandResult result = runCommand({"-q", "--", "-doc", "-odd", "-even"}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
@@ -205,7 +178,7 @@ TEST(CommandLineNames, DashDashLetsANameStartWithADash) {
 }
 
 TEST(CommandLineSplit, DocumentPastTwoGibibytesIsSplitWhole) {
-    Directory dir;
+    TempDir dir;
     const std::string doc = dir.file("big");
     {
         std::ofstream out(doc, std::ios::binary);
@@ -289,7 +262,7 @@ class CommandLineErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(CommandLineErrors, SayWhatAndEndWithTheirStatus) {
     const ErrorCase& c = GetParam();
-    Directory dir;
+    TempDir dir;
     writeFile(dir.file("doc.prn"), "page one\fpage two\f");
     std::filesystem::create_directory(dir.file("dir"));
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
@@ -327,7 +300,7 @@ TEST_P(CommandLineFileLimit, LeavesExactlyTheBytesBeforeTheFailingOne) {
     std::string document;
     for (int i = 0; i < 400; ++i)
         document += std::string(i % 2 == 0 ? 1201 : 3001, static_cast<char>('a' + i % 26)) + "\f";
-    Directory dir;
+    TempDir dir;
     writeFile(dir.file("doc"), document);
     std::vector<std::string> arguments = {"doc", "odd", "even"};
     if (c.reverseEven) arguments.insert(arguments.begin(), "--reverse-even");
@@ -366,10 +339,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, CommandLineFileLimit,
 // An early end leaves in each output exactly the pages and bytes written before it.
 TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
     for (bool reverseEven : {false, true}) {
-        Directory dir;
+        TempDir dir;
         std::vector<std::string> arguments = {"-", "odd", "even"};
         if (reverseEven) arguments.insert(arguments.begin(), "--reverse-even");
-        RunningCommand command(arguments, dir.path(), false, {"TMPDIR=" + dir.path()});
+        RunningCommand command(arguments, dir.path(), false, {"TMPDIR=" + dir.path().string()});
         const std::string fed = "one\ftwo\fthree\ffour";
         command.feed(fed);
         if (reverseEven) {
@@ -404,7 +377,7 @@ TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
 
 // A slow stream: the split lasts well past half a second.
 CommandResult slowSplit(bool stderrOnTerminal) {
-    Directory dir;
+    TempDir dir;
     RunningCommand command({"-", "odd", "even"}, dir.path(), stderrOnTerminal);
     const std::string page = std::string(1000, 'p') + "\f";
     command.feed(page);
@@ -434,7 +407,7 @@ TEST(CommandLineProgress, IsAbsentWhenStandardErrorIsAPipe) {
 }
 
 TEST(CommandLineQuiet, WritesNothingButLeavesTheSplit) {
-    Directory dir;
+    TempDir dir;
     writeFile(dir.file("doc"), "no form feed here");
     const CommandResult result = runCommand({"doc", "--quiet", "odd", "even"}, dir.path());
     EXPECT_EQ(result.status, 0);
@@ -445,7 +418,7 @@ TEST(CommandLineQuiet, WritesNothingButLeavesTheSplit) {
 // --- help and version --------------------------------------------------------------------------
 
 TEST(CommandLineHelp, ListsEveryOptionOnStandardOutput) {
-    Directory dir;
+    TempDir dir;
     for (const char* asked : {"--help", "-h", "--he"}) {
         const CommandResult result = runCommand({asked, "ignored"}, dir.path());
         EXPECT_EQ(result.status, 0);
@@ -458,7 +431,7 @@ TEST(CommandLineHelp, ListsEveryOptionOnStandardOutput) {
 }
 
 TEST(CommandLineVersion, IsTheProjectsVersion) {
-    Directory dir;
+    TempDir dir;
     EXPECT_TRUE(std::regex_match(MORVANE_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     for (const char* asked : {"--version", "-V"}) {
         const CommandResult result = runCommand({asked}, dir.path());
@@ -471,7 +444,7 @@ TEST(CommandLineVersion, IsTheProjectsVersion) {
 // Standard output that takes nothing: a write error on standard error and status 1, not an end
 // by a signal.
 TEST(CommandLineHelp, ThatCannotBeWrittenIsAWriteError) {
-    Directory dir;
+    TempDir dir;
     CommandInput unread;
     unread.outputUnread = true;
     CommandInput full;

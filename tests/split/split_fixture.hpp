@@ -1,7 +1,7 @@
 #pragma once
-// What the split tests share: a temporary directory, whole-file reads and writes, the progress
-// screen as the split finds it, and a splitter that copies one byte at a time over files held in
-// memory, to say what the real split must leave behind.
+// What the split tests share besides the temporary files of tests/support: the progress screen
+// as the split finds it, and a splitter that copies one byte at a time over files held in memory,
+// to say what the real split must leave behind.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,40 +26,9 @@
 #include "screen/text_screen.hpp"
 #include "split/file_slots.hpp"
 #include "split/page_splitter.hpp"
+#include "support/temp_files.hpp"
 
 namespace morvane::testing {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "morvane-split-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs a split that must end with `error` raised at `place`.
 inline void expectSplitFails(FileSlots& slots, TextScreen& screen, SplitState& state, int error,
