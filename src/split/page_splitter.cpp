@@ -77,10 +77,11 @@ public:
                 slots_.failWrite(failure->slot, failure->error);
             }
             atPlace(Place::SplitRefresh);
-            const std::size_t breaks = pageBreaksBefore(size);
+            // Every page of the block ends with a form feed but perhaps the last.
+            state_.endsInsidePage = block[size - 1] != kFormFeed;
+            const std::size_t breaks = pages_ - (state_.endsInsidePage ? 1 : 0);
             showPageBreaks(screen_, state_, breaks);
             state_.formFeeds += breaks;
-            state_.endsInsidePage = block[size - 1] != kFormFeed;
             if (busyFrame_) busyFrame_();
             checkTermination();
         }
