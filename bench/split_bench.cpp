@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "errors/program_end.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 
 extern char** environ;
 
@@ -102,7 +102,7 @@ void splitFiles(const std::string& doc, const std::string& odd, const std::strin
         slots.openSlot(1, doc);
         slots.openSlot(2, odd);
         slots.openSlot(3, even);
-        splitPages(slots, screen, state, [] {});
+        splitShowingProgress(slots, screen, state, [] {});
         slots.closeSlot(1);
         slots.closeSlot(2);
         slots.closeSlot(3);

@@ -10,6 +10,7 @@
 
 #include "app/end_steps.hpp"
 #include "errors/error_report.hpp"
+#include "files/file_slots.hpp"
 #include "input/keyboard.hpp"
 #include "input/prompted_input.hpp"
 #include "input/terminal.hpp"
@@ -17,7 +18,6 @@
 #include "screen/text_screen.hpp"
 #include "sound/tone_player.hpp"
 #include "sound/tunes.hpp"
-#include "split/file_slots.hpp"
 
 namespace morvane {
 

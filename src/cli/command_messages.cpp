@@ -6,7 +6,7 @@
 
 #include "cli/command_texts.hpp"
 #include "errors/message_table.hpp"
-#include "split/file_errors.hpp"
+#include "files/file_errors.hpp"
 
 namespace morvane {
 

@@ -13,28 +13,29 @@
 
 #include "cli/command_messages.hpp"
 #include "cli/progress_line.hpp"
-#include "cli/reversed_pages.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
-#include "screen/text_screen.hpp"
-#include "split/aligned_bytes.hpp"
-#include "split/file_errors.hpp"
-#include "split/file_slots.hpp"
-#include "split/output.hpp"
-#include "split/page_splitter.hpp"
-#include "split/system_calls.hpp"
+#include "files/aligned_bytes.hpp"
+#include "files/file_errors.hpp"
+#include "files/file_failure.hpp"
+#include "files/file_slots.hpp"
+#include "files/slot_numbers.hpp"
+#include "files/system_calls.hpp"
+#include "split/document_formats.hpp"
+#include "split/form_feed.hpp"
+#include "split/reversed_pages.hpp"
+#include "split/split_events.hpp"
 
 namespace morvane {
 
 namespace {
 
-constexpr int kDocument = 1;
-constexpr int kOdd = slotOf(Output::Odd);
-constexpr int kEven = slotOf(Output::Even);
+constexpr int kDocument = kDocumentSlot;
+constexpr int kOdd = kOddSlot;
+constexpr int kEven = kEvenSlot;
 constexpr int kSpoolCopy = 2;
-constexpr std::uint8_t kFormFeed = 12;
 // Files past the 2 GiB that the full-screen program's positions reach are split here.
 constexpr std::int64_t kNoPositionLimit = std::numeric_limits<std::int64_t>::max();
 constexpr std::string_view kStandardInputShown = "standard input";
@@ -47,7 +48,10 @@ void requireExisting(const std::string& path) {
     if (::stat(path.c_str(), &info) == 0 || errno != ENOENT) return;
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    raiseError(::stat(directory.c_str(), &info) == 0 ? error::kFileNotFound : error::kPathNotFound);
+    raiseFailure(
+        {kDocument, FileStep::Open, ENOENT,
+         ::stat(directory.c_str(), &info) == 0 ? error::kFileNotFound : error::kPathNotFound,
+         path});
 }
 
 bool sameFileByName(const std::string& a, const std::string& b) {
@@ -72,14 +76,12 @@ struct Refusal {
     std::string complaint;
 };
 
-class CommandSplit {
+class CommandSplit final : public SplitEvents {
 public:
     explicit CommandSplit(const SplitRequest& request)
         : request_(request),
           documentShown_(request.document == kStandardInputName ? std::string(kStandardInputShown)
                                                                 : request.document) {
-        state_.oddName = request.odd;
-        state_.evenName = request.even;
         if (!request.quiet && ::isatty(STDERR_FILENO) == 1)
             progress_.emplace([](std::string_view text) { writeAllTo(STDERR_FILENO, text); },
                               ProgressClock::now());
@@ -93,10 +95,14 @@ public:
             } catch (const std::bad_alloc&) {
                 raiseError(error::kOutOfMemory);
             }
+        } catch (const FileError& failed) {
+            const FileFailure& failure = failed.failure();
+            say(errorLine(failure.name, failure.error, failure.systemError));
+            return 1;
         } catch (const ProgramEnd& end) {
             if (progress_) progress_->erase();
             if (end.way() == ProgramEnd::Way::Signal) return 128 + end.code();
-            say(errorLine(blamedName(), end.code(), blamedReason()));
+            say(errorLine({}, end.code(), 0));
             return 1;
         } catch (const Refusal& refusal) {
             if (progress_) progress_->erase();
@@ -110,12 +116,12 @@ private:
         openFiles();
         if (spooling_) copyStandardInput();
         splitForward();
-        const std::uint64_t pages = state_.formFeeds + (state_.endsInsidePage ? 1 : 0);
+        const std::uint64_t pages = tally_.pages();
         const bool padded = request_.pad && pages % 2 == 1;
         if (request_.reverseEven) {
             beginPhase(static_cast<std::uint64_t>(files_.position(kEven)) + (padded ? 1 : 0));
             writeEvenPagesReversed({files_, files_.position(kDocument), pages,
-                                    state_.endsInsidePage, reversed_, request_.pad},
+                                    tally_.endsInsidePage, reversed_, request_.pad},
                                    [this] { showProgress(reversed_.position(kEven)); });
         } else if (padded) {
             files_.writeByte(kEven, kFormFeed);
@@ -125,16 +131,16 @@ private:
         if (progress_) progress_->erase();
         if (request_.quiet) return;
         say(summaryLine(documentShown_, request_.odd, request_.even, {pages, padded}));
-        if (pages > 0 && state_.formFeeds == 0) say(noFormFeedLine(documentShown_, request_.odd));
+        if (pages > 0 && tally_.formFeeds == 0) say(noFormFeedLine(documentShown_, request_.odd));
     }
 
     void openFiles() {
-        fallbackName_ = documentShown_;
         if (request_.document == kStandardInputName) {
             const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-            if (input < 0) raiseError(errorForErrno(FileStep::Open, errno));
+            if (input < 0) failToOpen(kDocument, documentShown_, FileStep::Open, errno);
             spooling_ = request_.reverseEven;
-            (spooling_ ? spool_ : files_).adoptDescriptor(kDocument, input, Reading::InOrder);
+            (spooling_ ? spool_ : files_)
+                .adoptDescriptor(kDocument, input, Reading::InOrder, documentShown_);
             total_ = standardInputLeft();
         } else {
             requireExisting(request_.document);
@@ -167,12 +173,12 @@ private:
         spoolName_ = directory != nullptr && *directory != '\0' ? directory : "/tmp";
         if (spoolName_.back() != '/') spoolName_ += '/';
         spoolName_ += "morvane-XXXXXX";
-        fallbackName_ = spoolName_;
+        const std::string pattern = spoolName_;
         const int fd = ::mkostemp(spoolName_.data(), O_CLOEXEC);
-        if (fd < 0) raiseError(errorForErrno(FileStep::Create, errno));
+        if (fd < 0) failToOpen(kSpoolCopy, pattern, FileStep::Create, errno);
         ::unlink(spoolName_.c_str());
         spoolName_ += " (the copy of standard input)";
-        spool_.adoptDescriptor(kSpoolCopy, fd, Reading::AtPositions);
+        spool_.adoptDescriptor(kSpoolCopy, fd, Reading::AtPositions, spoolName_);
 
         beginPhase(total_);
         const AlignedBytes block(kSpoolBlock);
@@ -182,24 +188,32 @@ private:
             if (got == 0) break;
             const RunOutcome outcome =
                 spool_.writeRun(kSpoolCopy, std::span<const std::uint8_t>(block.data(), got));
-            if (outcome.error != 0) spool_.failWrite(kSpoolCopy, outcome.error);
+            if (outcome.failure) spool_.failWrite(*outcome.failure);
             showProgress(static_cast<std::uint64_t>(spool_.position(kDocument)));
             checkTermination();
         }
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) raiseError(errorForErrno(FileStep::Open, errno));
-        files_.adoptDescriptor(kDocument, copy, Reading::AtPositions);
+        if (copy < 0) failToOpen(kDocument, documentShown_, FileStep::Open, errno);
+        files_.adoptDescriptor(kDocument, copy, Reading::AtPositions, documentShown_);
         total_ = static_cast<std::uint64_t>(spool_.position(kSpoolCopy));
         spool_.closeSlot(kDocument);
         spool_.closeSlot(kSpoolCopy);
     }
 
     void splitForward() {
-        fallbackName_ = {};
         beginPhase(total_);
-        splitPages(files_, screen_, state_, [this] {
-            showProgress(static_cast<std::uint64_t>(files_.position(kDocument)));
-        });
+        splitterFor(DocumentFormat::FormFeed)(files_, *this, tally_);
+    }
+
+    // The split's reports: the count is the splitter's, the line follows the document's bytes.
+    void pageBreaks(std::size_t) override {}
+    void blockDone(std::int64_t position, std::size_t) override {
+        showProgress(static_cast<std::uint64_t>(position));
+    }
+
+    [[noreturn]] static void failToOpen(int slot, const std::string& name, FileStep step,
+                                        int systemError) {
+        raiseFailure({slot, step, systemError, errorForErrno(step, systemError), name});
     }
 
     void closeFiles() {
@@ -220,25 +234,6 @@ private:
         writeAllTo(STDERR_FILENO, line);
     }
 
-    // The name of the file whose operation failed, as the user gave it.
-    std::string blamedName() const {
-        if (const int slot = spool_.lastFailure().slot; slot != 0)
-            return slot == kDocument ? std::string(kStandardInputShown) : spoolName_;
-        if (const int slot = reversed_.lastFailure().slot; slot != 0) return request_.even;
-        switch (files_.lastFailure().slot) {
-            case kDocument: return documentShown_;
-            case kOdd: return request_.odd;
-            case kEven: return request_.reverseEven ? std::string(kDiscarded) : request_.even;
-            default: return fallbackName_;
-        }
-    }
-
-    int blamedReason() const {
-        for (const FileSlots* slots : {&spool_, &reversed_, &files_})
-            if (slots->lastFailure().slot != 0) return slots->lastFailure().systemError;
-        return 0;
-    }
-
     const SplitRequest& request_;
     std::string documentShown_;
     FileSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
@@ -246,10 +241,8 @@ private:
     FileSlots spool_{realSystemCalls(), kNoPositionLimit};     // standard input and its copy
     bool spooling_ = false;
     std::string spoolName_;
-    std::string fallbackName_;
     std::optional<std::uint64_t> total_;
-    TextScreen screen_;  // the split's progress rows, which nobody sees here
-    SplitState state_;
+    PageTally tally_;
     std::optional<ProgressLine> progress_;
 };
 

@@ -4,24 +4,17 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "files/file_slots.hpp"
+#include "files/slot_numbers.hpp"
+#include "flow/progress_rows.hpp"
 #include "flow/screen_layouts.hpp"
 #include "flow/screen_texts.hpp"
 #include "flow/upper_casing.hpp"
 #include "input/answers.hpp"
 #include "sound/program_tunes.hpp"
 #include "sound/tunes.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 
 namespace morvane {
-
-namespace {
-
-constexpr int kDocumentSlot = 1;
-constexpr int kOddSlot = slotOf(Output::Odd);
-constexpr int kEvenSlot = slotOf(Output::Even);
-
-}  // namespace
 
 void mainSequence(MainSequenceServices& services) {
     TextScreen& screen = services.screen;
@@ -82,8 +75,8 @@ void mainSequence(MainSequenceServices& services) {
     drawProgressScreen(screen, sourceName, split.oddName, split.pageCounter);
     // On the terminal before the first read, however long that read takes.
     if (services.frame) services.frame();
-    // The split names its own places, one per step that can fail.
-    splitPages(slots, screen, split, services.busyFrame);
+    // A failing file operation carries its own place.
+    splitShowingProgress(slots, screen, split, services.busyFrame);
 
     atPlace(Place::CloseDocument);
     slots.closeSlot(kDocumentSlot);

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "flow/progress_texts.hpp"
 #include "flow/screen_texts.hpp"
 #include "screen/text_screen.hpp"
-#include "split/progress_texts.hpp"
 
 namespace morvane {
 

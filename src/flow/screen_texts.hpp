@@ -76,8 +76,8 @@ inline constexpr std::string_view kEvenPrompt = "Name for file to contain even p
 inline constexpr std::string_view kProgressHeading = "MORVANE v1.1";
 inline constexpr std::string_view kProcessing = "Processing - ";
 inline constexpr std::string_view kPleaseBePatient = "Please be patient.";
-// "Output to - " and "Now writing page # " are shared with the split's refresh of rows 10 and 11:
-// split/progress_texts.hpp.
+// "Output to - " and "Now writing page # " are shared with the refresh of rows 10 and 11 at every
+// page break: flow/progress_texts.hpp.
 
 // Farewell screen.
 inline constexpr std::string_view kThanks = "Thanks for using ";

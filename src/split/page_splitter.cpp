@@ -9,48 +9,40 @@
 #include <utility>
 
 #include "errors/error_numbers.hpp"
-#include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
-#include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_breaks.hpp"
-#include "split/progress_texts.hpp"
+#include "files/file_failure.hpp"
+#include "files/file_slots.hpp"
+#include "files/slot_numbers.hpp"
+#include "split/form_feed.hpp"
 #include "split/split_buffers.hpp"
 
 namespace morvane {
 
 namespace {
 
-constexpr int kDocument = 1;
-constexpr int kOdd = slotOf(Output::Odd);
-constexpr int kEven = slotOf(Output::Even);
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::string_view kBlanks =
-    "                                                                                ";
+constexpr int kOdd = kOddSlot;
+constexpr int kEven = kEvenSlot;
 
-Place writePlace(int slot) { return slot == kOdd ? Place::SplitWriteOdd : Place::SplitWriteEven; }
 int otherOutput(int slot) { return slot == kOdd ? kEven : kOdd; }
 
-// Where the writes of a block stopped: the byte of the block that could not be written, the slot
-// it was going to, and the error it met.
+// Where the writes of a block stopped: the byte of the block that could not be written, and what
+// its write met.
 struct Failure {
     std::size_t at;
-    int slot;
-    std::uint16_t error;
+    FileFailure met;
 };
 
 // The document is read a block at a time and cut into pages in memory; each output's share of a
 // block goes to its file in one gathered write. Page breaks are shown once the bytes before them
-// are in their files, so an error leaves the files and the screen where byte-at-a-time copying
+// are in their files, so an error leaves the files and the count where byte-at-a-time copying
 // would.
 class BlockSplitter {
 public:
     static constexpr std::size_t kBlockSize = SplitBuffers::kBlockSize;
 
-    BlockSplitter(FileSlots& slots, TextScreen& screen, SplitState& state,
-                  const std::function<void()>& busyFrame)
-        : slots_(slots), screen_(screen), state_(state), busyFrame_(busyFrame) {
+    BlockSplitter(FileSlots& slots, SplitEvents& events, PageTally& tally)
+        : slots_(slots), events_(events), tally_(tally) {
         for (int slot : {kOdd, kEven}) {
             Share& share = shareOf(slot);
             share.staging = buffers_.staging(slot);
@@ -64,25 +56,18 @@ public:
         std::uint8_t* const block = buffers_.block();
         for (;;) {
             atPlace(Place::SplitRead);
-            const std::size_t size = slots_.readBlock(kDocument, std::span(block, kBlockSize));
+            const std::size_t size = slots_.readBlock(kDocumentSlot, std::span(block, kBlockSize));
             if (size == 0) break;
             cutIntoPages(size);
             const std::optional<Failure> failure = outputsShareFile ? writeInOrder() : writeBoth();
             if (failure) {
-                atPlace(Place::SplitRefresh);
-                const std::size_t breaks = pageBreaksBefore(failure->at);
-                showPageBreaks(screen_, state_, breaks);
-                state_.formFeeds += breaks;
-                atPlace(writePlace(failure->slot));
-                slots_.failWrite(failure->slot, failure->error);
+                tellPageBreaks(pageBreaksBefore(failure->at));
+                slots_.failWrite(failure->met);
             }
-            atPlace(Place::SplitRefresh);
             // Every page of the block ends with a form feed but perhaps the last.
-            state_.endsInsidePage = block[size - 1] != kFormFeed;
-            const std::size_t breaks = pages_ - (state_.endsInsidePage ? 1 : 0);
-            showPageBreaks(screen_, state_, breaks);
-            state_.formFeeds += breaks;
-            if (busyFrame_) busyFrame_();
+            tally_.endsInsidePage = block[size - 1] != kFormFeed;
+            tellPageBreaks(pages_ - (tally_.endsInsidePage ? 1 : 0));
+            events_.blockDone(slots_.position(kDocumentSlot), size);
             checkTermination();
         }
         atPlace(Place::SplitCut);
@@ -105,6 +90,14 @@ private:
         bool canTakeBack = false;
     };
 
+    void tellPageBreaks(std::size_t breaks) {
+        // The breaks alternate the outputs: the block after them starts on the other one when
+        // their count is odd.
+        if (breaks % 2 == 1) current_ = otherOutput(current_);
+        tally_.formFeeds += breaks;
+        events_.pageBreaks(breaks);
+    }
+
     Share& shareOf(int slot) { return slot == kOdd ? odd_ : even_; }
     const Share& shareOf(int slot) const { return slot == kOdd ? odd_ : even_; }
 
@@ -115,7 +108,7 @@ private:
         std::uint32_t* const ends = buffers_.pageEnds();
         pages_ = 0;
         size_ = size;
-        firstSlot_ = slotOf(state_.currentTag);
+        firstSlot_ = current_;
         for (Share* share : {&odd_, &even_}) {
             share->pieceCount = 0;
             share->size = 0;
@@ -202,9 +195,10 @@ private:
         for (std::size_t page = 0; page < pages_; ++page) {
             const int slot = slotOfPage(page);
             const std::size_t start = pageStart(page);
-            const RunOutcome outcome = slots_.writeRun(
+            RunOutcome outcome = slots_.writeRun(
                 slot, std::span<const std::uint8_t>(block + start, pageEnd(page) - start));
-            if (outcome.error != 0) return Failure{start + outcome.written, slot, outcome.error};
+            if (outcome.failure)
+                return Failure{start + outcome.written, std::move(*outcome.failure)};
         }
         return std::nullopt;
     }
@@ -218,21 +212,21 @@ private:
         const int second = otherOutput(first);
         if (!rememberBeforeWriting(first) || !rememberBeforeWriting(second)) return writeInOrder();
 
-        const RunOutcome firstOutcome = writeShare(first, shareOf(first).size);
+        RunOutcome firstOutcome = writeShare(first, shareOf(first).size);
         std::size_t secondLimit = shareOf(second).size;
         std::optional<Failure> failure;
-        if (firstOutcome.error != 0) {
+        if (firstOutcome.failure) {
             const std::size_t at = blockByteOf(first, firstOutcome.written);
-            failure = Failure{at, first, firstOutcome.error};
+            failure = Failure{at, std::move(*firstOutcome.failure)};
             secondLimit = shareBefore(second, at);
         }
-        const RunOutcome secondOutcome = writeShare(second, secondLimit);
-        if (secondOutcome.error != 0)
-            failure =
-                Failure{blockByteOf(second, secondOutcome.written), second, secondOutcome.error};
+        RunOutcome secondOutcome = writeShare(second, secondLimit);
+        if (secondOutcome.failure)
+            failure = Failure{blockByteOf(second, secondOutcome.written),
+                              std::move(*secondOutcome.failure)};
         if (!failure) return std::nullopt;
 
-        if (failure->error == error::kDiskFull) {
+        if (failure->met.error == error::kDiskFull) {
             // Both files may draw on one disk's free space, which the first write may have taken
             // for pages that come after the second file's. Both go back to the block's start, and
             // the block goes out again in the order of the document: the disk then fills at the
@@ -247,7 +241,7 @@ private:
             }
             return writeInOrder();
         }
-        if (failure->slot == second)
+        if (failure->met.slot == second)
             if (const auto takeBackFailure =
                     takeBack(first, shareBefore(first, failure->at), *failure))
                 return takeBackFailure;
@@ -264,14 +258,14 @@ private:
         const std::int64_t end = share.start + static_cast<std::int64_t>(share.size);
         const std::int64_t overlap = std::min(end, share.oldLength) - share.start;
         if (share.canTakeBack && overlap > 0)
-            share.canTakeBack = slots_.readAt(
+            share.canTakeBack = !slots_.readAt(
                 slot, share.start, std::span(share.old, static_cast<std::size_t>(overlap)));
         return share.canTakeBack;
     }
 
     // Puts the slot's file back as it was after its first `keep` bytes of this block. A take-back
     // that fails leaves bytes in the file that byte-at-a-time copying would not have written:
-    // that is what gets reported, at the place of the write that failed.
+    // that is what gets reported, as a failure of the write that failed.
     std::optional<Failure> takeBack(int slot, std::size_t keep, const Failure& failed) {
         const Share& share = shareOf(slot);
         const std::int64_t from = share.start + static_cast<std::int64_t>(keep);
@@ -279,24 +273,32 @@ private:
         if (from >= to) return std::nullopt;
         // The cut first: on a full disk it frees what the put-back may need.
         if (to > share.oldLength)
-            if (const std::uint16_t error =
-                    slots_.truncateTo(slot, std::max(from, share.oldLength)))
-                return Failure{failed.at, failed.slot, error};
+            if (auto met = slots_.truncateTo(slot, std::max(from, share.oldLength)))
+                return asFailedWrite(failed, *met);
         const std::int64_t restoredEnd = std::min(to, share.oldLength);
         if (restoredEnd > from)
-            if (const std::uint16_t error = slots_.writeAt(
+            if (auto met = slots_.writeAt(
                     slot, from,
                     std::span<const std::uint8_t>(share.old + (from - share.start),
                                                   static_cast<std::size_t>(restoredEnd - from))))
-                return Failure{failed.at, failed.slot, error};
+                return asFailedWrite(failed, *met);
         slots_.setPosition(slot, from);
         return std::nullopt;
     }
 
+    // What a failed take-back met, told as the failed write's own failure: the same file, step
+    // and place, with the error and reason that the take-back met.
+    static Failure asFailedWrite(const Failure& failed, const FileFailure& met) {
+        FileFailure told = failed.met;
+        told.error = met.error;
+        told.systemError = met.systemError;
+        return Failure{failed.at, std::move(told)};
+    }
+
     FileSlots& slots_;
-    TextScreen& screen_;
-    SplitState& state_;
-    const std::function<void()>& busyFrame_;
+    SplitEvents& events_;
+    PageTally& tally_;
+    int current_ = kOdd;  // the output that the block's first page goes to
 
     SplitBuffers buffers_;
     Share odd_;
@@ -308,30 +310,10 @@ private:
 
 }  // namespace
 
-void splitPages(FileSlots& slots, TextScreen& screen, SplitState& state,
-                const std::function<void()>& busyFrame) {
+void splitPages(FileSlots& slots, SplitEvents& events, PageTally& tally) {
     atPlace(Place::SplitBuffers);
-    BlockSplitter splitter(slots, screen, state, busyFrame);
+    BlockSplitter splitter(slots, events, tally);
     splitter.run();
-}
-
-void refreshProgress(TextScreen& screen, SplitState& state) {
-    screen.moveCursor(10, 25);
-    screen.printItem(kOutputToText);
-    screen.printItem(state.currentTag == Output::Odd ? state.oddName : state.evenName);
-    // Nothing of a longer name shown before may stay on the row.
-    if (const int column = screen.cursorColumn(); column <= TextScreen::kColumns)
-        screen.putText(
-            kBlanks.substr(0, static_cast<std::size_t>(TextScreen::kColumns + 1 - column)));
-    screen.endLine();
-    screen.moveCursor(11, 25);
-    screen.setColours(11, 0);
-    screen.printItem(kNowWritingText);
-    screen.printInteger(state.pageCounter);
-    screen.endLine();
-    // Past 32767 the counter wraps to -32768, as a 16-bit count does.
-    state.pageCounter =
-        static_cast<std::int16_t>(static_cast<std::uint16_t>(state.pageCounter) + 1u);
 }
 
 }  // namespace morvane

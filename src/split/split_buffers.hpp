@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "split/aligned_bytes.hpp"
+#include "files/aligned_bytes.hpp"
 #include "split/output.hpp"
 
 namespace morvane {

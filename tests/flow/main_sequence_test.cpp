@@ -18,12 +18,12 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "files/file_slots.hpp"
+#include "files/system_calls.hpp"
 #include "flow_doubles.hpp"
 #include "input/prompted_input.hpp"
 #include "screen/text_screen.hpp"
 #include "screen_picture.hpp"
-#include "split/file_slots.hpp"
-#include "split/system_calls.hpp"
 #include "support/scripted_keyboard.hpp"
 
 namespace morvane {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "errors/program_end.hpp"
+#include "files/file_slots.hpp"
 #include "screen/code_page_437.hpp"
-#include "split/file_slots.hpp"
 
 namespace {
 

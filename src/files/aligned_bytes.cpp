@@ -1,4 +1,4 @@
-#include "split/aligned_bytes.hpp"
+#include "files/aligned_bytes.hpp"
 
 #include <sys/mman.h>
 

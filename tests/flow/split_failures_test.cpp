@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "errors/program_end.hpp"
-#include "failing_calls.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
+#include "support/failing_calls.hpp"
 
 namespace morvane {
 namespace {
@@ -212,7 +212,7 @@ TEST(SplitRetries, ShortAndInterruptedWritesLoseNothing) {
     slots.openSlot(3, dir.file("even"));
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
-    splitPages(slots, screen, state, {});
+    splitShowingProgress(slots, screen, state, {});
     EXPECT_EQ(failing.interruptions, 0);
     EXPECT_TRUE(readFile(dir.file("odd")) == model.files["odd"]);
     EXPECT_TRUE(readFile(dir.file("even")) == model.files["even"]);
@@ -244,7 +244,7 @@ TEST(GatheredWrite, ManyPiecesReachTheFileInOrderUpToTheFailure) {
         const std::size_t expected =
             budget < 0 ? source.size() - 10 : static_cast<std::size_t>(budget);
         EXPECT_EQ(outcome.written, expected);
-        EXPECT_EQ(outcome.error, budget < 0 ? 0 : 61);
+        EXPECT_EQ(outcome.failure ? outcome.failure->error : 0, budget < 0 ? 0 : 61);
         EXPECT_EQ(slots.position(2), static_cast<std::int64_t>(expected));
         slots.closeSlot(2);
         EXPECT_TRUE(readFile(dir.file("out")) == source.substr(0, expected));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "split/system_calls.hpp"
+#include "files/system_calls.hpp"
 
 namespace morvane::testing {
 

@@ -1,12 +1,12 @@
-#include "split/page_breaks.hpp"
+#include "flow/page_breaks.hpp"
 
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
-#include "split/page_splitter.hpp"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "split/file_errors.hpp"
+#include "files/file_errors.hpp"
 
 #include <cerrno>
 #include <iterator>

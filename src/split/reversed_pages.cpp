@@ -1,4 +1,4 @@
-#include "cli/reversed_pages.hpp"
+#include "split/reversed_pages.hpp"
 
 #include <sys/uio.h>
 
@@ -10,17 +10,15 @@
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
-#include "split/aligned_bytes.hpp"
-#include "split/file_slots.hpp"
-#include "split/output.hpp"
+#include "files/aligned_bytes.hpp"
+#include "files/file_slots.hpp"
+#include "files/slot_numbers.hpp"
+#include "split/form_feed.hpp"
 
 namespace morvane {
 
 namespace {
 
-constexpr int kDocumentSlot = 1;
-constexpr int kEvenSlot = slotOf(Output::Even);
-constexpr std::uint8_t kFormFeed = 12;
 constexpr std::size_t kBlockSize = 256 * 1024;
 // Pieces gathered before they are written, within what one pwritev takes.
 constexpr std::size_t kGathered = 1024;
@@ -82,7 +80,7 @@ private:
         for (std::size_t got = 0; got < into.size();) {
             const std::size_t now = job_.document.readBlock(kDocumentSlot, into.subspan(got));
             // The document has become shorter since the forward pass read it.
-            if (now == 0) raiseError(error::kInputPastEnd);
+            if (now == 0) job_.document.fail(kDocumentSlot, FileStep::Read, error::kInputPastEnd);
             got += now;
         }
     }
@@ -116,14 +114,14 @@ private:
     void flush() {
         if (pieces_.empty()) return;
         const RunOutcome outcome = job_.even.writeGathered(kEvenSlot, pieces_, gatheredSize_);
-        if (outcome.error != 0) job_.even.failWrite(kEvenSlot, outcome.error);
+        if (outcome.failure) job_.even.failWrite(*outcome.failure);
         pieces_.clear();
         gatheredSize_ = 0;
     }
 
     void write(std::span<const std::uint8_t> bytes) {
         const RunOutcome outcome = job_.even.writeRun(kEvenSlot, bytes);
-        if (outcome.error != 0) job_.even.failWrite(kEvenSlot, outcome.error);
+        if (outcome.failure) job_.even.failWrite(*outcome.failure);
     }
 
     // Between blocks, with everything before written: the place where a signal may end it.

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "errors/program_end.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 
 namespace morvane::testing {
 namespace {
@@ -31,7 +31,7 @@ int runDriverSplit(const std::string& names) {
         slots.openSlot(2, names.substr(first + 1, second - first - 1));
         slots.openSlot(3, names.substr(second + 1));
         TextScreen screen;
-        splitPages(slots, screen, state, {});
+        splitShowingProgress(slots, screen, state, {});
     } catch (const ProgramEnd& end) {
         error = end.code();
         place = end.where().offset;

@@ -18,10 +18,10 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
 
 namespace morvane {
@@ -105,7 +105,7 @@ TmpfsEnd splitOntoFullTmpfs(const std::string& document, const TempDir& dir) {
                 slots.openSlot(2, splitDir + "/odd");
                 slots.openSlot(3, splitDir + "/even");
                 TextScreen screen;
-                splitPages(slots, screen, state, {});
+                splitShowingProgress(slots, screen, state, {});
             } catch (const ProgramEnd& caught) {
                 end.splitError = caught.code();
                 end.splitPlace = caught.where().offset;

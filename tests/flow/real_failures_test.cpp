@@ -18,9 +18,9 @@
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 #include "split/split_buffers.hpp"
 #include "split_fixture.hpp"
 #include "support/needs.hpp"
@@ -66,7 +66,7 @@ SplitEnd splitAsUnprivilegedUser(const std::string& doc, const std::string& odd,
             slots.openSlot(2, odd);
             slots.openSlot(3, even);
             TextScreen screen;
-            splitPages(slots, screen, state, {});
+            splitShowingProgress(slots, screen, state, {});
         } catch (const ProgramEnd& caught) {
             end.error = caught.code();
             end.place = caught.where().offset;
@@ -155,7 +155,7 @@ TEST(SplitOnSignal, EndsAfterTheBlockInHandWithItsBytesWritten) {
             slots.openSlot(2, dir.file("odd"));
             slots.openSlot(3, dir.file("even"));
             TextScreen screen;
-            splitPages(slots, screen, state, {});
+            splitShowingProgress(slots, screen, state, {});
         } catch (const ProgramEnd& end) {
             if (end.way() == ProgramEnd::Way::Signal && end.code() == SIGTERM &&
                 state.pageCounter == 2)
@@ -205,7 +205,7 @@ TEST(SplitMemory, MissingIsOutOfMemoryAtItsOwnPlace) {
             const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + kBlock),
                                RLIM_INFINITY};
             if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(102);
-            splitPages(slots, screen, state, {});
+            splitShowingProgress(slots, screen, state, {});
         } catch (const ProgramEnd& caught) {
             end.error = caught.code();
             end.place = caught.where().offset;

@@ -1,4 +1,4 @@
-#include "split/system_calls.hpp"
+#include "files/system_calls.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "split/system_calls.hpp"
+#include "files/system_calls.hpp"
 
 namespace morvane {
 

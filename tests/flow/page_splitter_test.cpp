@@ -1,4 +1,4 @@
-#include "split/page_splitter.hpp"
+#include "flow/progress_rows.hpp"
 #include "split/split_buffers.hpp"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "errors/program_end.hpp"
+#include "files/file_slots.hpp"
 #include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
 #include "split_fixture.hpp"
 
 namespace morvane {
@@ -125,7 +125,7 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     slots.openSlot(2, dir.file(model.slotFile[2]));
     slots.openSlot(3, dir.file(model.slotFile[3]));
     int frames = 0;
-    splitPages(slots, screen, state, [&] { ++frames; });
+    splitShowingProgress(slots, screen, state, [&] { ++frames; });
 
     for (const auto& [key, bytes] : model.files) {
         const std::string onDisk = readFile(dir.file(key));
@@ -137,8 +137,8 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
     EXPECT_EQ(state.currentTag, modelState.currentTag);
     const auto formFeeds =
         static_cast<std::uint64_t>(std::count(document.begin(), document.end(), '\f'));
-    EXPECT_EQ(state.formFeeds, formFeeds);
-    EXPECT_EQ(state.endsInsidePage, !document.empty() && document.back() != '\f');
+    EXPECT_EQ(state.tally.formFeeds, formFeeds);
+    EXPECT_EQ(state.tally.endsInsidePage, !document.empty() && document.back() != '\f');
     // One busy frame for each block read.
     constexpr std::size_t kBlock = SplitBuffers::kBlockSize;
     EXPECT_EQ(frames, static_cast<int>((document.size() + kBlock - 1) / kBlock));
@@ -184,14 +184,14 @@ TEST_P(ProgressRows, ShowTheFileNowWrittenAndThePageCount) {
     slots.openSlot(1, dir.file("doc"));
     slots.openSlot(2, dir.file("odd"));
     slots.openSlot(3, dir.file("even"));
-    splitPages(slots, screen, state, {});
+    splitShowingProgress(slots, screen, state, {});
 
     EXPECT_EQ(rowText(screen, 10),
               std::string(24, ' ') + c.row10 + std::string(56 - c.row10.size(), ' '));
     for (int column = 25; column <= 80; ++column)
-        EXPECT_EQ(screen.cell(10, column).attribute,
-                  column < 25 + static_cast<int>(c.row10.size()) ? c.row10Attribute
-                                                                 : c.restOfRow10Attribute)
+        EXPECT_EQ(screen.cell(10, column).attribute, column < 25 + static_cast<int>(c.row10.size())
+                                                         ? c.row10Attribute
+                                                         : c.restOfRow10Attribute)
             << "row 10, column " << column;
     EXPECT_EQ(rowText(screen, 11).substr(24, c.row11.size()), c.row11);
     for (int column = 25; column < 25 + static_cast<int>(c.row11.size()); ++column)

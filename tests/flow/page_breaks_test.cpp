@@ -1,4 +1,4 @@
-#include "split/page_breaks.hpp"
+#include "flow/page_breaks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
-#include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
 
 namespace morvane {

@@ -1,4 +1,4 @@
-#include "split/file_slots.hpp"
+#include "files/file_slots.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -13,8 +13,8 @@
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
+#include "files/device_names.hpp"
 #include "screen/code_page_437.hpp"
-#include "split/device_names.hpp"
 
 namespace morvane {
 
@@ -55,9 +55,18 @@ FileSlots::~FileSlots() {
         if (slot.fd >= 0) calls_.close(slot.fd);
 }
 
-void FileSlots::fail(int slot, std::uint16_t error, int systemError) {
-    lastFailure_ = {slot, systemError};
-    raiseError(error);
+FileFailure FileSlots::failure(int slot, FileStep step, std::uint16_t error,
+                               int systemError) const {
+    return {slot, step, systemError, error, slots_[index(slot)].name};
+}
+
+void FileSlots::fail(int slot, FileStep step, std::uint16_t error, int systemError) {
+    raiseFailure(failure(slot, step, error, systemError));
+}
+
+void FileSlots::failNamed(int slot, std::string_view name, FileStep step, std::uint16_t error,
+                          int systemError) {
+    raiseFailure({slot, step, systemError, error, std::string(name)});
 }
 
 std::size_t FileSlots::index(int slot) {
@@ -71,24 +80,27 @@ bool FileSlots::isOpen(int slot) const {
 
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) fail(slotNumber, error::kFileAlreadyOpen);
-    if (name.empty()) fail(slotNumber, error::kBadFileNameOrNumber);
+    const auto refuse = [&](FileStep step, std::uint16_t error, int systemError = 0) {
+        failNamed(slotNumber, name, step, error, systemError);
+    };
+    if (slot.fd >= 0) refuse(FileStep::Open, error::kFileAlreadyOpen);
+    if (name.empty()) refuse(FileStep::Open, error::kBadFileNameOrNumber);
     if (naming == Naming::AsTyped) {
         if (auto device = deviceNameOf(name))
-            fail(slotNumber, deviceOpenError(*device, name, calls_));
-        if (nameHasForbiddenBytes(name)) fail(slotNumber, error::kBadFileName);
+            refuse(FileStep::Open, deviceOpenError(*device, name, calls_));
+        if (nameHasForbiddenBytes(name)) refuse(FileStep::Open, error::kBadFileName);
     } else if (name.find('\0') != std::string_view::npos) {
-        fail(slotNumber, error::kBadFileName);
+        refuse(FileStep::Open, error::kBadFileName);
     }
     const std::string path =
         naming == Naming::AsTyped ? cp437::textToUtf8(name) : std::string(name);
-    if (nameTooLong(path)) fail(slotNumber, error::kBadFileName);
+    if (nameTooLong(path)) refuse(FileStep::Open, error::kBadFileName);
 
     Slot opened;
     int fd = calls_.open(path.c_str(), O_RDWR | kOpenFlags, 0);
     if (fd < 0 && errno == ENOENT) {
         fd = calls_.open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
-        if (fd < 0) fail(slotNumber, errorForErrno(FileStep::Create, errno), errno);
+        if (fd < 0) refuse(FileStep::Create, errorForErrno(FileStep::Create, errno), errno);
     }
     if (fd < 0 && refusalAllowsLessAccess(errno)) {
         opened.writeRefusal = 0;
@@ -101,13 +113,13 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
             fd = calls_.open(path.c_str(), O_RDONLY | kOpenFlags, 0);
         }
     }
-    if (fd < 0) fail(slotNumber, errorForErrno(FileStep::Open, errno), errno);
+    if (fd < 0) refuse(FileStep::Open, errorForErrno(FileStep::Open, errno), errno);
 
     struct stat info {};
     if (calls_.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int why = S_ISDIR(info.st_mode) ? EISDIR : errno;
         calls_.close(fd);
-        fail(slotNumber, errorForErrno(FileStep::Open, why), why);
+        refuse(FileStep::Open, errorForErrno(FileStep::Open, why), why);
     }
     if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -116,17 +128,18 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     opened.device = info.st_dev;
     opened.inode = info.st_ino;
     opened.knownLength = opened.regular ? static_cast<std::int64_t>(info.st_size) : 0;
-    slot = opened;
+    opened.name = name;
+    slot = std::move(opened);
 }
 
-void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading) {
+void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::string_view name) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) fail(slotNumber, error::kFileAlreadyOpen);
+    if (slot.fd >= 0) failNamed(slotNumber, name, FileStep::Open, error::kFileAlreadyOpen);
     struct stat info {};
     if (calls_.fstat(fd, &info) != 0) {
         const int why = errno;
         calls_.close(fd);
-        fail(slotNumber, errorForErrno(FileStep::Open, why), why);
+        failNamed(slotNumber, name, FileStep::Open, errorForErrno(FileStep::Open, why), why);
     }
     Slot adopted;
     adopted.fd = fd;
@@ -135,24 +148,27 @@ void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading) {
     adopted.inode = info.st_ino;
     adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
     adopted.inOrder = reading == Reading::InOrder;
-    slot = adopted;
+    adopted.name = name;
+    slot = std::move(adopted);
 }
 
-std::uint16_t FileSlots::transferError(const Slot& slot, FileStep step, int errnoValue) const {
+FileFailure FileSlots::transferFailure(int slotNumber, FileStep step, int errnoValue) const {
+    const Slot& slot = slots_[index(slotNumber)];
     // A write on a slot that could only be opened for reading fails for the reason the writing
     // access was refused: a read-only file system is 70, a file without write permission 75.
+    std::uint16_t error = errorForErrno(step, errnoValue);
     if (errnoValue == EBADF) {
         if (step == FileStep::Write && slot.writeRefusal != 0)
-            return errorForErrno(FileStep::Open, slot.writeRefusal);
+            error = errorForErrno(FileStep::Open, slot.writeRefusal);
         if (step == FileStep::Read && slot.readRefusal != 0)
-            return errorForErrno(FileStep::Open, slot.readRefusal);
+            error = errorForErrno(FileStep::Open, slot.readRefusal);
     }
-    return errorForErrno(step, errnoValue);
+    return failure(slotNumber, step, error, errnoValue);
 }
 
 std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0) fail(slotNumber, error::kBadFileNameOrNumber);
+    if (slot.fd < 0) fail(slotNumber, FileStep::Read, error::kBadFileNameOrNumber);
     if (into.empty()) return 0;
     const std::int64_t room = lastPosition_ - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
@@ -174,14 +190,14 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
                 pollfd readable{slot.fd, POLLIN, 0};
                 if (::poll(&readable, 1, -1) < 0) {
                     if (errno != EINTR)
-                        fail(slotNumber, transferError(slot, FileStep::Read, errno), errno);
+                        raiseFailure(transferFailure(slotNumber, FileStep::Read, errno));
                     checkTermination();
                 }
                 continue;
             }
-            fail(slotNumber, transferError(slot, FileStep::Read, errno), errno);
+            raiseFailure(transferFailure(slotNumber, FileStep::Read, errno));
         }
-        if (got > 0 && room <= 0) fail(slotNumber, error::kBadRecordNumber);
+        if (got > 0 && room <= 0) fail(slotNumber, FileStep::Read, error::kBadRecordNumber);
         slot.position += got;
         return static_cast<std::size_t>(got);
     }
@@ -197,7 +213,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
     if (slot.fd < 0) {
-        outcome.error = error::kBadFileNameOrNumber;
+        outcome.failure = failure(slotNumber, FileStep::Write, error::kBadFileNameOrNumber);
         return outcome;
     }
     const std::int64_t room = std::max<std::int64_t>(0, lastPosition_ - slot.position);
@@ -225,13 +241,11 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
             calls_.pwritev(slot.fd, batch.data(), count, static_cast<off_t>(slot.position));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
-            outcome.error = transferError(slot, FileStep::Write, errno);
-            lastFailure_ = {slotNumber, errno};
+            outcome.failure = transferFailure(slotNumber, FileStep::Write, errno);
             return outcome;
         }
         if (put == 0) {
-            outcome.error = error::kDiskFull;
-            lastFailure_ = {slotNumber, 0};
+            outcome.failure = failure(slotNumber, FileStep::Write, error::kDiskFull);
             return outcome;
         }
         outcome.written += static_cast<std::size_t>(put);
@@ -250,22 +264,19 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
             }
         }
     }
-    if (allowed < limit) {
-        outcome.error = error::kBadRecordNumber;
-        lastFailure_ = {slotNumber, 0};
-    }
+    if (allowed < limit)
+        outcome.failure = failure(slotNumber, FileStep::Write, error::kBadRecordNumber);
     return outcome;
 }
 
-void FileSlots::failWrite(int slotNumber, std::uint16_t error) {
-    if (error == error::kDiskFull && isOpen(slotNumber)) {
-        Slot& slot = slots_[index(slotNumber)];
+void FileSlots::failWrite(const FileFailure& failed) {
+    if (failed.error == error::kDiskFull && isOpen(failed.slot)) {
+        Slot& slot = slots_[index(failed.slot)];
         const int fd = slot.fd;
         slot = Slot{};
         calls_.close(fd);  // the full disk is what gets reported
     }
-    if (lastFailure_.slot != slotNumber) lastFailure_ = {slotNumber, 0};
-    raiseError(error);
+    raiseFailure(failed);
 }
 
 std::optional<std::uint8_t> FileSlots::readByte(int slot) {
@@ -276,17 +287,18 @@ std::optional<std::uint8_t> FileSlots::readByte(int slot) {
 
 void FileSlots::writeByte(int slot, std::uint8_t byte) {
     const RunOutcome outcome = writeRun(slot, std::span<const std::uint8_t>(&byte, 1));
-    if (outcome.error != 0) failWrite(slot, outcome.error);
+    if (outcome.failure) failWrite(*outcome.failure);
 }
 
 void FileSlots::closeSlot(int slotNumber) {
     if (!isOpen(slotNumber)) return;
     Slot& slot = slots_[index(slotNumber)];
     const int fd = slot.fd;
+    const std::string name = std::move(slot.name);
     slot = Slot{};
     // Linux frees the descriptor even when close reports EINTR; trying again could close another.
     if (calls_.close(fd) != 0 && errno != EINTR)
-        fail(slotNumber, errorForErrno(FileStep::Close, errno), errno);
+        failNamed(slotNumber, name, FileStep::Close, errorForErrno(FileStep::Close, errno), errno);
 }
 
 void FileSlots::cutAtPosition(int slotNumber) {
@@ -295,7 +307,7 @@ void FileSlots::cutAtPosition(int slotNumber) {
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(slot.position)) == 0) break;
         if (errno == EINTR) continue;
-        fail(slotNumber, transferError(slot, FileStep::Cut, errno), errno);
+        raiseFailure(transferFailure(slotNumber, FileStep::Cut, errno));
     }
     slot.knownLength = slot.position;
 }
@@ -307,7 +319,8 @@ bool FileSlots::sameFile(int slotA, int slotB) const {
     return a.device == b.device && a.inode == b.inode;
 }
 
-bool FileSlots::readAt(int slotNumber, std::int64_t offset, std::span<std::uint8_t> into) {
+std::optional<FileFailure> FileSlots::readAt(int slotNumber, std::int64_t offset,
+                                             std::span<std::uint8_t> into) {
     const Slot& slot = slots_[index(slotNumber)];
     std::size_t done = 0;
     while (done < into.size()) {
@@ -315,14 +328,15 @@ bool FileSlots::readAt(int slotNumber, std::int64_t offset, std::span<std::uint8
             calls_.pread(slot.fd, into.data() + done, into.size() - done,
                          static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got < 0) return transferFailure(slotNumber, FileStep::Read, errno);
+        if (got == 0) return failure(slotNumber, FileStep::Read, error::kInputPastEnd);
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    return std::nullopt;
 }
 
-std::uint16_t FileSlots::writeAt(int slotNumber, std::int64_t offset,
-                                 std::span<const std::uint8_t> bytes) {
+std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offset,
+                                              std::span<const std::uint8_t> bytes) {
     const Slot& slot = slots_[index(slotNumber)];
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -330,21 +344,21 @@ std::uint16_t FileSlots::writeAt(int slotNumber, std::int64_t offset,
         const ssize_t put = calls_.pwritev(
             slot.fd, &piece, 1, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return transferError(slot, FileStep::Write, errno);
-        if (put == 0) return error::kDiskFull;
+        if (put < 0) return transferFailure(slotNumber, FileStep::Write, errno);
+        if (put == 0) return failure(slotNumber, FileStep::Write, error::kDiskFull);
         done += static_cast<std::size_t>(put);
     }
-    return 0;
+    return std::nullopt;
 }
 
-std::uint16_t FileSlots::truncateTo(int slotNumber, std::int64_t length) {
+std::optional<FileFailure> FileSlots::truncateTo(int slotNumber, std::int64_t length) {
     Slot& slot = slots_[index(slotNumber)];
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(length)) == 0) {
             slot.knownLength = length;
-            return 0;
+            return std::nullopt;
         }
-        if (errno != EINTR) return transferError(slot, FileStep::Cut, errno);
+        if (errno != EINTR) return transferFailure(slotNumber, FileStep::Cut, errno);
     }
 }
 

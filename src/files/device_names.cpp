@@ -1,4 +1,4 @@
-#include "split/device_names.hpp"
+#include "files/device_names.hpp"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "errors/error_numbers.hpp"
-#include "split/file_errors.hpp"
+#include "files/file_errors.hpp"
 
 namespace morvane {
 

@@ -23,9 +23,9 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane::testing {
@@ -34,7 +34,7 @@ namespace morvane::testing {
 inline void expectSplitFails(FileSlots& slots, TextScreen& screen, SplitState& state, int error,
                              Place place) {
     try {
-        splitPages(slots, screen, state, {});
+        splitShowingProgress(slots, screen, state, {});
         ADD_FAILURE() << "the split completed";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.code(), error);

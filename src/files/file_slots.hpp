@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "split/file_errors.hpp"
-#include "split/system_calls.hpp"
+#include "files/file_errors.hpp"
+#include "files/file_failure.hpp"
+#include "files/system_calls.hpp"
 
 namespace morvane {
 
@@ -28,18 +30,11 @@ enum class Naming : std::uint8_t { AsTyped, AsPath };
 // terminal, standard input at wherever its offset stands).
 enum class Reading : std::uint8_t { AtPositions, InOrder };
 
-// The slot of the last operation that failed, and the errno behind it (0 when no system call
-// refused: a bad name, a position past the limit, a write that took nothing).
-struct SlotFailure {
-    int slot = 0;
-    int systemError = 0;
-};
-
-// How far a run of bytes got: all of it, or `written` bytes and then the error number that the
-// next byte meets. The slot's position has moved by `written`.
+// How far a run of bytes got: all of it, or `written` bytes and then the failure that the next
+// byte meets. The slot's position has moved by `written`.
 struct RunOutcome {
     std::size_t written = 0;
-    std::uint16_t error = 0;  // 0: every byte went
+    std::optional<FileFailure> failure;  // empty: every byte went
 };
 
 class FileSlots {
@@ -55,8 +50,9 @@ public:
     FileSlots& operator=(const FileSlots&) = delete;
 
     void openSlot(int slot, std::string_view name, Naming naming = Naming::AsTyped);
-    // Puts a descriptor that is already open on a free slot; the slot owns it from then on.
-    void adoptDescriptor(int slot, int fd, Reading reading);
+    // Puts a descriptor that is already open on a free slot; the slot owns it from then on. name:
+    // what a failure on the slot calls the file.
+    void adoptDescriptor(int slot, int fd, Reading reading, std::string_view name = {});
     std::optional<std::uint8_t> readByte(int slot);
     void writeByte(int slot, std::uint8_t byte);
     // Does nothing for a slot that is not open. A failing close frees the slot first, then raises.
@@ -66,13 +62,16 @@ public:
     // What the split moves in bulk. readBlock reads up to into.size() bytes at the slot's position
     // and returns how many came (0 at the end of the file); it raises what readByte would raise
     // for the first byte that cannot be read. writeRun hands every byte to the file system, and
-    // raises nothing: it says how far it got.
+    // raises nothing: it says how far it got and what stopped it.
     std::size_t readBlock(int slot, std::span<std::uint8_t> into);
     RunOutcome writeRun(int slot, std::span<const std::uint8_t> bytes);
     // The same for the first `limit` bytes of pieces that lie apart in memory, in their order.
     RunOutcome writeGathered(int slot, std::span<const iovec> pieces, std::size_t limit);
-    // Raises `error` for a write on the slot; for a full disk the slot is closed first.
-    [[noreturn]] void failWrite(int slot, std::uint16_t error);
+    // Raises a failure that a write met; for a full disk the slot is closed first.
+    [[noreturn]] void failWrite(const FileFailure& failure);
+    // Raises `error` for `step` on the slot, naming its file: for what the callers find wrong
+    // themselves (a document shorter than it was).
+    [[noreturn]] void fail(int slot, FileStep step, std::uint16_t error, int systemError = 0);
     // Cuts the slot's file at its position when it is a regular file opened with write access.
     void cutAtPosition(int slot);
 
@@ -82,14 +81,14 @@ public:
     // The file's length as far as this program knows it: at the opening, grown by its writes.
     std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
     bool sameFile(int slotA, int slotB) const;
-    SlotFailure lastFailure() const { return lastFailure_; }
 
-    // For taking back bytes that went out ahead of a failure: these leave the position alone.
-    // readAt says whether every byte came; writeAt and truncateTo give the error number of what
-    // they met, 0 when all went well.
-    bool readAt(int slot, std::int64_t offset, std::span<std::uint8_t> into);
-    std::uint16_t writeAt(int slot, std::int64_t offset, std::span<const std::uint8_t> bytes);
-    std::uint16_t truncateTo(int slot, std::int64_t length);
+    // For taking back bytes that went out ahead of a failure: these leave the position alone, and
+    // return what they met, nothing when all went well. A read that ends before `into` is full
+    // has met 62 "Input past end of file".
+    std::optional<FileFailure> readAt(int slot, std::int64_t offset, std::span<std::uint8_t> into);
+    std::optional<FileFailure> writeAt(int slot, std::int64_t offset,
+                                       std::span<const std::uint8_t> bytes);
+    std::optional<FileFailure> truncateTo(int slot, std::int64_t length);
     void setPosition(int slot, std::int64_t position) { slots_[index(slot)].position = position; }
 
 private:
@@ -106,16 +105,20 @@ private:
         int writeRefusal = 0;
         int readRefusal = 0;
         bool inOrder = false;
+        std::string name;
     };
 
     static std::size_t index(int slot);
-    [[noreturn]] void fail(int slot, std::uint16_t error, int systemError = 0);
-    std::uint16_t transferError(const Slot& slot, FileStep step, int errnoValue) const;
+    FileFailure failure(int slot, FileStep step, std::uint16_t error, int systemError = 0) const;
+    // A failure on a slot that does not hold its name: while it is opened, after it is closed.
+    [[noreturn]] static void failNamed(int slot, std::string_view name, FileStep step,
+                                       std::uint16_t error, int systemError = 0);
+    // The failure of a read, write or cut that met errnoValue.
+    FileFailure transferFailure(int slot, FileStep step, int errnoValue) const;
 
     SystemCalls calls_;
     std::int64_t lastPosition_;
     std::array<Slot, kSlots> slots_{};
-    SlotFailure lastFailure_;
 };
 
 }  // namespace morvane

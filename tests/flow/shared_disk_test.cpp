@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "errors/program_end.hpp"
-#include "failing_calls.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
 #include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
-#include "split/file_slots.hpp"
-#include "split/page_splitter.hpp"
 #include "split_fixture.hpp"
+#include "support/failing_calls.hpp"
 
 namespace morvane {
 namespace {
@@ -140,7 +140,7 @@ TEST_P(SharedDiskFull, LeavesWhatByteCopyingLeaves) {
     if (model.raised != 0)
         expectSplitFails(slots, screen, state, model.raised, model.raisedAt);
     else
-        splitPages(slots, screen, state, {});
+        splitShowingProgress(slots, screen, state, {});
     for (const char* key : {"odd", "even"}) {
         const std::string onDisk = readFile(dir.file(key));
         ASSERT_EQ(onDisk.size(), model.files[key].size()) << key;

@@ -1,4 +1,4 @@
-#include "split/file_slots.hpp"
+#include "files/file_slots.hpp"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,12 +13,15 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <thread>
 
 #include "errors/program_end.hpp"
-#include "failing_calls.hpp"
-#include "split_fixture.hpp"
+#include "errors/statement_location.hpp"
+#include "files/file_failure.hpp"
+#include "support/failing_calls.hpp"
+#include "support/temp_files.hpp"
 
 namespace morvane {
 namespace {
@@ -374,7 +377,8 @@ TEST(PositionLimit, WriteStopsAtTheLastPosition) {
     const std::uint8_t bytes[5] = {'a', 'b', 'c', 'd', 'e'};
     const RunOutcome outcome = slots.writeRun(2, bytes);
     EXPECT_EQ(outcome.written, 2u);
-    EXPECT_EQ(outcome.error, 63);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->error, 63);
     EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'f'); }), 63);
     EXPECT_EQ(std::filesystem::file_size(dir.file("sparse")),
               static_cast<std::uintmax_t>(FileSlots::kLastPosition));
@@ -441,21 +445,79 @@ TEST(PositionLimit, CanBeSetPastTwoGigabytes) {
     EXPECT_EQ(slots.position(1), FileSlots::kLastPosition + 7);
 }
 
-TEST(LastFailure, NamesTheSlotAndTheSystemsReason) {
+// The failure a slot operation raises, with its facts.
+FileFailure failureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const FileError& failed) {
+        return failed.failure();
+    }
+    ADD_FAILURE() << "no file failure was raised";
+    return {};
+}
+
+TEST(FileFailures, CarryTheSlotStepReasonErrorAndName) {
     TempDir dir;
     FileSlots slots;
-    EXPECT_EQ(errorOf([&] { slots.openSlot(1, dir.file("no/such")); }), 76);
-    EXPECT_EQ(slots.lastFailure().slot, 1);
-    EXPECT_EQ(slots.lastFailure().systemError, ENOENT);
-    EXPECT_EQ(errorOf([&] { slots.openSlot(3, "a*"); }), 64);
-    EXPECT_EQ(slots.lastFailure().slot, 3);
-    EXPECT_EQ(slots.lastFailure().systemError, 0);
+    const std::string missing = dir.file("no/such");
+    FileFailure failure = failureOf([&] { slots.openSlot(1, missing); });
+    EXPECT_EQ(failure.slot, 1);
+    EXPECT_EQ(failure.step, FileStep::Create);
+    EXPECT_EQ(failure.systemError, ENOENT);
+    EXPECT_EQ(failure.error, 76);
+    EXPECT_EQ(failure.name, missing);
+
+    failure = failureOf([&] { slots.openSlot(3, "a*"); });
+    EXPECT_EQ(failure.slot, 3);
+    EXPECT_EQ(failure.systemError, 0);
+    EXPECT_EQ(failure.error, 64);
+    EXPECT_EQ(failure.name, "a*");
 
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     slots.openSlot(2, dir.file("fifo"));
-    EXPECT_EQ(errorOf([&] { slots.writeByte(2, 'x'); }), 63);
-    EXPECT_EQ(slots.lastFailure().slot, 2);
-    EXPECT_EQ(slots.lastFailure().systemError, ESPIPE);
+    failure = failureOf([&] { slots.writeByte(2, 'x'); });
+    EXPECT_EQ(failure.slot, 2);
+    EXPECT_EQ(failure.step, FileStep::Write);
+    EXPECT_EQ(failure.systemError, ESPIPE);
+    EXPECT_EQ(failure.error, 63);
+    EXPECT_EQ(failure.name, dir.file("fifo"));
+
+    // An adopted descriptor is named as the caller calls it.
+    slots.adoptDescriptor(1, open("/dev/null", O_WRONLY | O_CLOEXEC), Reading::InOrder,
+                          "standard input");
+    std::uint8_t byte = 0;
+    failure = failureOf([&] { slots.readBlock(1, std::span(&byte, 1)); });
+    EXPECT_EQ(failure.step, FileStep::Read);
+    EXPECT_EQ(failure.systemError, EBADF);
+    EXPECT_EQ(failure.name, "standard input");
+}
+
+// The report's statement location follows from the failure's step and slot alone.
+TEST(FileFailures, AreReportedAtThePlaceOfTheirStepAndSlot) {
+    struct Case {
+        FileStep step;
+        int slot;
+        Place place;
+    };
+    const Case cases[] = {
+        {FileStep::Open, 1, Place::OpenDocument},   {FileStep::Create, 2, Place::OpenOdd},
+        {FileStep::Open, 3, Place::OpenEven},       {FileStep::Read, 1, Place::SplitRead},
+        {FileStep::Write, 2, Place::SplitWriteOdd}, {FileStep::Write, 3, Place::SplitWriteEven},
+        {FileStep::Cut, 3, Place::SplitCut},        {FileStep::Close, 1, Place::CloseDocument},
+        {FileStep::Close, 2, Place::CloseOdd},      {FileStep::Close, 3, Place::CloseEven},
+    };
+    for (const Case& c : cases) {
+        atPlace(Place::StartUp);
+        try {
+            raiseFailure({c.slot, c.step, EIO, 57, "f"});
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.way(), ProgramEnd::Way::Error);
+            EXPECT_EQ(end.code(), 57);
+            EXPECT_EQ(end.where().offset, static_cast<std::uint16_t>(c.place))
+                << "step " << static_cast<int>(c.step) << ", slot " << c.slot;
+            EXPECT_EQ(currentLocation(), end.where());
+        }
+    }
 }
 
 TEST(DescriptorsOfSlots, AreClosedOnExec) {
