@@ -1,7 +1,8 @@
 #pragma once
 // Every call of the main sequence and of the split loop that can fail has its own place, so that
 // an error report tells the user which step failed. The callers say where they are with
-// `atPlace(...)` right before the call; raiseError reads the place current at that moment.
+// `atPlace(...)` right before the call; raiseError reads the place current at that moment. A
+// failed file operation carries its place instead, from its step and slot (files/file_failure).
 
 #include <cstdint>
 
