@@ -31,7 +31,9 @@ for i in "${!targets[@]}"; do
         printf '%-18s clean: %s runs, %s per second\n' "$target" "$runs" "$speed"
     else
         echo "$target: FINDING (input and log in build-fuzz/fuzz/$target/)" >&2
-        grep -E -A20 '^==[0-9]+==|^SUMMARY|deadly signal' "$log" | head -40 >&2 || tail -40 "$log" >&2
+        # The whole match is taken before it is cut, so that no reader ends grep early.
+        finding=$(grep -E -A20 '^==[0-9]+==|^SUMMARY|deadly signal' "$log" || true)
+        if [[ -n "$finding" ]]; then head -40 <<<"$finding" >&2; else tail -40 "$log" >&2; fi
         status=1
     fi
 done

@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_run.hpp"
@@ -336,7 +337,30 @@ INSTANTIATE_TEST_SUITE_P(Limits, CommandLineFileLimit,
                                            LimitCase{"even_pages_reversed", 500'000, true, "even"}),
                          [](const auto& param) { return std::string(param.param.title); });
 
-// An early end leaves in each output exactly the pages and bytes written before it.
+// The copy of standard input that the running command holds open, and how much it holds: found
+// through the command's descriptors, since its name is removed as soon as it is made.
+struct Spool {
+    std::string path;  // where it was made, as the system names it
+    std::uintmax_t size = 0;
+};
+
+std::optional<Spool> spoolOf(pid_t pid) {
+    std::error_code failed;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, failed)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        const std::size_t slash = target.rfind('/');
+        if (failed || slash == std::string::npos || target.compare(slash, 9, "/morvane-") != 0)
+            continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0) continue;
+        return Spool{target, static_cast<std::uintmax_t>(info.st_size)};
+    }
+    return std::nullopt;
+}
+
+// An early end leaves in each output exactly the pages and bytes written before it, and ends as
+// the program itself, with status 143, not by the signal's default action.
 TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
     for (bool reverseEven : {false, true}) {
         TempDir dir;
@@ -346,8 +370,14 @@ TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
         const std::string fed = "one\ftwo\fthree\ffour";
         command.feed(fed);
         if (reverseEven) {
-            // The copy of standard input is made and removed at once: nothing to wait for.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // The copy of standard input holds what was fed, in TMPDIR, with its name removed.
+            std::optional<Spool> spool;
+            ASSERT_TRUE(eventually([&] {
+                spool = spoolOf(command.pid());
+                return spool && spool->size == fed.size();
+            }));
+            EXPECT_EQ(spool->path.rfind(dir.path().string() + "/morvane-", 0), 0u) << spool->path;
+            EXPECT_NE(spool->path.find("(deleted)"), std::string::npos) << spool->path;
         } else {
             const auto expected = modelSplit(fed, false, false);
             ASSERT_TRUE(eventually([&] {
@@ -357,6 +387,7 @@ TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
         }
         command.signal(SIGTERM);
         const CommandResult result = command.finish();
+        EXPECT_EQ(result.signal, 0) << "ended by the signal's default action";
         EXPECT_EQ(result.status, 143);
         EXPECT_EQ(result.err, "");
         if (reverseEven) {
@@ -373,17 +404,44 @@ TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
     }
 }
 
+// TMPDIR names where the copy of standard input goes; one that is missing is an error naming it,
+// before anything is written.
+TEST(CommandLineSpool, InAMissingTmpdirIsAnErrorThatNamesIt) {
+    TempDir dir;
+    CommandInput input;
+    input.piped = "one\ftwo\f";
+    const std::string missing = dir.file("no-such-dir");
+    const CommandResult result = runCommand({"--reverse-even", "-", "odd", "even"}, dir.path(),
+                                            input, {"TMPDIR=" + missing});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvane: " + missing + "/morvane-XXXXXX: Path not found\n");
+    EXPECT_EQ(readFile(dir.file("odd")), "");
+    EXPECT_EQ(readFile(dir.file("even")), "");
+}
+
 // --- what standard error shows -----------------------------------------------------------------
 
-// A slow stream: the split lasts well past half a second.
+const std::regex kProgressShown("\rmorvane: [0-9.]+ (B|KiB), [0-9.]+ (B|KiB|MiB)/s\x1b\\[K");
+
+// A split of three pages from a stream that lasts past the half second after which the progress
+// line may appear: the second page is fed only after it, and the third once the second is in its
+// file (and, on a terminal, once the line is shown).
 CommandResult slowSplit(bool stderrOnTerminal) {
     TempDir dir;
     RunningCommand command({"-", "odd", "even"}, dir.path(), stderrOnTerminal);
     const std::string page = std::string(1000, 'p') + "\f";
     command.feed(page);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(eventually([&] { return sizeOf(dir.file("odd")) == page.size(); }));
+    // The command was running before its first page was in its file.
+    const auto running = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] {
+        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
+    }));
     command.feed(page);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(eventually([&] {
+        return sizeOf(dir.file("even")) == page.size() &&
+               (!stderrOnTerminal || std::regex_search(command.shownSoFar(), kProgressShown));
+    }));
     command.feed(page);
     command.closeInput();
     return command.finish();
@@ -393,8 +451,7 @@ TEST(CommandLineProgress, IsShownOnATerminalAndErasedBeforeTheSummary) {
     const CommandResult result = slowSplit(true);
     EXPECT_EQ(result.status, 0);
     // The terminal turns each line end into CR LF.
-    const std::regex shown("\rmorvane: [0-9.]+ (B|KiB), [0-9.]+ (B|KiB|MiB)/s\x1b\\[K");
-    EXPECT_TRUE(std::regex_search(result.err, shown)) << result.err;
+    EXPECT_TRUE(std::regex_search(result.err, kProgressShown)) << result.err;
     const std::string end = "\r\x1b[Kstandard input: 3 pages, 2 to odd, 1 to even\r\n";
     ASSERT_GE(result.err.size(), end.size());
     EXPECT_EQ(result.err.substr(result.err.size() - end.size()), end);

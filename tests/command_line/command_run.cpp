@@ -33,11 +33,17 @@ namespace {
     ::_exit(127);
 }
 
-int statusOf(pid_t pid) {
+void waitForEnd(pid_t pid, CommandResult& result) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        result.status = -1;
+        result.signal = WTERMSIG(status);
+    } else {
+        result.status = WEXITSTATUS(status);
+        result.signal = 0;
+    }
 }
 
 void writeAll(int fd, const std::string& bytes) {
@@ -119,7 +125,7 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
     feeder.join();
     if (out[0] >= 0) ::close(out[0]);
     ::close(err[0]);
-    result.status = statusOf(pid);
+    waitForEnd(pid, result);
     return result;
 }
 
@@ -153,7 +159,8 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
 RunningCommand::~RunningCommand() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        statusOf(pid_);
+        CommandResult ignored;
+        waitForEnd(pid_, ignored);
     }
     if (input_ >= 0) ::close(input_);
     if (errors_ >= 0) ::close(errors_);
@@ -168,10 +175,23 @@ void RunningCommand::closeInput() {
 
 void RunningCommand::signal(int number) { ::kill(pid_, number); }
 
+const std::string& RunningCommand::shownSoFar() {
+    for (;;) {
+        pollfd readable{errors_, POLLIN, 0};
+        if (::poll(&readable, 1, 0) <= 0 || (readable.revents & POLLIN) == 0) break;
+        char buffer[65536];
+        const ssize_t got = ::read(errors_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return shown_;
+}
+
 CommandResult RunningCommand::finish() {
     CommandResult result;
+    result.err = std::move(shown_);
     drain({{errors_, &result.err}});
-    result.status = statusOf(pid_);
+    waitForEnd(pid_, result);
     pid_ = -1;
     return result;
 }

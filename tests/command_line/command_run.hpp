@@ -13,7 +13,10 @@
 namespace morvane::testing {
 
 struct CommandResult {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
+    // The exit status; -1 when a signal ended the process. A clean exit with 143 after SIGTERM is
+    // a promise of the command's, and a death by the signal's default action breaks it.
+    int status = -1;
+    int signal = 0;  // the signal that ended the process, 0 when it exited
     std::string out;
     std::string err;
 };
@@ -45,6 +48,8 @@ public:
     void feed(const std::string& bytes);
     void closeInput();
     void signal(int number);
+    // What standard error has shown so far, without waiting for more.
+    const std::string& shownSoFar();
     // Waits for the end; collects what standard error showed.
     CommandResult finish();
     pid_t pid() const { return pid_; }
@@ -53,6 +58,7 @@ private:
     pid_t pid_ = -1;
     int input_ = -1;
     int errors_ = -1;  // the pipe's read end, or the terminal's master side
+    std::string shown_;
 };
 
 // Waits (up to a generous bound) until `condition` holds; false if it never did.

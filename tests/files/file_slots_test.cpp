@@ -15,7 +15,6 @@
 #include <ostream>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
@@ -97,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"question mark", [](const TempDir& d) { return d.file("page?.txt"); }, 64},
         NameCase{"NUL byte", [](const TempDir& d) { return d.file(std::string("a\0b", 3)); }, 64},
         NameCase{"component over the limit", [](const TempDir& d) { return d.file(std::string(256, 'n')); }, 64},
+        NameCase{"component at the limit", [](const TempDir& d) { return d.file(std::string(255, 'n')); }, 0},
         NameCase{"path over the limit",
                  [](const TempDir& d) {
                      std::string path = d.path().string();
@@ -406,17 +406,25 @@ TEST(OpeningPaths, TakeTheNameExactlyAsGiven) {
 TEST(AdoptedDescriptors, StreamIsReadInOrderAndWaitedOnWhenNonBlocking) {
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
-    FileSlots slots;
+    // The pipe is empty at the first read, which the system refuses with EAGAIN; only then are
+    // the bytes written, so the slot must wait for them rather than fail or give up.
+    int refusals = 0;
+    SystemCalls calls = realSystemCalls();
+    calls.read = [&](int fd, void* buffer, std::size_t count) {
+        const ssize_t got = read(fd, buffer, count);
+        if (got < 0 && errno == EAGAIN && refusals++ == 0) {
+            EXPECT_EQ(write(pipeEnds[1], "late\f", 5), 5);
+            close(pipeEnds[1]);
+            errno = EAGAIN;
+        }
+        return got;
+    };
+    FileSlots slots(calls);
     slots.adoptDescriptor(1, pipeEnds[0], Reading::InOrder);
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(write(pipeEnds[1], "late\f", 5), 5);
-        close(pipeEnds[1]);
-    });
     std::string got;
     std::uint8_t block[16];
     for (std::size_t n; (n = slots.readBlock(1, block)) > 0;) got.append(block, block + n);
-    writer.join();
+    EXPECT_EQ(refusals, 1);
     EXPECT_EQ(got, "late\f");
     EXPECT_EQ(slots.position(1), 5);
 }

@@ -16,6 +16,7 @@ namespace {
 
 using testing::drawProgressRows;
 using testing::freshState;
+using testing::modelRefresh;
 using testing::sameGrid;
 
 struct BreaksCase {
@@ -43,7 +44,7 @@ TEST_P(PageBreakRun, LeavesWhatEveryRefreshWouldLeave) {
     drawProgressRows(runScreen, run);
     for (std::size_t i = 0; i < c.count; ++i) {
         std::swap(each.currentTag, each.otherTag);
-        refreshProgress(eachScreen, each);
+        modelRefresh(eachScreen, each);
     }
     showPageBreaks(runScreen, run, c.count);
     EXPECT_TRUE(sameGrid(runScreen, eachScreen));

@@ -162,22 +162,35 @@ struct TakeBackCase {
     int putBackErrno;  // fails the second write to the odd file, which puts old bytes back
     std::uint16_t error;
     // The even file's take-back fails, at its cut, and only that; the odd one's otherwise.
-    bool evenFails = false;
+    bool evenFails;
+    // What the files hold after it: what went out before the failure, and what the failed
+    // take-back could not remove.
+    std::string oddAfter;
+    std::string evenAfter;
 };
 
+// The document of these cases: the odd file gets pages one and three (2001 bytes: the last has no
+// form feed), the even file page two.
+const std::string kPageOne = std::string(1000, 'a') + "\f";
+const std::string kPageTwo = std::string(1000, 'b') + "\f";
+const std::string kPageThree(1000, 'c');
+const std::string kOldOdd(5000, 'o');
+
 void PrintTo(const TakeBackCase& c, std::ostream* out) { *out << c.title; }
+
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(path, ignored);
+    return ignored ? 0 : size;
+}
 
 class FailingTakeBack : public ::testing::TestWithParam<TakeBackCase> {};
 
 TEST_P(FailingTakeBack, IsReportedAtTheFailingWrite) {
     const TakeBackCase& c = GetParam();
     TempDir dir;
-    // The odd file gets pages one and three (2001 bytes: the last has no form feed), the even
-    // file page two.
-    const std::string page1 = std::string(1000, 'a') + "\f";
-    const std::string document = page1 + std::string(1000, 'b') + "\f" + std::string(1000, 'c');
-    writeFile(dir.file("doc"), document);
-    writeFile(dir.file("odd"), c.oddHasOldBytes ? std::string(5000, 'o') : "");
+    writeFile(dir.file("doc"), kPageOne + kPageTwo + kPageThree);
+    writeFile(dir.file("odd"), c.oddHasOldBytes ? kOldOdd : "");
     FailingCalls failing;
     if (c.sharedDiskFills) {
         // Room for the odd file's share and half the even one's; old odd bytes are overwritten
@@ -201,26 +214,30 @@ TEST_P(FailingTakeBack, IsReportedAtTheFailingWrite) {
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
     expectSplitFails(slots, screen, state, c.error, Place::SplitWriteEven);
-    // The odd file's share of 2001 bytes leaves the even one room for 499 bytes of page two:
-    // what came before the failure stays in both files, whichever take-back failed.
-    EXPECT_EQ(readFile(dir.file("odd")).substr(0, page1.size()), page1);
-    if (c.evenFails) {
-        EXPECT_EQ(readFile(dir.file("even")).substr(0, 499), std::string(499, 'b'));
-    }
+    // What came before the failure stays in both files, whichever take-back failed.
+    EXPECT_TRUE(readFile(dir.file("odd")) == c.oddAfter) << sizeOf(dir.file("odd")) << " odd bytes";
+    EXPECT_TRUE(readFile(dir.file("even")) == c.evenAfter)
+        << sizeOf(dir.file("even")) << " even bytes";
 }
 
+// On a shared disk with room for 2500 bytes, the odd file's share of 2001 leaves the even one room
+// for 499 bytes of page two; a device error stops it after 500. A take-back that fails leaves the
+// odd file's share, and the old bytes after it, where the failed cut or put-back left them.
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailingTakeBack,
-    ::testing::Values(TakeBackCase{"cut of the odd file fails after the disk filled", false, true,
-                                   EIO, 0, 57},
-                      TakeBackCase{"cut of the odd file fails after an even device error", false,
-                                   false, EACCES, 0, 75},
-                      TakeBackCase{"old odd bytes cannot be put back after an even device error",
-                                   true, false, 0, EROFS, 70},
-                      TakeBackCase{"old odd bytes cannot be put back after the disk filled", true,
-                                   true, 0, EIO, 57},
-                      TakeBackCase{"cut of the even file fails after the disk filled", false, true,
-                                   EIO, 0, 57, true}));
+    ::testing::Values(
+        TakeBackCase{"cut of the odd file fails after the disk filled", false, true, EIO, 0, 57,
+                     false, kPageOne + kPageThree, std::string(499, 'b')},
+        TakeBackCase{"cut of the odd file fails after an even device error", false, false, EACCES,
+                     0, 75, false, kPageOne + kPageThree, std::string(500, 'b')},
+        TakeBackCase{"old odd bytes cannot be put back after an even device error", true, false, 0,
+                     EROFS, 70, false, kPageOne + kPageThree + kOldOdd.substr(2001),
+                     std::string(500, 'b')},
+        TakeBackCase{"old odd bytes cannot be put back after the disk filled", true, true, 0, EIO,
+                     57, false, kPageOne + kPageThree + kOldOdd.substr(2001),
+                     std::string(500, 'b')},
+        TakeBackCase{"cut of the even file fails after the disk filled", false, true, EIO, 0, 57,
+                     true, kPageOne, std::string(499, 'b')}));
 
 }  // namespace
 }  // namespace morvane

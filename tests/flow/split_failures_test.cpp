@@ -54,7 +54,15 @@ std::vector<FailureCase> failureCases() {
     const LazyBytes longPages = lazyRandomDocument(3 << 20, 1, 600 * 1024, 21);
     const LazyBytes shortPages = lazyRandomDocument(1 << 20, 1, 90, 22);
     const LazyBytes old = lazyRun(5 << 20, 'o');
+    // Pages of five bytes: each output's bytes 1 to 5 are its first page, 6 its second's first.
+    const LazyBytes fivePages = "aaaa\fbbbb\fcccc\fdddd\feeee\fffff\f";
     return {
+        {"odd fails at the first byte of its second page", fivePages, 2, 6, EIO, 57, "", ""},
+        {"even fails at the first byte of its second page", fivePages, 3, 6, EIO, 57, "", ""},
+        {"odd fails at the last byte of its first page", fivePages, 2, 5, EIO, 57, "", ""},
+        {"even fails at the last byte of its first page", fivePages, 3, 5, EIO, 57, "", ""},
+        {"odd full at the first byte of its second page", fivePages, 2, 6, ENOSPC, 61, "", ""},
+        {"even full at the first byte of its second page", fivePages, 3, 6, ENOSPC, 61, "", ""},
         {"odd full at its first byte", longPages, 2, 1, ENOSPC, 61, "", ""},
         {"even full at its first byte", longPages, 3, 1, ENOSPC, 61, "", ""},
         {"odd full in its second block", longPages, 2, 300000, ENOSPC, 61, "", ""},

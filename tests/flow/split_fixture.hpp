@@ -62,6 +62,24 @@ inline void drawProgressRows(TextScreen& screen, const SplitState& state) {
     screen.endLine();
 }
 
+// One page break's refresh of rows 10 and 11, step by step as the program's description gives
+// it, with its literal texts: the split tests build what they expect with this, never with the
+// program's own refresh.
+inline void modelRefresh(TextScreen& screen, SplitState& state) {
+    screen.moveCursor(10, 25);
+    screen.printItem("Output to - ");
+    screen.printItem(state.currentTag == Output::Odd ? state.oddName : state.evenName);
+    if (screen.cursorColumn() <= 80) screen.putText(std::string(81 - screen.cursorColumn(), ' '));
+    screen.endLine();
+    screen.moveCursor(11, 25);
+    screen.setColours(11, 0);
+    screen.printItem("Now writing page # ");
+    screen.printInteger(state.pageCounter);
+    screen.endLine();
+    state.pageCounter =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(state.pageCounter) + 1);
+}
+
 inline SplitState freshState(std::string oddName, std::string evenName) {
     SplitState state;
     state.oddName = std::move(oddName);
@@ -129,7 +147,7 @@ struct ModelSplit {
             file[at] = byte;
             if (byte == 12) {
                 std::swap(state.currentTag, state.otherTag);
-                refreshProgress(screen, state);
+                modelRefresh(screen, state);
             }
         }
         for (int slot : {2, 3})

@@ -16,8 +16,12 @@ fail() { echo "$*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Package)" = morvane ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "wrong version"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "wrong section"
-dpkg-deb -f "$deb" Depends | grep -q 'libasound2' || fail "libasound2 is not a dependency"
-dpkg-deb -f "$deb" Description | grep -q 'form feed' || fail "the description says too little"
+# Each field is read whole before it is searched: a reader that stops at its first match would
+# end dpkg-deb with SIGPIPE while it is still writing, and pipefail would fail the check.
+depends=$(dpkg-deb -f "$deb" Depends)
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'libasound2' <<<"$depends" || fail "libasound2 is not a dependency"
+grep -q 'form feed' <<<"$description" || fail "the description says too little"
 
 expected=$(printf '%s\n' \
   ./usr/bin/morvane \

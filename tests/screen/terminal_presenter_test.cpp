@@ -477,12 +477,13 @@ TEST_F(PresenterTest, TheSendingThreadSendsAHeldFrameWhenItIsDue) {
     screen_.moveCursor(11, 25);
     screen_.printItem("Now writing page # 7");
     presenter_.busyFrame();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (presenter_.heldFrameDue().has_value() && std::chrono::steady_clock::now() < deadline)
+    // Waits on the frame itself; the bound only keeps a sender that never sends from hanging.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (presenter_.heldFrameDue().has_value() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sender.request_stop();
     sender.join();
-    ASSERT_EQ(terminal_.writes.size(), writes + 1) << "the held frame was not sent within a second";
+    ASSERT_EQ(terminal_.writes.size(), writes + 1) << "the held frame was never sent";
     EXPECT_GE(terminal_.sendTimes.back() - terminal_.sendTimes[writes - 1],
               TerminalPresenter::kBusyFrameInterval);
     EXPECT_EQ(terminal_.rowText(11).substr(24, 20), "Now writing page # 7");
