@@ -106,6 +106,10 @@ public:
     virtual KeyEvent wait() = 0;
     // Throws away every key typed and not yet read.
     virtual void discardTyped() = 0;
+    // What the program's key poll (pollKey) is given: as poll, except that input which is not
+    // typed has no moment at which nothing is there yet, so redirected standard input gives its
+    // next byte, waiting for it, or EndOfInput.
+    virtual KeyEvent keyPoll() { return poll(); }
 };
 
 }  // namespace morvane

@@ -56,7 +56,7 @@ bool PromptedInput::takeApart(const std::string& line, std::string& answer) {
 
 std::string PromptedInput::pollKey() {
     for (;;) {
-        const KeyEvent event = keyboard_.poll();
+        const KeyEvent event = keyboard_.keyPoll();
         switch (event.kind) {
             case KeyEvent::Kind::None: return {};
             case KeyEvent::Kind::EndOfInput: endProgram();

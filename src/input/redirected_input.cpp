@@ -56,4 +56,6 @@ KeyEvent RedirectedInput::wait() {
     return readByte();
 }
 
+KeyEvent RedirectedInput::keyPoll() { return wait(); }
+
 }  // namespace morvane

@@ -17,6 +17,9 @@ public:
     // The next byte when one is there (or the end); nothing while a pipe holds no byte yet.
     KeyEvent poll() override;
     KeyEvent wait() override;
+    // The next byte, as wait gives it: what the program does never depends on how fast whoever
+    // writes the input writes it.
+    KeyEvent keyPoll() override;
     // Nothing is typed ahead into a file or a pipe.
     void discardTyped() override {}
 

@@ -16,16 +16,19 @@
 namespace morvane::e2e {
 namespace {
 
-// How many bytes the process has read so far, as the system counts them.
-long bytesRead(pid_t pid) {
+// A count of the process's reading as the system keeps it in /proc/PID/io: "rchar:" the bytes
+// read so far, "syscr:" the read calls made.
+long readCount(pid_t pid, const std::string& which) {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string name;
     long value = 0;
     while (io >> name >> value) {
-        if (name == "rchar:") return value;
+        if (name == which) return value;
     }
     return -1;
 }
+
+long bytesRead(pid_t pid) { return readCount(pid, "rchar:"); }
 
 struct EndlessInput {
     const char* name;
@@ -82,24 +85,73 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
 
-// The key flush after the continue prompt takes only what the pipe holds: the answers written
-// later are the answers to the questions.
-TEST(PipedInput, KeysWrittenAfterTheFlushAnswerTheQuestions) {
+// Whether the program's main thread sleeps in a read of standard input, waiting for its next byte.
+bool waitsForStandardInput(pid_t pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, descriptor;
+    syscall >> number >> descriptor;
+    return number == "0" && descriptor == "0x0";
+}
+
+struct SlowPipe {
+    const char* name;
+    std::string later;  // written once the key flush waits for the pipe, before it is closed
+    bool terminate;     // SIGTERM while the flush waits, instead of closing the pipe
+};
+void PrintTo(const SlowPipe& c, std::ostream* out) { *out << c.name; }
+
+class KeyFlushOnAPipe : public ::testing::TestWithParam<SlowPipe> {};
+
+// The key flush after the continue prompt reads a pipe to its end, waiting for each byte: answers
+// that come after a pause are thrown away as answers written at once would be, and the program
+// ends at the title when the pipe closes. The outcome never depends on the writer's pace.
+TEST_P(KeyFlushOnAPipe, ReadsToTheEndAndEndsAtTheTitle) {
+    const SlowPipe& c = GetParam();
     Launch launch = morvane();
     launch.standardInputPipe = true;
     TerminalSession term(launch);
     term.writeStandardInput("\r");
-    const bool asked = waitForPrompt(term, 12, 1, shown::documentPrompt);
-    term.writeStandardInput("doc\rodd\reven\r");
-    term.closeStandardInput();
-    ASSERT_TRUE(asked) << "the flush waited for more of the pipe\n" << term.dump();
-    ASSERT_EQ(finalStatus(term), 0) << term.dump();
-    EXPECT_EQ(term.text(1, 10, 17), "Thanks for using ") << term.dump();
-    EXPECT_EQ(term.readFile("doc"), "");
-    EXPECT_EQ(term.readFile("ODD"), "");
-    EXPECT_EQ(term.readFile("EVEN"), "");
+    pid_t program = -1;
+    ASSERT_TRUE(term.waitFor([&] { return (program = term.programPid()) > 0; }));
+    ASSERT_TRUE(term.waitFor([&] { return waitsForStandardInput(program); })) << term.dump();
+    // While the pipe is silent the title stays, and no question is asked.
+    EXPECT_EQ(term.text(6, 29, 21), "--==**( MORVANE )**==") << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::documentPrompt).empty()) << term.dump();
+    if (!c.later.empty()) {
+        // Redirected input is read a byte a call: the flush has taken every byte written later
+        // once it has made that many more reads and waits again.
+        const long readsBefore = readCount(program, "syscr:");
+        term.writeStandardInput(c.later);
+        ASSERT_TRUE(term.waitFor([&] {
+            return readCount(program, "syscr:") >=
+                       readsBefore + static_cast<long>(c.later.size()) &&
+                   waitsForStandardInput(program);
+        })) << term.dump();
+        EXPECT_TRUE(rowsShowing(term, shown::documentPrompt).empty()) << term.dump();
+    }
+    if (c.terminate) {
+        term.sendSignal(SIGTERM);
+        EXPECT_EQ(finalStatus(term), 143) << term.dump();
+    } else {
+        term.closeStandardInput();
+        EXPECT_EQ(finalStatus(term), 0) << term.dump();
+    }
+    EXPECT_TRUE(rowsShowing(term, " in module MORVANE ").empty()) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, shown::documentPrompt).empty()) << term.dump();
+    EXPECT_EQ(term.text(6, 29, 21), "--==**( MORVANE )**==") << term.dump();
+    for (const char* name : {"doc", "ODD", "EVEN"})
+        EXPECT_FALSE(term.readFile(name).has_value()) << name << " was made";
     expectTerminalPutBack(term);
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, KeyFlushOnAPipe,
+    ::testing::Values(SlowPipe{"answers_after_a_pause", "doc\rodd\reven\r", false},
+                      SlowPipe{"silent_then_closed", "", false},
+                      SlowPipe{"silent_then_terminated", "", true}),
+    [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 // The calls of one system call that the program's main thread made, in order, as strace wrote
 // them down with -o (every line begins with the thread's id; the first line is the main thread's).

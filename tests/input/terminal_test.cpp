@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -426,6 +427,46 @@ TEST(RedirectedInput, ANonBlockingPipeWithNothingYetWaitsForTheNextByte) {
     EXPECT_EQ(first.key, (Key{'q', 0}));
     EXPECT_EQ(input.wait().kind, KeyEvent::Kind::EndOfInput);
     ::close(ends[0]);
+}
+
+// The program's key poll on input that is not typed: nothing there yet is not "no key", so it
+// sleeps until the next byte comes, on a pipe and on a socket alike, and then gives the end.
+TEST(RedirectedInput, KeyPollWaitsForTheNextByteOfAStream) {
+    for (const bool socket : {false, true}) {
+        int ends[2];
+        ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0);
+        int frames = 0;
+        RedirectedInput input(ends[0], [&] { ++frames; });
+        std::atomic<pid_t> readerThread{0};
+        std::atomic<bool> returned{false};
+        KeyEvent first;
+        std::thread reader([&] {
+            readerThread = ::gettid();
+            first = input.keyPoll();
+            returned = true;
+        });
+        while (readerThread == 0) std::this_thread::yield();
+        const bool slept = waitUntilAsleep(readerThread, returned);
+        EXPECT_EQ(::write(ends[1], "n", 1), 1);
+        reader.join();
+        EXPECT_TRUE(slept) << (socket ? "socket" : "pipe")
+                           << ": came back before any byte was there";
+        EXPECT_EQ(first.kind, KeyEvent::Kind::Key);
+        EXPECT_EQ(first.key, (Key{'n', 0}));
+        EXPECT_GE(frames, 1) << "the screen was not brought up to date before the wait";
+        ::close(ends[1]);
+        EXPECT_EQ(input.keyPoll().kind, KeyEvent::Kind::EndOfInput);
+        ::close(ends[0]);
+    }
+}
+
+// A device that gives no byte at all (/dev/null) ends at the key poll, as a used-up file does.
+TEST(RedirectedInput, KeyPollOfAnEmptyDeviceIsTheEnd) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    RedirectedInput input(fd);
+    EXPECT_EQ(input.keyPoll().kind, KeyEvent::Kind::EndOfInput);
+    ::close(fd);
 }
 
 // An empty pipe that has not ended has no key waiting: the poll comes back at once, and the
