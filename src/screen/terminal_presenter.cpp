@@ -156,13 +156,12 @@ void TerminalPresenter::followLineFeed() {
 void TerminalPresenter::clearLeftovers() {
     const int columns = gridColumnsShown();
     const auto& lastRow = belief_.shown[TextScreen::kRows - 1];
-    // Only a glyph left over counts: a row that was blank already is not painted again in the
-    // colours the screen's end blanked it in.
+    // A row that was blank already is painted again all the same when the screen's end blanked it
+    // in other colours: the terminal shows the row as the grid has it, colours and all.
     bool keyLineChanged = false;
     for (int column = keyLine_.coveredTo + 1; column <= columns; ++column) {
         const auto at = static_cast<std::size_t>(column - 1);
-        keyLineChanged |=
-            shownForm(screen_.cell(TextScreen::kRows, column)).glyph != lastRow[at].glyph;
+        keyLineChanged |= !(shownForm(screen_.cell(TextScreen::kRows, column)) == lastRow[at]);
     }
     const bool clearKeyLine = keyLine_.row > 0 && keyLineChanged;
     const bool clearRequest = request_.row > 0 && request_.coveredTo < size_.columns;

@@ -114,5 +114,72 @@ INSTANTIATE_TEST_SUITE_P(Ends, SmallWindowAtTheEnd,
                                            SmallWindowEnd{"user_break", "\x03", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Row 25 at every end is blanked in the colours current where the program ended, on the terminal
+// as on the grid, whether or not it held anything: a row whose cells change only in colour is
+// drawn all the same.
+struct EndPlace {
+    const char* name;
+    enum class Way {
+        BreakAtContinue,
+        InputUsedUpAtContinue,
+        BreakAtDocument,
+        ErrorAtOpen,
+        Farewell
+    } way;
+    int background;
+};
+void PrintTo(const EndPlace& c, std::ostream* out) { *out << c.name; }
+
+class RowTwentyFiveAtTheEnd : public ::testing::TestWithParam<EndPlace> {};
+
+TEST_P(RowTwentyFiveAtTheEnd, IsBlankInTheColoursWhereTheProgramEnded) {
+    const EndPlace& c = GetParam();
+    Launch launch = morvane();
+    launch.files["doc.txt"] = "one\ftwo\f";
+    if (c.way == EndPlace::Way::InputUsedUpAtContinue) launch.standardInputPipe = true;
+    TerminalSession term(launch);
+    switch (c.way) {
+        case EndPlace::Way::BreakAtContinue:
+            ASSERT_TRUE(reachContinuePrompt(term)) << term.dump();
+            term.type(keys::ctrlC);
+            break;
+        case EndPlace::Way::InputUsedUpAtContinue:
+            term.writeStandardInput("ab");
+            term.closeStandardInput();
+            break;
+        case EndPlace::Way::BreakAtDocument:
+            ASSERT_TRUE(reachDocumentPrompt(term)) << term.dump();
+            term.type(keys::ctrlC);
+            break;
+        case EndPlace::Way::ErrorAtOpen:
+            ASSERT_TRUE(answerQuestions(term, "doc.txt", "nodir/odd.txt", "even.txt"))
+                << term.dump();
+            break;
+        case EndPlace::Way::Farewell:
+            ASSERT_TRUE(answerQuestions(term, "doc.txt", "odd.txt", "even.txt")) << term.dump();
+            break;
+    }
+    if (c.way != EndPlace::Way::InputUsedUpAtContinue && c.way != EndPlace::Way::Farewell) {
+        ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
+            << term.dump();
+        ASSERT_TRUE(pressKeyUntilEnded(term)) << term.dump();
+    }
+    EXPECT_EQ(finalStatus(term), 0) << term.dump();
+    EXPECT_TRUE(term.rowIsBlank(25)) << term.dump();
+    EXPECT_TRUE(rowsHaveBackground(term, 25, 25, c.background)) << term.dump();
+    expectTerminalPutBack(term);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RowTwentyFiveAtTheEnd,
+    ::testing::Values(EndPlace{"break_at_the_continue_prompt", EndPlace::Way::BreakAtContinue, 7},
+                      EndPlace{"input_used_up_at_the_continue_prompt", EndPlace::Way::InputUsedUpAtContinue, 7},
+                      EndPlace{"break_at_the_document_prompt", EndPlace::Way::BreakAtDocument, 0},
+                      EndPlace{"error_at_an_opening", EndPlace::Way::ErrorAtOpen, 0},
+                      EndPlace{"farewell", EndPlace::Way::Farewell, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
+
 }  // namespace
 }  // namespace morvane::e2e

@@ -278,9 +278,15 @@ TEST_F(PresenterTest, AfterHandingOverNothingIsDrawnOverWhatOthersWrite) {
     EXPECT_EQ(terminal_.writes.size(), writes);
     EXPECT_EQ(terminal_.backgroundIndex(19, 1), -1);
     EXPECT_EQ(terminal_.rowText(19).substr(0, 14), "Path not found");
+    // At the end only row 25 is drawn again, blanked in the colours current there, though it
+    // was blank before: what the report wrote stays as it is.
     presenter_.finish();
     EXPECT_EQ(terminal_.restores, 1);
-    EXPECT_EQ(terminal_.writes.size(), writes);
+    EXPECT_EQ(terminal_.writes.size(), writes + 1);
+    EXPECT_EQ(terminal_.backgroundIndex(25, 1), terminal_.backgroundIndex(25, 80));
+    EXPECT_NE(terminal_.backgroundIndex(25, 1), -1);
+    EXPECT_EQ(terminal_.backgroundIndex(19, 1), -1);
+    EXPECT_EQ(terminal_.rowText(19).substr(0, 14), "Path not found");
 }
 
 TEST_F(PresenterTest, TheEndShowsTheCursorAtTheGridsCursorAndRestoresTheTerminal) {
