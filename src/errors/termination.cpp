@@ -15,6 +15,7 @@ namespace {
 
 volatile std::sig_atomic_t receivedSignal = 0;
 volatile FaultEnd faultEnd = nullptr;
+volatile TerminationWake terminationWake = nullptr;
 // Signals of the fault kind that were ignored at start: sent ones stay ignored, faults still end.
 volatile std::uint64_t ignoredAtStart = 0;
 
@@ -57,6 +58,7 @@ extern "C" void recordTermination(int signal, siginfo_t* info, void*) {
         endOnFault(signal);
     } else if ((ignoredAtStart & bitOf(signal)) == 0 && receivedSignal == 0) {
         receivedSignal = signal;
+        if (TerminationWake wake = terminationWake; wake != nullptr) wake();
     }
     errno = savedErrno;
 }
@@ -109,5 +111,7 @@ void checkTermination() {
 }
 
 void setFaultEnd(FaultEnd end) noexcept { faultEnd = end; }
+
+void setTerminationWake(TerminationWake wake) noexcept { terminationWake = wake; }
 
 }  // namespace morvane

@@ -40,4 +40,11 @@ bool sentByAnotherProcess(const siginfo_t& info, pid_t self) noexcept;
 using FaultEnd = void (*)() noexcept;
 void setFaultEnd(FaultEnd faultEnd) noexcept;
 
+// What the handler calls once a terminating signal is recorded, to wake a wait of the program's
+// that watches for it (a byte into a pipe the wait polls): a signal that lands after the last
+// look for one and before the wait begins interrupts no call, and must not leave the program
+// waiting for a key. It must be async-signal-safe. nullptr: nothing to wake.
+using TerminationWake = void (*)() noexcept;
+void setTerminationWake(TerminationWake wake) noexcept;
+
 }  // namespace morvane

@@ -14,6 +14,7 @@
 
 #include "errors/message_table.hpp"
 #include "errors/program_end.hpp"
+#include "errors/termination.hpp"
 #include "screen/terminal_sequences.hpp"
 
 namespace morvane {
@@ -208,6 +209,7 @@ std::unique_ptr<Terminal> Terminal::adopt(int fd, TerminalTraits traits) {
 Terminal::Terminal(int fd, TerminalTraits traits) : fd_(fd), traits_(traits) {}
 
 Terminal::~Terminal() {
+    setTerminationWake(nullptr);
     restore();
     if (shared.wakeRead >= 0) ::close(shared.wakeRead);
     if (shared.wakeWrite >= 0) ::close(shared.wakeWrite);
@@ -257,6 +259,7 @@ void Terminal::setUp() {
     shared.rawInForce = 1;
     installSignalHandlers();
     handlersInstalled_ = true;
+    setTerminationWake(&wakeProgram);
     readSize();
 
     std::string start(sequences::kResetColours);

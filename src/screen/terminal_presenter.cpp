@@ -94,7 +94,8 @@ void TerminalPresenter::sendHeldFrames(std::stop_token stop) {
 
 void TerminalPresenter::handOver() {
     if (!link_ || handedOver_) return;
-    sendFrame(true);
+    // No frame follows the last one: one that did not go out whole goes again, in full, once.
+    if (!sendFrame(true)) sendFrame(true);
     handedOver_ = true;
     if (belief_.atRow < 1 || belief_.atColumn < 1) return;  // no grid shown: nothing to follow
     othersRow_ = belief_.atRow;
@@ -106,7 +107,7 @@ void TerminalPresenter::handOver() {
 void TerminalPresenter::finish() {
     if (!link_) return;
     if (!handedOver_) {
-        frame();
+        if (!sendFrame(false)) sendFrame(false);
         if (tooSmall()) request_ = {requestRow(), 0};
     }
     handedOver_ = true;
@@ -195,26 +196,27 @@ void TerminalPresenter::clearLeftovers() {
     keyLine_ = request_ = {};
 }
 
-void TerminalPresenter::sendFrame(bool handingOver) {
-    if (!link_ || handedOver_) return;
+bool TerminalPresenter::sendFrame(bool handingOver) {
+    if (!link_ || handedOver_) return true;
     std::lock_guard lock(sending_);
     // A held frame is made again, with everything up to now; the sender, waking at its due
     // time, finds nothing held.
     forgetHeldFrame();
     frame_.clear();
     makeFrame(frame_, handingOver);
-    send(frame_);
+    return send(frame_);
 }
 
 // Called with sending_ held, from either thread.
-void TerminalPresenter::send(const std::string& frame) {
+bool TerminalPresenter::send(const std::string& frame) {
+    const bool whole = frame.empty() || link_->send(frame);
+    lastFrame_ = Clock::now();
+    if (whole) return true;
     // A frame the terminal did not take whole leaves it showing some unknown part of it; the
     // next frame draws everything, as the differences from a picture it never got would not do.
-    if (!frame.empty() && !link_->send(frame)) {
-        forgetShown();
-        belief_.shapeKnown = false;
-    }
-    lastFrame_ = Clock::now();
+    forgetShown();
+    belief_.shapeKnown = false;
+    return false;
 }
 
 void TerminalPresenter::forgetShown() {

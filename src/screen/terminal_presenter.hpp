@@ -80,11 +80,12 @@ private:
 
     void forgetHeldFrame();
 
-    void sendFrame(bool handingOver);
+    // False when the terminal did not take the frame whole.
+    bool sendFrame(bool handingOver);
     void forgetShown();
     void followLineFeed();
     void clearLeftovers();
-    void send(const std::string& frame);
+    bool send(const std::string& frame);
     void takeRedrawRequest();
     void makeFrame(std::string& out, bool handingOver);
     void compose(std::string& out);

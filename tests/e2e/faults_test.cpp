@@ -255,6 +255,61 @@ INSTANTIATE_TEST_SUITE_P(Errors, LostFrame,
                                            FailedWrite{"not_ready", "EAGAIN"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+class LostFarewell : public ::testing::TestWithParam<FailedWrite> {};
+
+// The write of the farewell screen fails. No frame comes after it to draw everything anew, so it
+// is sent again in full: the farewell stands whole on the terminal once the program has ended.
+TEST_P(LostFarewell, IsSentAgainInFull) {
+    MORVANE_NEEDS_STRACE();
+    const auto launchSplit = [](const std::vector<std::string>& straceOptions) {
+        Launch launch = morvane();
+        launch.files["doc"] = "one\ftwo\fthree";
+        std::vector<std::string> options = {"-s", "65536", "-e", "trace=write"};
+        options.insert(options.end(), straceOptions.begin(), straceOptions.end());
+        launch.wrapper = straceWrapper(options, "{dir}/calls");
+        return launch;
+    };
+    // The frame's place among the main thread's writes is found in a run without a failure; a
+    // run whose writes fall differently is tried again.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        std::size_t farewell = 0;
+        {
+            TerminalSession term(launchSplit({}));
+            ASSERT_TRUE(answerQuestions(term, "doc", "odd", "even")) << term.dump();
+            ASSERT_EQ(finalStatus(term), 0) << term.dump();
+            const auto calls = callsOfMainThread(term.readFile("calls").value_or(""), "write");
+            for (std::size_t i = 0; i < calls.size() && farewell == 0; ++i)
+                if (calls[i].find("Thanks for using ") != std::string::npos) farewell = i + 1;
+            ASSERT_GT(farewell, 0u) << "no write drew the farewell screen";
+        }
+        TerminalSession term(
+            launchSplit({"-e", std::string("inject=write:error=") + GetParam().error +
+                                   ":when=" + std::to_string(farewell)}));
+        ASSERT_TRUE(answerQuestions(term, "doc", "odd", "even")) << term.dump();
+        ASSERT_EQ(finalStatus(term), 0) << term.dump();
+        const auto calls = callsOfMainThread(term.readFile("calls").value_or(""), "write");
+        ASSERT_GE(calls.size(), farewell);
+        if (calls[farewell - 1].find("Thanks for using ") == std::string::npos) continue;
+        ASSERT_NE(calls[farewell - 1].find("(INJECTED)"), std::string::npos) << calls[farewell - 1];
+        EXPECT_TRUE(showsRun(term, 1, 10, "Thanks for using ", 12, 0)) << term.dump();
+        EXPECT_TRUE(showsRun(term, 1, 27, " -=*(MORVANE)*=- ", 11, 0)) << term.dump();
+        EXPECT_TRUE(rowsShowing(term, "Now writing page #").empty()) << term.dump();
+        EXPECT_EQ(term.readFile("ODD"), "one\fthree");
+        EXPECT_EQ(term.readFile("EVEN"), "two\f");
+        expectTerminalPutBack(term);
+        return;
+    }
+    FAIL() << "the failure never met the farewell frame in three tries";
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, LostFarewell,
+                         ::testing::Values(FailedWrite{"device_error", "EIO"},
+                                           FailedWrite{"no_space", "ENOSPC"},
+                                           FailedWrite{"too_large", "EFBIG"},
+                                           FailedWrite{"quota", "EDQUOT"},
+                                           FailedWrite{"no_memory", "ENOMEM"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 struct NoThread {
     const char* name;
     bool withStrace;

@@ -503,6 +503,29 @@ TEST(RedirectedInput, PollDrainsARegularFileToItsEnd) {
 
 // Endless input never interrupts a read: a terminating signal that has come is noticed before
 // the next byte all the same.
+// A terminating signal that lands after the wait for a key last looked for one, and before its
+// poll begins, interrupts no call: the handler wakes the terminal's wait through its wake pipe, so
+// the poll returns and the signal ends the program instead of leaving it waiting for a key.
+// Whether the wake pipe holds a byte for the wait to find.
+bool wakeWaiting(const Terminal& terminal) {
+    pollfd wake{terminal.wakeFd(), POLLIN, 0};
+    return ::poll(&wake, 1, 0) == 1;
+}
+
+int signalWakesTheWait() {
+    PseudoTerminal pty;
+    auto terminal = Terminal::adopt(::dup(pty.programEnd()), TerminalTraits{});
+    installTerminationHandlers();
+    if (wakeWaiting(*terminal)) return 3;
+    std::raise(SIGUSR2);
+    return wakeWaiting(*terminal) && terminationSignal() == SIGUSR2 ? 0 : 1;
+}
+
+TEST(TerminalWait, IsWokenByATerminatingSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(signalWakesTheWait()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RedirectedInput, EndlessInputEndsAtATerminatingSignal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -1,4 +1,5 @@
 #include "screen/terminal_presenter.hpp"
+#include "screen/terminal_sequences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,51 @@ TEST_P(LostFrame, IsFollowedByAFrameThatDrawsEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesTaken, LostFrame, ::testing::Values(0, 9, 30));
+
+// The last frame, at the end or at the hand-over to a report, has no frame after it to mend a
+// failed write: it goes again, in full, once; a terminal that fails again is left alone.
+struct LastFrameCase {
+    const char* name;
+    bool handOver;
+    int failingSends;
+    bool shown;  // the terminal ends up showing the grid
+};
+void PrintTo(const LastFrameCase& c, std::ostream* out) { *out << c.name; }
+
+class LostLastFrame : public PresenterTest, public ::testing::WithParamInterface<LastFrameCase> {};
+
+TEST_P(LostLastFrame, IsSentAgainInFullOnce) {
+    const LastFrameCase& c = GetParam();
+    fillWithEverything();
+    presenter_.frame();
+    screen_.clearScreen();
+    screen_.setColours(12, 0);
+    screen_.moveCursor(1, 10);
+    screen_.putText("Thanks for using ");
+    terminal_.failingSends = c.failingSends;
+    terminal_.bytesTakenByAFailingSend = 20;
+    const auto writes = terminal_.writes.size();
+    if (c.handOver)
+        presenter_.handOver();
+    else
+        presenter_.finish();
+    EXPECT_EQ(terminal_.writes.size() - writes, c.failingSends == 0 ? 1u : 2u);
+    if (c.shown) {
+        expectTerminalShowsGrid(screen_, terminal_, 25, 80, ColourMode::Standard16);
+        EXPECT_EQ(terminal_.writes.back().find(sequences::kClearTerminal) != std::string::npos,
+                  c.failingSends > 0)
+            << "the frame after the failed one does not draw everything";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LostLastFrame,
+    ::testing::Values(LastFrameCase{"end", false, 1, true},
+                      LastFrameCase{"hand_over", true, 1, true},
+                      LastFrameCase{"end_sent_whole", false, 0, true},
+                      LastFrameCase{"end_on_a_terminal_that_keeps_failing", false, 5, false},
+                      LastFrameCase{"hand_over_on_a_terminal_that_keeps_failing", true, 5, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PresenterTest, BusyFramesKeepTheirDistance) {
     // However fast the program asks, frames that draw are at least the interval apart.
