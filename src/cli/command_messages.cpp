@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "cli/command_texts.hpp"
+#include "errors/error_numbers.hpp"
 #include "errors/message_table.hpp"
 #include "files/file_errors.hpp"
 
@@ -13,12 +14,24 @@ namespace morvane {
 namespace {
 
 // The system's reason is shown when it is the reason for this error and says something the
-// message does not: not for the reasons whose words the message already gives, nor for a
-// descriptor opened without the access the write needed (the message says it better).
+// message does not: not where the message already gives its words ("No such file or directory"
+// for a file or path not found, "No space left on device" for a full disk, "Input/output error"
+// for a device error, "Cannot allocate memory" for want of memory), nor for a descriptor opened
+// without the access the write needed (the message says it better). ENOSPC behind a device error
+// is shown: the message alone would not say that space ran out.
 bool reasonSaysMore(std::uint16_t error, int systemError) {
-    if (systemError == 0) return false;
-    for (int same : {ENOENT, ENOSPC, EIO, ENOMEM, EBADF, EINTR})
-        if (systemError == same) return false;
+    struct Same {
+        int systemError;
+        std::uint16_t error;
+    };
+    static constexpr Same kSaidAlready[] = {
+        {ENOENT, error::kFileNotFound}, {ENOENT, error::kPathNotFound},
+        {ENOSPC, error::kDiskFull},     {EIO, error::kDeviceIoError},
+        {ENOMEM, error::kOutOfMemory},
+    };
+    if (systemError == 0 || systemError == EBADF || systemError == EINTR) return false;
+    for (const Same& same : kSaidAlready)
+        if (same.systemError == systemError && same.error == error) return false;
     for (FileStep step : {FileStep::Open, FileStep::Create, FileStep::Read, FileStep::Write,
                           FileStep::Cut, FileStep::Close})
         if (errorForErrno(step, systemError) == error) return true;

@@ -97,20 +97,20 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     if (nameTooLong(path)) refuse(FileStep::Open, error::kBadFileName);
 
     Slot opened;
-    int fd = calls_.open(path.c_str(), O_RDWR | kOpenFlags, 0);
+    int fd = openRetrying(path, O_RDWR | kOpenFlags, 0);
     if (fd < 0 && errno == ENOENT) {
-        fd = calls_.open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
+        fd = openRetrying(path, O_RDWR | O_CREAT | kOpenFlags, 0666);
         if (fd < 0) refuse(FileStep::Create, errorForErrno(FileStep::Create, errno), errno);
     }
     if (fd < 0 && refusalAllowsLessAccess(errno)) {
         opened.writeRefusal = 0;
         opened.readRefusal = errno;
         opened.access = SlotAccess::WriteOnly;
-        fd = calls_.open(path.c_str(), O_WRONLY | kOpenFlags, 0);
+        fd = openRetrying(path, O_WRONLY | kOpenFlags, 0);
         if (fd < 0 && refusalAllowsLessAccess(errno)) {
             opened.writeRefusal = errno;
             opened.access = SlotAccess::ReadOnly;
-            fd = calls_.open(path.c_str(), O_RDONLY | kOpenFlags, 0);
+            fd = openRetrying(path, O_RDONLY | kOpenFlags, 0);
         }
     }
     if (fd < 0) refuse(FileStep::Open, errorForErrno(FileStep::Open, errno), errno);
@@ -130,6 +130,16 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     opened.knownLength = opened.regular ? static_cast<std::int64_t>(info.st_size) : 0;
     opened.name = name;
     slot = std::move(opened);
+}
+
+// A slow open (a network file system, a device) that a signal interrupts is tried again, as every
+// other call is; a terminating signal ends the program there instead, as it would anywhere else.
+int FileSlots::openRetrying(const std::string& path, int flags, mode_t mode) {
+    for (;;) {
+        const int fd = calls_.open(path.c_str(), flags, mode);
+        if (fd >= 0 || errno != EINTR) return fd;
+        checkTermination();
+    }
 }
 
 void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::string_view name) {

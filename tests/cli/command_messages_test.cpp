@@ -19,6 +19,12 @@ TEST(ErrorLines, AddTheSystemsReasonOnlyWhereItSaysMore) {
     EXPECT_EQ(errorLine("d", 75, EISDIR), "morvane: d: Path/File access error (Is a directory)\n");
     EXPECT_EQ(errorLine("o", 70, EROFS), "morvane: o: Permission denied (Read-only file system)\n");
     EXPECT_EQ(errorLine("o", 61, EDQUOT), "morvane: o: Disk full (Disk quota exceeded)\n");
+    // A lock held by another on a read or write, space that ran out behind a device error on a
+    // read, and no room for another file where one is made.
+    EXPECT_EQ(errorLine("d", 70, EAGAIN),
+              "morvane: d: Permission denied (Resource temporarily unavailable)\n");
+    EXPECT_EQ(errorLine("d", 57, ENOSPC), "morvane: d: Device I/O error (No space left on device)\n");
+    EXPECT_EQ(errorLine("o", 67, ENOSPC), "morvane: o: Too many files (No space left on device)\n");
     // Words the message already says, a write refused for want of access, and a reason that is
     // not the one behind this error.
     EXPECT_EQ(errorLine("o", 57, EIO), "morvane: o: Device I/O error\n");

@@ -310,6 +310,56 @@ INSTANTIATE_TEST_SUITE_P(Errors, LostFarewell,
                                            FailedWrite{"no_memory", "ENOMEM"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct InterruptedOpen {
+    const char* name;
+    bool commandLine;  // the document named as an argument, else answered at the prompt
+    bool withSignal;   // SIGTERM arrives with the interruption, else only the open is interrupted
+};
+void PrintTo(const InterruptedOpen& c, std::ostream* out) { *out << c.name; }
+
+class SlowOpen : public ::testing::TestWithParam<InterruptedOpen> {};
+
+// The document's open is interrupted, as a slow open (a network file system, a device) is by a
+// signal. An interruption alone is tried again and the split goes on; a terminating signal ends
+// the program as the signal, with its status, not as a failure to open.
+TEST_P(SlowOpen, IsTriedAgainOrEndsAsTheSignal) {
+    MORVANE_NEEDS_STRACE();
+    const InterruptedOpen& c = GetParam();
+    Launch launch = morvane();
+    launch.files["doc"] = "one\ftwo\f";
+    if (c.commandLine) launch.arguments = {"doc", "odd", "even"};
+    launch.wrapper = straceWrapper({"-P", "doc", "-e", "trace=openat", "-e",
+                                    std::string("inject=openat:error=EINTR") +
+                                        (c.withSignal ? ":signal=SIGTERM" : "") + ":when=1"});
+    TerminalSession term(launch);
+    if (!c.commandLine) {
+        ASSERT_TRUE(answerQuestions(term, "doc", "odd", "even")) << term.dump();
+    }
+    EXPECT_EQ(finalStatus(term), c.withSignal ? 128 + SIGTERM : 0) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, "access error").empty()) << term.dump();
+    EXPECT_TRUE(rowsShowing(term, " in module MORVANE ").empty()) << term.dump();
+    const std::string odd = c.commandLine ? "odd" : "ODD";
+    if (c.withSignal) {
+        EXPECT_FALSE(term.readFile(odd).has_value()) << "an output was made";
+    } else {
+        EXPECT_EQ(term.readFile(odd), "one\f");
+        if (c.commandLine) {
+            EXPECT_FALSE(rowsShowing(term, "doc: 2 pages, 1 to odd, 1 to even").empty())
+                << term.dump();
+        } else {
+            EXPECT_TRUE(showsRun(term, 1, 10, "Thanks for using ", 12, 0)) << term.dump();
+        }
+    }
+    expectTerminalPutBack(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SlowOpen,
+                         ::testing::Values(InterruptedOpen{"prompted_interrupted", false, false},
+                                           InterruptedOpen{"prompted_terminated", false, true},
+                                           InterruptedOpen{"argument_interrupted", true, false},
+                                           InterruptedOpen{"argument_terminated", true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 struct NoThread {
     const char* name;
     bool withStrace;
