@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "cli/command_texts.hpp"
+#include "cli/quoted_names.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/message_table.hpp"
 #include "files/file_errors.hpp"
@@ -25,9 +26,8 @@ bool reasonSaysMore(std::uint16_t error, int systemError) {
         std::uint16_t error;
     };
     static constexpr Same kSaidAlready[] = {
-        {ENOENT, error::kFileNotFound}, {ENOENT, error::kPathNotFound},
-        {ENOSPC, error::kDiskFull},     {EIO, error::kDeviceIoError},
-        {ENOMEM, error::kOutOfMemory},
+        {ENOENT, error::kFileNotFound}, {ENOENT, error::kPathNotFound}, {ENOSPC, error::kDiskFull},
+        {EIO, error::kDeviceIoError},   {ENOMEM, error::kOutOfMemory},
     };
     if (systemError == 0 || systemError == EBADF || systemError == EINTR) return false;
     for (const Same& same : kSaidAlready)
@@ -44,34 +44,36 @@ std::string pages(std::uint64_t count) {
 
 }  // namespace
 
-std::string errorLine(std::string_view name, std::uint16_t error, int systemError) {
+ShownFile ShownFile::named(std::string_view name) { return ShownFile(quotedName(name)); }
+
+std::string errorLine(const std::optional<ShownFile>& file, std::uint16_t error, int systemError) {
     std::string message(messageText(error));
     if (reasonSaysMore(error, systemError))
         message.append(" (").append(std::strerror(systemError)) += ')';
-    return complaintLine(name, message);
+    return complaintLine(file, message);
 }
 
-std::string complaintLine(std::string_view name, std::string_view complaint) {
+std::string complaintLine(const std::optional<ShownFile>& file, std::string_view complaint) {
     std::string line(command_texts::kProgram);
     line += ": ";
-    if (!name.empty()) line.append(name).append(": ");
+    if (file) line.append(file->text()).append(": ");
     return line.append(complaint) + "\n";
 }
 
-std::string summaryLine(std::string_view document, std::string_view odd, std::string_view even,
+std::string summaryLine(const ShownFile& document, const ShownFile& odd, const ShownFile& even,
                         const SplitCounts& counts) {
-    std::string line(document);
+    std::string line(document.text());
     line += ": " + pages(counts.pages) + ", ";
     line += std::to_string((counts.pages + 1) / 2) + " to ";
-    line.append(odd) += ", " + std::to_string(counts.pages / 2);
+    line.append(odd.text()) += ", " + std::to_string(counts.pages / 2);
     if (counts.padded) line += " and an empty one";
     line += " to ";
-    return line.append(even) + "\n";
+    return line.append(even.text()) + "\n";
 }
 
-std::string noFormFeedLine(std::string_view document, std::string_view odd) {
+std::string noFormFeedLine(const ShownFile& document, const ShownFile& odd) {
     std::string complaint("no form feed: the whole document went to ");
-    complaint.append(odd) += " as page 1 (PostScript and PDF files have none)";
+    complaint.append(odd.text()) += " as page 1 (PostScript and PDF files have none)";
     return complaintLine(document, complaint);
 }
 

@@ -2,18 +2,35 @@
 // The lines the command line writes to standard error: errors, the summary and its warning.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace morvane {
 
-// "morvane: NAME: MESSAGE", MESSAGE being the message table's text of the error number, and the
-// system's own reason in parentheses when it says more than the message does. An empty name
-// leaves out its part.
-std::string errorLine(std::string_view name, std::uint16_t error, int systemError);
+// A file as the command line's lines show it: a name the user gave, in the shell's quoting
+// (quotedName), or one of the command's own words for a file that has no name ("standard input"),
+// which stands as it is. Lines take nothing else, so no name reaches the terminal unquoted.
+class ShownFile {
+public:
+    static ShownFile named(std::string_view name);
+    static ShownFile called(std::string_view words) { return ShownFile(std::string(words)); }
+    // The same file with words of the command's own after its name.
+    ShownFile with(std::string_view words) const { return ShownFile(text_ + std::string(words)); }
+    const std::string& text() const { return text_; }
 
-// "morvane: MESSAGE" for what the command line itself refuses.
-std::string complaintLine(std::string_view name, std::string_view complaint);
+private:
+    explicit ShownFile(std::string text) : text_(std::move(text)) {}
+    std::string text_;
+};
+
+// "morvane: NAME: MESSAGE", MESSAGE being the message table's text of the error number, and the
+// system's own reason in parentheses when it says more than the message does. Without a file the
+// name's part is left out.
+std::string errorLine(const std::optional<ShownFile>& file, std::uint16_t error, int systemError);
+
+// "morvane: NAME: COMPLAINT" for what the command line itself refuses.
+std::string complaintLine(const std::optional<ShownFile>& file, std::string_view complaint);
 
 struct SplitCounts {
     std::uint64_t pages = 0;
@@ -21,10 +38,10 @@ struct SplitCounts {
 };
 
 // "doc.prn: 37 pages, 19 to odd.prn, 18 to even.prn", and the empty page when there is one.
-std::string summaryLine(std::string_view document, std::string_view odd, std::string_view even,
+std::string summaryLine(const ShownFile& document, const ShownFile& odd, const ShownFile& even,
                         const SplitCounts& counts);
 
 // The warning for a document that holds bytes but not one form feed.
-std::string noFormFeedLine(std::string_view document, std::string_view odd);
+std::string noFormFeedLine(const ShownFile& document, const ShownFile& odd);
 
 }  // namespace morvane

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "cli/quoted_names.hpp"
+
 namespace morvane {
 
 namespace {
@@ -31,10 +33,10 @@ CommandRequest misuse(std::string complaint) {
 
 std::string unknownOption(std::string_view argument, int shortOption) {
     if (!argument.starts_with("--"))
-        return std::string("unknown option -- '") + static_cast<char>(shortOption) + "'";
+        return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
     if (const auto equals = argument.find('='); equals != std::string_view::npos)
-        return "option '" + std::string(argument.substr(0, equals)) + "' takes no value";
-    return "unknown option '" + std::string(argument) + "'";
+        return "option " + quotedWord(argument.substr(0, equals)) + " takes no value";
+    return "unknown option " + quotedWord(argument);
 }
 
 }  // namespace
@@ -66,7 +68,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
         return misuse(missing);
     }
     if (names.size() > kNameRoles.size())
-        return misuse("one name too many: '" + names[kNameRoles.size()] + "'");
+        return misuse("one name too many: " + quotedWord(names[kNameRoles.size()]));
     for (std::size_t role = 1; role < names.size(); ++role)
         if (names[role] == kStandardInputName)
             return misuse(std::string(kNameRoles[role]) +

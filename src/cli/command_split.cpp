@@ -78,10 +78,7 @@ struct Refusal {
 
 class CommandSplit final : public SplitEvents {
 public:
-    explicit CommandSplit(const SplitRequest& request)
-        : request_(request),
-          documentShown_(request.document == kStandardInputName ? std::string(kStandardInputShown)
-                                                                : request.document) {
+    explicit CommandSplit(const SplitRequest& request) : request_(request) {
         if (!request.quiet && ::isatty(STDERR_FILENO) == 1)
             progress_.emplace([](std::string_view text) { writeAllTo(STDERR_FILENO, text); },
                               ProgressClock::now());
@@ -97,7 +94,7 @@ public:
             }
         } catch (const FileError& failed) {
             const FileFailure& failure = failed.failure();
-            say(errorLine(failure.name, failure.error, failure.systemError));
+            say(errorLine(shown(failure.name), failure.error, failure.systemError));
             return 1;
         } catch (const ProgramEnd& end) {
             if (progress_) progress_->erase();
@@ -106,7 +103,7 @@ public:
             return 1;
         } catch (const Refusal& refusal) {
             if (progress_) progress_->erase();
-            say(complaintLine(refusal.name, refusal.complaint));
+            say(complaintLine(shown(refusal.name), refusal.complaint));
             return 1;
         }
     }
@@ -130,17 +127,19 @@ private:
         closeFiles();
         if (progress_) progress_->erase();
         if (request_.quiet) return;
-        say(summaryLine(documentShown_, request_.odd, request_.even, {pages, padded}));
-        if (pages > 0 && tally_.formFeeds == 0) say(noFormFeedLine(documentShown_, request_.odd));
+        say(summaryLine(shown(request_.document), shown(request_.odd), shown(request_.even),
+                        {pages, padded}));
+        if (pages > 0 && tally_.formFeeds == 0)
+            say(noFormFeedLine(shown(request_.document), shown(request_.odd)));
     }
 
     void openFiles() {
         if (request_.document == kStandardInputName) {
             const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-            if (input < 0) failToOpen(kDocument, documentShown_, FileStep::Open, errno);
+            if (input < 0) failToOpen(kDocument, request_.document, FileStep::Open, errno);
             spooling_ = request_.reverseEven;
             (spooling_ ? spool_ : files_)
-                .adoptDescriptor(kDocument, input, Reading::InOrder, documentShown_);
+                .adoptDescriptor(kDocument, input, Reading::InOrder, request_.document);
             total_ = standardInputLeft();
         } else {
             requireExisting(request_.document);
@@ -170,15 +169,17 @@ private:
     // once it is made, so that it goes whichever way the command ends.
     void copyStandardInput() {
         const char* directory = std::getenv("TMPDIR");
-        spoolName_ = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-        if (spoolName_.back() != '/') spoolName_ += '/';
-        spoolName_ += "morvane-XXXXXX";
-        const std::string pattern = spoolName_;
-        const int fd = ::mkostemp(spoolName_.data(), O_CLOEXEC);
-        if (fd < 0) failToOpen(kSpoolCopy, pattern, FileStep::Create, errno);
-        ::unlink(spoolName_.c_str());
-        spoolName_ += " (the copy of standard input)";
-        spool_.adoptDescriptor(kSpoolCopy, fd, Reading::AtPositions, spoolName_);
+        spoolPath_ = directory != nullptr && *directory != '\0' ? directory : "/tmp";
+        if (spoolPath_.back() != '/') spoolPath_ += '/';
+        spoolPath_ += "morvane-XXXXXX";
+        const std::string pattern = spoolPath_;
+        const int fd = ::mkostemp(spoolPath_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            spoolPath_.clear();
+            failToOpen(kSpoolCopy, pattern, FileStep::Create, errno);
+        }
+        ::unlink(spoolPath_.c_str());
+        spool_.adoptDescriptor(kSpoolCopy, fd, Reading::AtPositions, spoolPath_);
 
         beginPhase(total_);
         const AlignedBytes block(kSpoolBlock);
@@ -193,8 +194,8 @@ private:
             checkTermination();
         }
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) failToOpen(kDocument, documentShown_, FileStep::Open, errno);
-        files_.adoptDescriptor(kDocument, copy, Reading::AtPositions, documentShown_);
+        if (copy < 0) failToOpen(kDocument, request_.document, FileStep::Open, errno);
+        files_.adoptDescriptor(kDocument, copy, Reading::AtPositions, request_.document);
         total_ = static_cast<std::uint64_t>(spool_.position(kSpoolCopy));
         spool_.closeSlot(kDocument);
         spool_.closeSlot(kSpoolCopy);
@@ -229,18 +230,26 @@ private:
         if (progress_) progress_->update(done, ProgressClock::now());
     }
 
+    // A file as the lines show it: standard input and the copy of it by what they are, every
+    // other name in the shell's quoting.
+    ShownFile shown(const std::string& name) const {
+        if (name == kStandardInputName) return ShownFile::called(kStandardInputShown);
+        if (!spoolPath_.empty() && name == spoolPath_)
+            return ShownFile::named(name).with(" (the copy of standard input)");
+        return ShownFile::named(name);
+    }
+
     void say(std::string_view line) {
         if (progress_) progress_->erase();
         writeAllTo(STDERR_FILENO, line);
     }
 
     const SplitRequest& request_;
-    std::string documentShown_;
     FileSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
     FileSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
     FileSlots spool_{realSystemCalls(), kNoPositionLimit};     // standard input and its copy
     bool spooling_ = false;
-    std::string spoolName_;
+    std::string spoolPath_;  // the copy of standard input, once it is made
     std::optional<std::uint64_t> total_;
     PageTally tally_;
     std::optional<ProgressLine> progress_;
