@@ -54,11 +54,13 @@ void requireExisting(const std::string& path) {
          path});
 }
 
-bool sameFileByName(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// A symbolic link whose target does not exist: writing through it would make a file wherever the
+// link points.
+bool isDanglingSymlink(const std::string& path) {
+    struct stat link {};
+    struct stat target {};
+    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
 }
 
 // What is left to read of standard input when it is a file, for the progress line.
@@ -72,7 +74,7 @@ std::optional<std::uint64_t> standardInputLeft() {
 
 // A refusal of the command line's own, reported as it stands.
 struct Refusal {
-    std::string name;
+    std::optional<std::string> name;
     std::string complaint;
 };
 
@@ -103,7 +105,8 @@ public:
             return 1;
         } catch (const Refusal& refusal) {
             if (progress_) progress_->erase();
-            say(complaintLine(shown(refusal.name), refusal.complaint));
+            say(complaintLine(refusal.name ? std::optional(shown(*refusal.name)) : std::nullopt,
+                              refusal.complaint));
             return 1;
         }
     }
@@ -147,22 +150,42 @@ private:
             if (files_.isRegularFile(kDocument))
                 total_ = static_cast<std::uint64_t>(files_.knownLength(kDocument));
         }
+        for (const std::string* output : {&request_.odd, &request_.even})
+            if (isDanglingSymlink(*output))
+                throw Refusal{*output, "not writing through dangling symlink"};
         files_.openSlot(kOdd, request_.odd, Naming::AsPath);
-        if (!request_.reverseEven) {
-            files_.openSlot(kEven, request_.even, Naming::AsPath);
-            return;
-        }
-        reversed_.openSlot(kEven, request_.even, Naming::AsPath);
-        // The even pages are read back from the document after the odd ones are written, and
-        // written from the front while the document's front is still to be read.
-        if (!spooling_)
-            for (const std::string* output : {&request_.odd, &request_.even})
-                if (sameFileByName(request_.document, *output))
-                    throw Refusal{*output,
-                                  "is the document itself; --reverse-even needs the document "
-                                  "apart from its outputs"};
-        // The forward pass writes only the odd pages; the even ones go nowhere on it.
-        files_.openSlot(kEven, kDiscarded, Naming::AsPath);
+        FileSlots& even = request_.reverseEven ? reversed_ : files_;
+        even.openSlot(kEven, request_.even, Naming::AsPath);
+        refuseSameFiles(even);
+        // The forward pass of --reverse-even writes only the odd pages; the even ones go nowhere
+        // on it.
+        if (request_.reverseEven) files_.openSlot(kEven, kDiscarded, Naming::AsPath);
+    }
+
+    // An output that is the document would overwrite pages before they are read, and ODD the
+    // same file as EVEN would keep only the pages written last: both are refused before a byte
+    // is written, by the identities of the open files, so that hard links and symbolic links
+    // count. Only regular files can spoil each other so (both outputs may be /dev/null). An
+    // output this command made is taken away again.
+    void refuseSameFiles(const FileSlots& even) {
+        const FileSlots& document = spooling_ ? spool_ : files_;
+        const auto identity = [](const FileSlots& slots, int slot) {
+            return slots.isOpen(slot) && slots.isRegularFile(slot) ? slots.identity(slot)
+                                                                   : std::nullopt;
+        };
+        const auto documentFile = identity(document, kDocument);
+        const auto oddFile = identity(files_, kOdd);
+        const auto evenFile = identity(even, kEven);
+        const auto same = [](const auto& a, const auto& b) { return a && b && *a == *b; };
+        const auto refuse = [&](const std::string& first, const std::string& second) {
+            if (files_.createdByOpening(kOdd)) ::unlink(request_.odd.c_str());
+            if (even.createdByOpening(kEven)) ::unlink(request_.even.c_str());
+            throw Refusal{std::nullopt, shown(first).text() + " and " + shown(second).text() +
+                                            " are the same file"};
+        };
+        if (same(documentFile, oddFile)) refuse(request_.document, request_.odd);
+        if (same(documentFile, evenFile)) refuse(request_.document, request_.even);
+        if (same(oddFile, evenFile)) refuse(request_.odd, request_.even);
     }
 
     // Standard input, which can be read only once, into a temporary file that no name refers to

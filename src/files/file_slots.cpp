@@ -99,8 +99,13 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     Slot opened;
     int fd = openRetrying(path, O_RDWR | kOpenFlags, 0);
     if (fd < 0 && errno == ENOENT) {
-        fd = openRetrying(path, O_RDWR | O_CREAT | kOpenFlags, 0666);
+        // A path is made only where nothing stands: never through a symbolic link that leads
+        // nowhere, which another user may have put in a shared directory to have the file made
+        // where the link points.
+        const int exclusive = naming == Naming::AsPath ? O_EXCL : 0;
+        fd = openRetrying(path, O_RDWR | O_CREAT | exclusive | kOpenFlags, 0666);
         if (fd < 0) refuse(FileStep::Create, errorForErrno(FileStep::Create, errno), errno);
+        opened.created = true;
     }
     if (fd < 0 && refusalAllowsLessAccess(errno)) {
         opened.writeRefusal = 0;
@@ -320,6 +325,12 @@ void FileSlots::cutAtPosition(int slotNumber) {
         raiseFailure(transferFailure(slotNumber, FileStep::Cut, errno));
     }
     slot.knownLength = slot.position;
+}
+
+std::optional<FileIdentity> FileSlots::identity(int slotNumber) const {
+    if (!isOpen(slotNumber)) return std::nullopt;
+    const Slot& slot = slots_[index(slotNumber)];
+    return FileIdentity{slot.device, slot.inode};
 }
 
 bool FileSlots::sameFile(int slotA, int slotB) const {

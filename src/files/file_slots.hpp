@@ -23,7 +23,7 @@ enum class SlotAccess : std::uint8_t { ReadWrite, WriteOnly, ReadOnly };
 
 // How a name is taken. AsTyped: as the program's prompts take it (device names, "*" and "?"
 // refused, code page 437 bytes made into the system's UTF-8). AsPath: a path exactly as the
-// system takes it, as a shell hands it over.
+// system takes it, as a shell hands it over; a missing file is made only where nothing stands.
 enum class Naming : std::uint8_t { AsTyped, AsPath };
 
 // How an adopted descriptor is read: at the slot's position, or in order as it comes (a pipe, a
@@ -35,6 +35,14 @@ enum class Reading : std::uint8_t { AtPositions, InOrder };
 struct RunOutcome {
     std::size_t written = 0;
     std::optional<FileFailure> failure;  // empty: every byte went
+};
+
+// What tells two open files apart, hard links and symbolic links seen through: the device and
+// the inode that the system gave when the file was opened.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 class FileSlots {
@@ -81,6 +89,10 @@ public:
     // The file's length as far as this program knows it: at the opening, grown by its writes.
     std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
     bool sameFile(int slotA, int slotB) const;
+    // The open file's identity; nothing for a slot that is not open.
+    std::optional<FileIdentity> identity(int slot) const;
+    // Whether opening the slot made its file (it was missing).
+    bool createdByOpening(int slot) const { return slots_[index(slot)].created; }
 
     // For taking back bytes that went out ahead of a failure: these leave the position alone, and
     // return what they met, nothing when all went well. A read that ends before `into` is full
@@ -105,6 +117,7 @@ private:
         int writeRefusal = 0;
         int readRefusal = 0;
         bool inOrder = false;
+        bool created = false;
         std::string name;
     };
 

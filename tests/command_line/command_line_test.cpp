@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command_run.hpp"
@@ -231,8 +233,7 @@ std::vector<ErrorCase> errorCases() {
         {"document as its own output with reversed even pages",
          {"--reverse-even", "doc.prn", "odd", "doc.prn"},
          1,
-         "morvane: doc.prn: is the document itself; --reverse-even needs the document apart from "
-         "its outputs\n"},
+         "morvane: doc.prn and doc.prn are the same file\n"},
         {"unknown long option",
          {"--bogus", "a", "b", "c"},
          2,
@@ -282,6 +283,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors, ::testing::ValuesIn(errorCase
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+// An output that is the document, or ODD the same file as EVEN, is refused before a byte is
+// written, however the names lead to the one file; the files stay as they were, and an output
+// that was missing is not left behind.
+struct SameFileCase {
+    const char* title;
+    std::vector<std::string> names;  // document, odd, even
+    std::string first, second;       // the two names the refusal gives
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) { *out << c.title; }
+
+class CommandLineSameFiles
+    : public ::testing::TestWithParam<std::tuple<SameFileCase, bool /* reverse even */>> {};
+
+TEST_P(CommandLineSameFiles, AreRefusedAndLeaveEveryFileAsItWas) {
+    const auto& [c, reverseEven] = GetParam();
+    TempDir dir;
+    writeFile(dir.file("doc"), "one\ftwo\fthree");
+    writeFile(dir.file("o"), "old odd");
+    ASSERT_EQ(::link(dir.file("doc").c_str(), dir.file("doc-link").c_str()), 0);
+    ASSERT_EQ(::symlink("doc", dir.file("doc-symlink").c_str()), 0);
+    ASSERT_EQ(::link(dir.file("o").c_str(), dir.file("o-link").c_str()), 0);
+    const auto before = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            files[entry.path().filename().string()] = readFile(entry.path().string());
+        return files;
+    };
+    const auto filesBefore = before();
+    std::vector<std::string> arguments = c.names;
+    if (reverseEven) arguments.insert(arguments.begin(), "--reverse-even");
+    const CommandResult result = runCommand(arguments, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvane: " + c.first + " and " + c.second + " are the same file\n");
+    EXPECT_EQ(before(), filesBefore) << "a file was changed, made or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CommandLineSameFiles,
+    ::testing::Combine(
+        ::testing::Values(
+            SameFileCase{"document_as_odd", {"doc", "doc", "e"}, "doc", "doc"},
+            SameFileCase{"document_as_even", {"doc", "x", "doc"}, "doc", "doc"},
+            SameFileCase{"odd_as_even_both_missing", {"doc", "x", "x"}, "x", "x"},
+            SameFileCase{"odd_as_even", {"doc", "o", "o"}, "o", "o"},
+            SameFileCase{
+                "document_through_a_hard_link", {"doc", "doc-link", "e"}, "doc", "doc-link"},
+            SameFileCase{"document_through_a_symbolic_link",
+                         {"doc", "x", "doc-symlink"},
+                         "doc",
+                         "doc-symlink"},
+            SameFileCase{"odd_as_even_through_a_hard_link", {"doc", "o", "o-link"}, "o", "o-link"}),
+        ::testing::Bool()),
+    [](const auto& p) {
+        return std::string(std::get<0>(p.param).title) + (std::get<1>(p.param) ? "_reversed" : "");
+    });
+
+// A symbolic link that leads nowhere, as another user may leave one in a shared directory, is
+// not written through: the file it points at is never made.
+TEST(CommandLineSymlinks, ADanglingOneAsAnOutputIsRefused) {
+    for (const bool asEven : {false, true}) {
+        TempDir dir;
+        writeFile(dir.file("doc"), "one\ftwo\f");
+        std::filesystem::create_directory(dir.file("victim"));
+        ASSERT_EQ(::symlink(dir.file("victim/new").c_str(), dir.file("out").c_str()), 0);
+        const CommandResult result =
+            runCommand(asEven ? std::vector<std::string>{"doc", "odd", "out"}
+                              : std::vector<std::string>{"doc", "out", "even"},
+                       dir.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "morvane: out: not writing through dangling symlink\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("victim/new")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file(asEven ? "odd" : "even")));
+    }
+}
 
 // A limit on file sizes stops a write part way, as a full disk does: each output then holds
 // exactly what copying one byte at a time would have left in it.
