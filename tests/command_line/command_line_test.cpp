@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,9 @@ std::uintmax_t sizeOf(const std::string& path) {
     const auto size = std::filesystem::file_size(path, ignored);
     return ignored ? 0 : size;
 }
+
+// The progress line as a terminal shows it.
+const std::regex kProgressShown("\rmorvane: [0-9.]+ (B|KiB), [0-9.]+ (B|KiB|MiB)/s\x1b\\[K");
 
 std::string randomDocument(std::size_t size, std::size_t shortest, std::size_t longest,
                            unsigned seed) {
@@ -360,6 +364,88 @@ TEST(CommandLineSymlinks, ADanglingOneAsAnOutputIsRefused) {
     }
 }
 
+// What a line on standard error may hold besides printable text: its line ends, and the progress
+// line's own return to the line start and erase. A name's control bytes may not be among it.
+bool holdsOnlyPrintableText(std::string text) {
+    for (const std::string_view own : {"\x1b[K", "\r", "\n"})
+        for (std::size_t at; (at = text.find(own)) != std::string::npos;)
+            text.erase(at, own.size());
+    return std::none_of(text.begin(), text.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value < 32 || value == 127;
+    });
+}
+
+// Names that hold terminal controls, a line end, a byte that is not UTF-8 and blanks, through
+// every line the command writes: each shows its names quoted as the shell would, never raw.
+TEST(CommandLineNames, AreQuotedInEveryLine) {
+    const std::string clear = "\x1b[2J\x1b[H";
+    const std::string title = "\x1b]2;PWNED\x07";
+    const std::string odd = "odd" + title + ".txt";
+    const std::string even = "ev en\n" + clear + "\xff.txt";
+    struct Line {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string piped;
+        std::string err;
+    };
+    const std::vector<Line> lines = {
+        {"error",
+         {"no\xffsuch" + clear, odd, even},
+         "",
+         "morvane: 'no'$'\\377''such'$'\\033''[2J'$'\\033''[H': File not found\n"},
+        {"empty name", {"", odd, even}, "", "morvane: '': File not found\n"},
+        {"usage",
+         {"doc", odd, even, "extra" + title},
+         "",
+         "morvane: one name too many: 'extra'$'\\033'']2;PWNED'$'\\a'\n"},
+        {"summary",
+         {"doc", odd, even},
+         "",
+         "doc: 2 pages, 1 to 'odd'$'\\033'']2;PWNED'$'\\a''.txt', 1 to 'ev "
+         "en'$'\\n\\033''[2J'$'\\033''[H'$'\\377''.txt'\n"},
+        {"warning",
+         {"-", odd, even},
+         "no form feed",
+         "standard input: 1 page, 1 to 'odd'$'\\033'']2;PWNED'$'\\a''.txt', 0 to 'ev "
+         "en'$'\\n\\033''[2J'$'\\033''[H'$'\\377''.txt'\n"
+         "morvane: standard input: no form feed: the whole document went to "
+         "'odd'$'\\033'']2;PWNED'$'\\a''.txt' as page 1 (PostScript and PDF files have none)\n"},
+    };
+    for (const Line& line : lines) {
+        TempDir dir;
+        writeFile(dir.file("doc"), "one\ftwo\f");
+        CommandInput input;
+        if (!line.piped.empty()) input.piped = line.piped;
+        const CommandResult result = runCommand(line.arguments, dir.path(), input);
+        EXPECT_TRUE(holdsOnlyPrintableText(result.err)) << line.what << ": " << result.err;
+        if (std::string(line.what) == "usage") {
+            EXPECT_EQ(result.err.substr(0, line.err.size()), line.err) << line.what;
+        } else {
+            EXPECT_EQ(result.err, line.err) << line.what;
+        }
+    }
+    // The progress line on a terminal, and the summary after it.
+    TempDir dir;
+    RunningCommand command({"-", odd, even}, dir.path(), true);
+    const std::string page = std::string(1000, 'p') + "\f";
+    command.feed(page);
+    ASSERT_TRUE(eventually([&] { return sizeOf(dir.file(odd)) == page.size(); }));
+    const auto running = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] {
+        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
+    }));
+    command.feed(page);
+    ASSERT_TRUE(
+        eventually([&] { return std::regex_search(command.shownSoFar(), kProgressShown); }));
+    command.closeInput();
+    const CommandResult result = command.finish();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(holdsOnlyPrintableText(result.err)) << result.err;
+    EXPECT_NE(result.err.find(" to 'odd'$'\\033'']2;PWNED'$'\\a''.txt'"), std::string::npos)
+        << result.err;
+}
+
 // A limit on file sizes stops a write part way, as a full disk does: each output then holds
 // exactly what copying one byte at a time would have left in it.
 struct LimitCase {
@@ -497,8 +583,6 @@ TEST(CommandLineSpool, InAMissingTmpdirIsAnErrorThatNamesIt) {
 }
 
 // --- what standard error shows -----------------------------------------------------------------
-
-const std::regex kProgressShown("\rmorvane: [0-9.]+ (B|KiB), [0-9.]+ (B|KiB|MiB)/s\x1b\\[K");
 
 // A split of three pages from a stream that lasts past the half second after which the progress
 // line may appear: the second page is fed only after it, and the third once the second is in its
