@@ -20,10 +20,16 @@ namespace {
 constexpr int kMisuseStatus = 2;
 
 // --help and --version: a text that does not reach standard output is an error, as it is for
-// every GNU program.
+// every GNU program; but into a pipe whose reader has gone (`morvane --help | head -1`) it ends
+// quietly, by SIGPIPE, as cat and ls --help end there.
 int show(std::string_view text) {
     if (writeAllTo(STDOUT_FILENO, text)) return 0;
     const int why = errno;
+    if (why == EPIPE) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::raise(SIGPIPE);
+        return 128 + SIGPIPE;
+    }
     writeAllTo(STDERR_FILENO, complaintLine({}, std::string("write error: ") + std::strerror(why)));
     return 1;
 }

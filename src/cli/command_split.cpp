@@ -72,6 +72,13 @@ std::optional<std::uint64_t> standardInputLeft() {
     return static_cast<std::uint64_t>(info.st_size - at);
 }
 
+// The progress line is redrawn in place and erased with the usual erase-to-line-end sequence; a
+// terminal that says it is dumb (or says nothing) may not know it, and gets no progress line.
+bool terminalCanErase() {
+    const char* terminal = std::getenv("TERM");
+    return terminal != nullptr && *terminal != '\0' && std::string_view(terminal) != "dumb";
+}
+
 // A refusal of the command line's own, reported as it stands.
 struct Refusal {
     std::optional<std::string> name;
@@ -81,7 +88,7 @@ struct Refusal {
 class CommandSplit final : public SplitEvents {
 public:
     explicit CommandSplit(const SplitRequest& request) : request_(request) {
-        if (!request.quiet && ::isatty(STDERR_FILENO) == 1)
+        if (!request.quiet && ::isatty(STDERR_FILENO) == 1 && terminalCanErase())
             progress_.emplace([](std::string_view text) { writeAllTo(STDERR_FILENO, text); },
                               ProgressClock::now());
     }

@@ -427,7 +427,7 @@ TEST(CommandLineNames, AreQuotedInEveryLine) {
     }
     // The progress line on a terminal, and the summary after it.
     TempDir dir;
-    RunningCommand command({"-", odd, even}, dir.path(), true);
+    RunningCommand command({"-", odd, even}, dir.path(), true, {"TERM=xterm"});
     const std::string page = std::string(1000, 'p') + "\f";
     command.feed(page);
     ASSERT_TRUE(eventually([&] { return sizeOf(dir.file(odd)) == page.size(); }));
@@ -589,7 +589,8 @@ TEST(CommandLineSpool, InAMissingTmpdirIsAnErrorThatNamesIt) {
 // file (and, on a terminal, once the line is shown).
 CommandResult slowSplit(bool stderrOnTerminal) {
     TempDir dir;
-    RunningCommand command({"-", "odd", "even"}, dir.path(), stderrOnTerminal);
+    // A terminal that can erase a line, whatever the tests themselves run under.
+    RunningCommand command({"-", "odd", "even"}, dir.path(), stderrOnTerminal, {"TERM=xterm"});
     const std::string page = std::string(1000, 'p') + "\f";
     command.feed(page);
     EXPECT_TRUE(eventually([&] { return sizeOf(dir.file("odd")) == page.size(); }));
@@ -659,30 +660,42 @@ TEST(CommandLineVersion, IsTheProjectsVersion) {
     }
 }
 
-// Standard output that takes nothing: a write error on standard error and status 1, not an end
-// by a signal.
-TEST(CommandLineHelp, ThatCannotBeWrittenIsAWriteError) {
+// Standard output on a full device: a write error on standard error and status 1. Into a pipe
+// nobody reads any more it ends quietly, by SIGPIPE, as cat and ls --help do.
+TEST(CommandLineHelp, ThatCannotBeWrittenIsAWriteErrorOrAQuietEnd) {
     TempDir dir;
     CommandInput unread;
     unread.outputUnread = true;
     CommandInput full;
     full.outputFile = "/dev/full";
-    const struct {
-        const char* title;
-        const CommandInput& output;
-        const char* why;
-    } outputs[] = {
-        {"a pipe nobody reads", unread, "Broken pipe"},
-        {"a full device", full, "No space left on device"},
-    };
-    for (const auto& output : outputs) {
-        for (const char* asked : {"--help", "--version"}) {
-            SCOPED_TRACE(std::string(output.title) + ", " + asked);
-            const CommandResult result = runCommand({asked}, dir.path(), output.output);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, std::string("morvane: write error: ") + output.why + "\n");
-        }
+    for (const char* asked : {"--help", "--version"}) {
+        SCOPED_TRACE(asked);
+        const CommandResult onFull = runCommand({asked}, dir.path(), full);
+        EXPECT_EQ(onFull.status, 1);
+        EXPECT_EQ(onFull.err, "morvane: write error: No space left on device\n");
+        const CommandResult intoClosed = runCommand({asked}, dir.path(), unread);
+        EXPECT_EQ(intoClosed.signal, SIGPIPE);
+        EXPECT_EQ(intoClosed.err, "");
     }
+}
+
+// A terminal that cannot erase a line gets no progress line, only the summary.
+TEST(CommandLineProgress, IsAbsentOnADumbTerminal) {
+    TempDir dir;
+    RunningCommand command({"-", "odd", "even"}, dir.path(), true, {"TERM=dumb"});
+    const std::string page = std::string(1000, 'p') + "\f";
+    command.feed(page);
+    ASSERT_TRUE(eventually([&] { return sizeOf(dir.file("odd")) == page.size(); }));
+    const auto running = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] {
+        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
+    }));
+    command.feed(page);
+    ASSERT_TRUE(eventually([&] { return sizeOf(dir.file("even")) == page.size(); }));
+    command.closeInput();
+    const CommandResult result = command.finish();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "standard input: 2 pages, 1 to odd, 1 to even\r\n");
 }
 
 }  // namespace
