@@ -18,7 +18,8 @@ inline constexpr std::string_view kHelp =
     "printer: print ODD, put the printed stack back into the paper tray turned\n"
     "over, print EVEN. Without arguments, morvane starts its full-screen program.\n"
     "\n"
-    "  -q, --quiet          write nothing to standard error but errors\n"
+    "  -q, --quiet          write nothing to standard error but errors: no\n"
+    "                         summary, no warning, no progress line\n"
     "      --reverse-even   write the even pages from the last to the first\n"
     "      --pad            when the page count is odd, end the even pages with an\n"
     "                         empty page (a lone form feed), so that every sheet\n"
@@ -35,10 +36,12 @@ inline constexpr std::string_view kHelp =
     "    straight-through tray stack): --reverse-even --pad\n"
     "\n"
     "A page is everything up to and including a form feed (byte 12), and the\n"
-    "bytes after the last form feed if there are any. A document without any form\n"
-    "feed, as PostScript and PDF are, is a single page. Pages are copied byte for\n"
+    "bytes after the last form feed if there are any. Pages are copied byte for\n"
     "byte; with --reverse-even a last page without a form feed gets one when other\n"
-    "pages follow it.\n"
+    "pages follow it. A document without any form feed (PostScript) is a single\n"
+    "page. A PDF has no form feeds between its pages, but its compressed streams\n"
+    "hold stray bytes 12: it is cut at each of them like any other document, into\n"
+    "two broken files, so split a PDF with a PDF tool such as qpdf.\n"
     "\n"
     "DOCUMENT '-' is standard input, read as it comes. With --reverse-even it is\n"
     "first copied to a temporary file in $TMPDIR (/tmp when unset), which is\n"
@@ -57,7 +60,7 @@ inline constexpr std::string_view kHelp =
     "Exit status: 0 when the split is complete, 1 after an error, 2 for a wrong\n"
     "command line, 128+N when ended by signal N.\n";
 
-// "morvane 1.0.0" and a line end.
+// As GNU programs give theirs: "morvane 1.1.0", then the copyright line and the licence.
 std::string_view version();
 
 }  // namespace morvane::command_texts

@@ -655,7 +655,10 @@ TEST(CommandLineVersion, IsTheProjectsVersion) {
     for (const char* asked : {"--version", "-V"}) {
         const CommandResult result = runCommand({asked}, dir.path());
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, "morvane " MORVANE_VERSION "\n");
+        EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "morvane " MORVANE_VERSION "\n");
+        EXPECT_NE(result.out.find("\nCopyright (C) 2026 The MORVANE developers.\n"),
+                  std::string::npos);
+        EXPECT_NE(result.out.find("\nLicense MIT"), std::string::npos);
         EXPECT_EQ(result.err, "");
     }
 }

@@ -42,7 +42,9 @@ if grep -q '^E: ' <<<"$lintian_output"; then fail "lintian reports errors"; fi
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-[ "$("$root/usr/bin/morvane" --version)" = "morvane $version" ] || fail "wrong --version"
+version_text=$("$root/usr/bin/morvane" --version)
+[ "${version_text%%$'\n'*}" = "morvane $version" ] || fail "wrong --version"
+grep -q '^License MIT' <<<"$version_text" || fail "--version names no licence"
 cd "$work"
 printf 'one\ftwo\fthree\f' >doc.prn
 "$root/usr/bin/morvane" doc.prn odd.prn even.prn 2>summary || fail "the split failed: $(cat summary)"
