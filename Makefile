@@ -4,21 +4,29 @@
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run build test bench deps includes format unit asan tsan fuzz fuzz-check fuzz-build clean install deb screenshots
+.PHONY: run run-build run-deps build test bench deps includes format unit asan tsan fuzz fuzz-check fuzz-build clean install deb screenshots
 
+# What building and running need (`make run`), and the rest that testing needs besides.
 deps:
 	@scripts/install-deps.sh
 
-run: deps
-	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+run-deps:
+	@scripts/install-deps.sh run
+
+run-build: run-deps
+	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build --target morvane
+
+run: run-build
 	@./build/morvane
 
 # The rooms' includes checked against scripts/rooms.txt; warnings are errors here; then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound and screen tests
 # (the tone player's thread, the presenter's sender of held frames) under ThreadSanitizer; then
-# every fuzzer over its corpus and a few seconds more.
-test: deps includes unit asan tsan fuzz-check
+# every fuzzer over its corpus and a few seconds more. Each stage's output goes to
+# build-logs/STAGE.log; the terminal gets a line for each stage and a line of totals.
+test:
+	@scripts/run-tests.sh
 
 includes:
 	scripts/check-includes.sh
@@ -26,7 +34,8 @@ includes:
 # The quick loop: `make build` builds only, `make unit` builds and runs every ctest test of the
 # plain build (no sanitizer runs). The benchmarks are built too, so that they keep compiling.
 build: deps
-	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON -DMORVANE_BENCH=ON
+	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON -DMORVANE_BENCH=ON \
+	  -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
 
 unit: build
@@ -67,13 +76,15 @@ bench: deps
 	./build-bench/morvane_bench
 	./build-bench/morvane_binary_bench ./build-bench/morvane
 
-# `make install` copies what `make build` built (building it first if need be) under PREFIX,
-# staged under DESTDIR when that is given.
+# `make install` copies the program, its manual page and its documents under PREFIX, staged
+# under DESTDIR when that is given, the binary stripped as the package has it. What is missing of
+# them is built first, in whatever build `make run` or `make build` left (or a new one).
 PREFIX ?= /usr/local
 BUILD ?= build
 install:
-	@test -x $(BUILD)/morvane || $(MAKE) build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@test -f $(BUILD)/CMakeCache.txt || $(MAKE) run-build
+	@cmake --build $(BUILD) --target morvane manual >/dev/null
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The Debian package, built with Debian's own compiler and linker flags (hardening included) and
 # left in this directory as morvane_VERSION_ARCH.deb.
@@ -96,4 +107,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-deb build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-deb build-fuzz build-logs

@@ -3,16 +3,23 @@
 # all there already. Works as root, or through sudo for a user.
 set -euo pipefail
 
+# With the argument `run`, only what building and running the program need; without it, also
+# everything the tests, the benchmarks, the fuzzers and the package need.
 packages=(
   cmake ninja-build g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libasound2-dev libvterm-dev
-  strace
-  groff-base mandoc
-  dpkg-dev file lintian
-  libpng-dev console-data
-  clang-14 libclang-rt-14-dev
+  libasound2-dev
 )
+if [ "${1:-}" != run ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libvterm-dev
+    strace
+    groff-base mandoc
+    dpkg-dev file lintian binutils
+    libpng-dev console-data
+    clang-14 libclang-rt-14-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,10 @@ expected=$(printf '%s\n' \
   opt/morvane/share/doc/morvane/README.md \
   opt/morvane/share/doc/morvane/changelog.gz \
   opt/morvane/share/doc/morvane/copyright \
+  opt/morvane/share/doc/morvane/docs/screen-farewell.png \
+  opt/morvane/share/doc/morvane/docs/screen-progress.png \
+  opt/morvane/share/doc/morvane/docs/screen-request.png \
+  opt/morvane/share/doc/morvane/docs/screen-title.png \
   opt/morvane/share/man/man1/morvane.1.gz)
 found=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort)
 if [ "$found" != "$expected" ]; then
@@ -22,6 +26,17 @@ if [ "$found" != "$expected" ]; then
   exit 1
 fi
 [ -x "$stage/opt/morvane/bin/morvane" ] || { echo "bin/morvane is not executable" >&2; exit 1; }
+# Installed stripped, as the package is: no debugging information, no symbol table.
+sections=$(readelf -S -W "$stage/opt/morvane/bin/morvane")
+if grep -qE '\.(debug_|symtab)' <<<"$sections"; then
+  echo "bin/morvane is installed with its debugging information" >&2
+  exit 1
+fi
+# Every picture the installed README links to is installed beside it.
+for picture in $(grep -oE 'docs/screen-[a-z]+\.png' "$source_dir/README.md" | sort -u); do
+  [ -f "$stage/opt/morvane/share/doc/morvane/$picture" ] ||
+    { echo "the README's $picture is not installed" >&2; exit 1; }
+done
 gzip -t "$stage/opt/morvane/share/man/man1/morvane.1.gz"
 zcat "$stage/opt/morvane/share/man/man1/morvane.1.gz" | mandoc -T utf8 >/dev/null
 cmp -s "$source_dir/README.md" "$stage/opt/morvane/share/doc/morvane/README.md" ||

@@ -28,6 +28,10 @@ expected=$(printf '%s\n' \
   ./usr/share/doc/morvane/README.md \
   ./usr/share/doc/morvane/changelog.gz \
   ./usr/share/doc/morvane/copyright \
+  ./usr/share/doc/morvane/docs/screen-farewell.png \
+  ./usr/share/doc/morvane/docs/screen-progress.png \
+  ./usr/share/doc/morvane/docs/screen-request.png \
+  ./usr/share/doc/morvane/docs/screen-title.png \
   ./usr/share/man/man1/morvane.1.gz)
 listing=$(dpkg-deb -c "$deb")
 found=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
