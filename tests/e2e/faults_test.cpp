@@ -360,6 +360,28 @@ INSTANTIATE_TEST_SUITE_P(Documents, SlowOpen,
                                            InterruptedOpen{"argument_terminated", true, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// On the command line an output whose identity cannot be had (its fstat fails) is not written:
+// whether it is the document cannot be told, so the command ends with an error before any write,
+// and the document, here the output's other name, stays whole.
+TEST(CommandLineIdentity, AnOutputThatCannotBeToldApartIsNotWritten) {
+    MORVANE_NEEDS_STRACE();
+    const std::string document = "one\ftwo\fthree";
+    Launch launch = morvane();
+    launch.files["doc"] = document;
+    // The hard link is made first: strace finds the files its -P names when it starts.
+    launch.arguments = {"-c",
+                        "ln doc link && exec \"$0\" -f -qq -o /dev/null -P link -e "
+                        "trace=fstat,newfstatat -e inject=fstat,newfstatat:error=EIO \"$1\" "
+                        "--reverse-even doc link other",
+                        std::string(kStrace), launch.program};
+    launch.program = "/bin/sh";
+    TerminalSession term(launch);
+    EXPECT_EQ(finalStatus(term), 1) << term.dump();
+    EXPECT_FALSE(rowsShowing(term, "morvane: link: Device I/O error").empty()) << term.dump();
+    EXPECT_EQ(term.readFile("doc"), document);
+    EXPECT_FALSE(term.readFile("other").has_value()) << "an output was made";
+}
+
 struct NoThread {
     const char* name;
     bool withStrace;
