@@ -45,6 +45,26 @@ std::uintmax_t sizeOf(const std::string& path) {
 // The progress line as a terminal shows it.
 const std::regex kProgressShown("\rmorvane: [0-9.]+ (B|KiB), [0-9.]+ (B|KiB|MiB)/s\x1b\\[K");
 
+// Feeds a running split of standard input two pages of 1001 bytes, the second only once the split
+// has lasted past the half second after which a progress line may appear, and waits until the
+// second is in the even file. A terminal's progress line has been drawn by then, if any is.
+::testing::AssertionResult feedPastTheHalfSecond(RunningCommand& command, const TempDir& dir,
+                                                 const std::string& odd, const std::string& even) {
+    const std::string page = std::string(1000, 'p') + "\f";
+    command.feed(page);
+    if (!eventually([&] { return sizeOf(dir.file(odd)) == page.size(); }))
+        return ::testing::AssertionFailure() << "the first page never reached " << odd;
+    // The command was running before its first page was in its file.
+    const auto running = std::chrono::steady_clock::now();
+    eventually([&] {
+        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
+    });
+    command.feed(page);
+    if (!eventually([&] { return sizeOf(dir.file(even)) == page.size(); }))
+        return ::testing::AssertionFailure() << "the second page never reached " << even;
+    return ::testing::AssertionSuccess();
+}
+
 std::string randomDocument(std::size_t size, std::size_t shortest, std::size_t longest,
                            unsigned seed) {
     std::mt19937 random(seed);
@@ -428,14 +448,7 @@ TEST(CommandLineNames, AreQuotedInEveryLine) {
     // The progress line on a terminal, and the summary after it.
     TempDir dir;
     RunningCommand command({"-", odd, even}, dir.path(), true, {"TERM=xterm"});
-    const std::string page = std::string(1000, 'p') + "\f";
-    command.feed(page);
-    ASSERT_TRUE(eventually([&] { return sizeOf(dir.file(odd)) == page.size(); }));
-    const auto running = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] {
-        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
-    }));
-    command.feed(page);
+    ASSERT_TRUE(feedPastTheHalfSecond(command, dir, odd, even));
     ASSERT_TRUE(
         eventually([&] { return std::regex_search(command.shownSoFar(), kProgressShown); }));
     command.closeInput();
@@ -591,20 +604,12 @@ CommandResult slowSplit(bool stderrOnTerminal) {
     TempDir dir;
     // A terminal that can erase a line, whatever the tests themselves run under.
     RunningCommand command({"-", "odd", "even"}, dir.path(), stderrOnTerminal, {"TERM=xterm"});
-    const std::string page = std::string(1000, 'p') + "\f";
-    command.feed(page);
-    EXPECT_TRUE(eventually([&] { return sizeOf(dir.file("odd")) == page.size(); }));
-    // The command was running before its first page was in its file.
-    const auto running = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] {
-        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
-    }));
-    command.feed(page);
-    EXPECT_TRUE(eventually([&] {
-        return sizeOf(dir.file("even")) == page.size() &&
-               (!stderrOnTerminal || std::regex_search(command.shownSoFar(), kProgressShown));
-    }));
-    command.feed(page);
+    EXPECT_TRUE(feedPastTheHalfSecond(command, dir, "odd", "even"));
+    if (stderrOnTerminal) {
+        EXPECT_TRUE(
+            eventually([&] { return std::regex_search(command.shownSoFar(), kProgressShown); }));
+    }
+    command.feed(std::string(1000, 'p') + "\f");
     command.closeInput();
     return command.finish();
 }
@@ -686,15 +691,7 @@ TEST(CommandLineHelp, ThatCannotBeWrittenIsAWriteErrorOrAQuietEnd) {
 TEST(CommandLineProgress, IsAbsentOnADumbTerminal) {
     TempDir dir;
     RunningCommand command({"-", "odd", "even"}, dir.path(), true, {"TERM=dumb"});
-    const std::string page = std::string(1000, 'p') + "\f";
-    command.feed(page);
-    ASSERT_TRUE(eventually([&] { return sizeOf(dir.file("odd")) == page.size(); }));
-    const auto running = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] {
-        return std::chrono::steady_clock::now() - running > std::chrono::milliseconds(600);
-    }));
-    command.feed(page);
-    ASSERT_TRUE(eventually([&] { return sizeOf(dir.file("even")) == page.size(); }));
+    ASSERT_TRUE(feedPastTheHalfSecond(command, dir, "odd", "even"));
     command.closeInput();
     const CommandResult result = command.finish();
     EXPECT_EQ(result.status, 0);
