@@ -32,9 +32,6 @@ namespace morvane {
 
 namespace {
 
-constexpr int kDocument = kDocumentSlot;
-constexpr int kOdd = kOddSlot;
-constexpr int kEven = kEvenSlot;
 constexpr int kSpoolCopy = 2;
 // Files past the 2 GiB that the full-screen program's positions reach are split here.
 constexpr std::int64_t kNoPositionLimit = std::numeric_limits<std::int64_t>::max();
@@ -49,7 +46,7 @@ void requireExisting(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     raiseFailure(
-        {kDocument, FileStep::Open, ENOENT,
+        {kDocumentSlot, FileStep::Open, ENOENT,
          ::stat(directory.c_str(), &info) == 0 ? error::kFileNotFound : error::kPathNotFound,
          path});
 }
@@ -126,12 +123,12 @@ private:
         const std::uint64_t pages = tally_.pages();
         const bool padded = request_.pad && pages % 2 == 1;
         if (request_.reverseEven) {
-            beginPhase(static_cast<std::uint64_t>(files_.position(kEven)) + (padded ? 1 : 0));
-            writeEvenPagesReversed({files_, files_.position(kDocument), pages,
+            beginPhase(static_cast<std::uint64_t>(files_.position(kEvenSlot)) + (padded ? 1 : 0));
+            writeEvenPagesReversed({files_, files_.position(kDocumentSlot), pages,
                                     tally_.endsInsidePage, reversed_, request_.pad},
-                                   [this] { showProgress(reversed_.position(kEven)); });
+                                   [this] { showProgress(reversed_.position(kEvenSlot)); });
         } else if (padded) {
-            files_.writeByte(kEven, kFormFeed);
+            files_.writeByte(kEvenSlot, kFormFeed);
         }
         checkTermination();
         closeFiles();
@@ -146,27 +143,27 @@ private:
     void openFiles() {
         if (request_.document == kStandardInputName) {
             const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-            if (input < 0) failToOpen(kDocument, request_.document, FileStep::Open, errno);
+            if (input < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
             spooling_ = request_.reverseEven;
             (spooling_ ? spool_ : files_)
-                .adoptDescriptor(kDocument, input, Reading::InOrder, request_.document);
+                .adoptDescriptor(kDocumentSlot, input, Reading::InOrder, request_.document);
             total_ = standardInputLeft();
         } else {
             requireExisting(request_.document);
-            files_.openSlot(kDocument, request_.document, Naming::AsPath);
-            if (files_.isRegularFile(kDocument))
-                total_ = static_cast<std::uint64_t>(files_.knownLength(kDocument));
+            files_.openSlot(kDocumentSlot, request_.document, Naming::AsPath);
+            if (files_.isRegularFile(kDocumentSlot))
+                total_ = static_cast<std::uint64_t>(files_.knownLength(kDocumentSlot));
         }
         for (const std::string* output : {&request_.odd, &request_.even})
             if (isDanglingSymlink(*output))
                 throw Refusal{*output, "not writing through dangling symlink"};
-        files_.openSlot(kOdd, request_.odd, Naming::AsPath);
+        files_.openSlot(kOddSlot, request_.odd, Naming::AsPath);
         FileSlots& even = request_.reverseEven ? reversed_ : files_;
-        even.openSlot(kEven, request_.even, Naming::AsPath);
+        even.openSlot(kEvenSlot, request_.even, Naming::AsPath);
         refuseSameFiles(even);
         // The forward pass of --reverse-even writes only the odd pages; the even ones go nowhere
         // on it.
-        if (request_.reverseEven) files_.openSlot(kEven, kDiscarded, Naming::AsPath);
+        if (request_.reverseEven) files_.openSlot(kEvenSlot, kDiscarded, Naming::AsPath);
     }
 
     // An output that is the document would overwrite pages before they are read, and ODD the
@@ -177,16 +174,15 @@ private:
     void refuseSameFiles(const FileSlots& even) {
         const FileSlots& document = spooling_ ? spool_ : files_;
         const auto identity = [](const FileSlots& slots, int slot) {
-            return slots.isOpen(slot) && slots.isRegularFile(slot) ? slots.identity(slot)
-                                                                   : std::nullopt;
+            return slots.isRegularFile(slot) ? slots.identity(slot) : std::nullopt;
         };
-        const auto documentFile = identity(document, kDocument);
-        const auto oddFile = identity(files_, kOdd);
-        const auto evenFile = identity(even, kEven);
+        const auto documentFile = identity(document, kDocumentSlot);
+        const auto oddFile = identity(files_, kOddSlot);
+        const auto evenFile = identity(even, kEvenSlot);
         const auto same = [](const auto& a, const auto& b) { return a && b && *a == *b; };
         const auto refuse = [&](const std::string& first, const std::string& second) {
-            if (files_.createdByOpening(kOdd)) ::unlink(request_.odd.c_str());
-            if (even.createdByOpening(kEven)) ::unlink(request_.even.c_str());
+            if (files_.createdByOpening(kOddSlot)) ::unlink(request_.odd.c_str());
+            if (even.createdByOpening(kEvenSlot)) ::unlink(request_.even.c_str());
             throw Refusal{std::nullopt, shown(first).text() + " and " + shown(second).text() +
                                             " are the same file"};
         };
@@ -215,19 +211,19 @@ private:
         const AlignedBytes block(kSpoolBlock);
         for (;;) {
             const std::size_t got =
-                spool_.readBlock(kDocument, std::span(block.data(), kSpoolBlock));
+                spool_.readBlock(kDocumentSlot, std::span(block.data(), kSpoolBlock));
             if (got == 0) break;
             const RunOutcome outcome =
                 spool_.writeRun(kSpoolCopy, std::span<const std::uint8_t>(block.data(), got));
             if (outcome.failure) spool_.failWrite(*outcome.failure);
-            showProgress(static_cast<std::uint64_t>(spool_.position(kDocument)));
+            showProgress(static_cast<std::uint64_t>(spool_.position(kDocumentSlot)));
             checkTermination();
         }
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) failToOpen(kDocument, request_.document, FileStep::Open, errno);
-        files_.adoptDescriptor(kDocument, copy, Reading::AtPositions, request_.document);
+        if (copy < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
+        files_.adoptDescriptor(kDocumentSlot, copy, Reading::AtPositions, request_.document);
         total_ = static_cast<std::uint64_t>(spool_.position(kSpoolCopy));
-        spool_.closeSlot(kDocument);
+        spool_.closeSlot(kDocumentSlot);
         spool_.closeSlot(kSpoolCopy);
     }
 
@@ -248,8 +244,8 @@ private:
     }
 
     void closeFiles() {
-        for (int slot : {kDocument, kOdd, kEven}) files_.closeSlot(slot);
-        reversed_.closeSlot(kEven);
+        for (int slot : {kDocumentSlot, kOddSlot, kEvenSlot}) files_.closeSlot(slot);
+        reversed_.closeSlot(kEvenSlot);
     }
 
     void beginPhase(std::optional<std::uint64_t> total) {

@@ -26,9 +26,10 @@ Place placeOf(FileStep step, int slot) noexcept {
 }
 
 void raiseFailure(FileFailure failure) {
+    FileError error(std::move(failure));
     // The place the program stands at is the failure's own, for anything that asks afterwards.
-    atPlace(placeOf(failure.step, failure.slot));
-    throw FileError(std::move(failure));
+    atPlace(static_cast<Place>(error.where().offset));
+    throw error;
 }
 
 }  // namespace morvane

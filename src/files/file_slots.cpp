@@ -334,10 +334,8 @@ std::optional<FileIdentity> FileSlots::identity(int slotNumber) const {
 }
 
 bool FileSlots::sameFile(int slotA, int slotB) const {
-    if (!isOpen(slotA) || !isOpen(slotB)) return false;
-    const Slot& a = slots_[index(slotA)];
-    const Slot& b = slots_[index(slotB)];
-    return a.device == b.device && a.inode == b.inode;
+    const auto a = identity(slotA);
+    return a && a == identity(slotB);
 }
 
 std::optional<FileFailure> FileSlots::readAt(int slotNumber, std::int64_t offset,

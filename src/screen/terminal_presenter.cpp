@@ -94,8 +94,7 @@ void TerminalPresenter::sendHeldFrames(std::stop_token stop) {
 
 void TerminalPresenter::handOver() {
     if (!link_ || handedOver_) return;
-    // No frame follows the last one: one that did not go out whole goes again, in full, once.
-    if (!sendFrame(true)) sendFrame(true);
+    sendLastFrame(true);
     handedOver_ = true;
     if (belief_.atRow < 1 || belief_.atColumn < 1) return;  // no grid shown: nothing to follow
     othersRow_ = belief_.atRow;
@@ -107,7 +106,7 @@ void TerminalPresenter::handOver() {
 void TerminalPresenter::finish() {
     if (!link_) return;
     if (!handedOver_) {
-        if (!sendFrame(false)) sendFrame(false);
+        sendLastFrame(false);
         if (tooSmall()) request_ = {requestRow(), 0};
     }
     handedOver_ = true;
@@ -205,6 +204,12 @@ bool TerminalPresenter::sendFrame(bool handingOver) {
     frame_.clear();
     makeFrame(frame_, handingOver);
     return send(frame_);
+}
+
+// No frame follows the last one to draw everything anew: one that did not go out whole goes
+// again, in full, once; a terminal that keeps failing is left alone.
+void TerminalPresenter::sendLastFrame(bool handingOver) {
+    if (!sendFrame(handingOver)) sendFrame(handingOver);
 }
 
 // Called with sending_ held, from either thread.

@@ -82,6 +82,7 @@ private:
 
     // False when the terminal did not take the frame whole.
     bool sendFrame(bool handingOver);
+    void sendLastFrame(bool handingOver);
     void forgetShown();
     void followLineFeed();
     void clearLeftovers();

@@ -21,10 +21,7 @@ namespace morvane {
 
 namespace {
 
-constexpr int kOdd = kOddSlot;
-constexpr int kEven = kEvenSlot;
-
-int otherOutput(int slot) { return slot == kOdd ? kEven : kOdd; }
+int otherOutput(int slot) { return slot == kOddSlot ? kEvenSlot : kOddSlot; }
 
 // Where the writes of a block stopped: the byte of the block that could not be written, and what
 // its write met.
@@ -43,7 +40,7 @@ public:
 
     BlockSplitter(FileSlots& slots, SplitEvents& events, PageTally& tally)
         : slots_(slots), events_(events), tally_(tally) {
-        for (int slot : {kOdd, kEven}) {
+        for (int slot : {kOddSlot, kEvenSlot}) {
             Share& share = shareOf(slot);
             share.staging = buffers_.staging(slot);
             share.pieces = buffers_.pieces(slot);
@@ -52,7 +49,7 @@ public:
     }
 
     void run() {
-        const bool outputsShareFile = slots_.sameFile(kOdd, kEven);
+        const bool outputsShareFile = slots_.sameFile(kOddSlot, kEvenSlot);
         std::uint8_t* const block = buffers_.block();
         for (;;) {
             atPlace(Place::SplitRead);
@@ -71,8 +68,8 @@ public:
             checkTermination();
         }
         atPlace(Place::SplitCut);
-        slots_.cutAtPosition(kOdd);
-        slots_.cutAtPosition(kEven);
+        slots_.cutAtPosition(kOddSlot);
+        slots_.cutAtPosition(kEvenSlot);
     }
 
 private:
@@ -98,8 +95,8 @@ private:
         events_.pageBreaks(breaks);
     }
 
-    Share& shareOf(int slot) { return slot == kOdd ? odd_ : even_; }
-    const Share& shareOf(int slot) const { return slot == kOdd ? odd_ : even_; }
+    Share& shareOf(int slot) { return slot == kOddSlot ? odd_ : even_; }
+    const Share& shareOf(int slot) const { return slot == kOddSlot ? odd_ : even_; }
 
     // Page i of the block is bytes ends[i-1] to ends[i]; the pages go to the two outputs in
     // turn, starting with firstSlot_.
@@ -208,7 +205,9 @@ private:
     // Where they could not be taken back (old bytes that cannot be read, a device), the pages go
     // out in order.
     std::optional<Failure> writeBoth() {
-        const int first = slots_.isRegularFile(kOdd) || !slots_.isRegularFile(kEven) ? kOdd : kEven;
+        const int first = slots_.isRegularFile(kOddSlot) || !slots_.isRegularFile(kEvenSlot)
+                              ? kOddSlot
+                              : kEvenSlot;
         const int second = otherOutput(first);
         if (!rememberBeforeWriting(first) || !rememberBeforeWriting(second)) return writeInOrder();
 
@@ -231,12 +230,12 @@ private:
             // for pages that come after the second file's. Both go back to the block's start, and
             // the block goes out again in the order of the document: the disk then fills at the
             // byte where it would have filled.
-            if (auto takeBackFailure = takeBack(kOdd, 0, *failure)) return takeBackFailure;
-            if (auto takeBackFailure = takeBack(kEven, 0, *failure)) {
+            if (auto takeBackFailure = takeBack(kOddSlot, 0, *failure)) return takeBackFailure;
+            if (auto takeBackFailure = takeBack(kEvenSlot, 0, *failure)) {
                 // The odd file is back at the block's start already: its pages before the
                 // failure go out again, into the room its take-back freed, so that nothing
                 // written before the failure is lost.
-                writeShare(kOdd, shareBefore(kOdd, failure->at));
+                writeShare(kOddSlot, shareBefore(kOddSlot, failure->at));
                 return takeBackFailure;
             }
             return writeInOrder();
@@ -298,14 +297,14 @@ private:
     FileSlots& slots_;
     SplitEvents& events_;
     PageTally& tally_;
-    int current_ = kOdd;  // the output that the block's first page goes to
+    int current_ = kOddSlot;  // the output that the block's first page goes to
 
     SplitBuffers buffers_;
     Share odd_;
     Share even_;
     std::size_t pages_ = 0;
     std::size_t size_ = 0;
-    int firstSlot_ = kOdd;
+    int firstSlot_ = kOddSlot;
 };
 
 }  // namespace
