@@ -63,7 +63,9 @@ std::string complaintLine(const std::optional<ShownFile>& file, std::string_view
 std::string summaryLine(const ShownFile& document, const ShownFile& odd, const ShownFile& even,
                         const SplitCounts& counts) {
     std::string line(document.text());
-    line += ": " + pages(counts.pages) + ", ";
+    line += ": ";
+    if (!counts.format.empty()) line.append(counts.format) += ", ";
+    line += pages(counts.pages) + ", ";
     line += std::to_string((counts.pages + 1) / 2) + " to ";
     line.append(odd.text()) += ", " + std::to_string(counts.pages / 2);
     if (counts.padded) line += " and an empty one";

@@ -34,10 +34,12 @@ std::string complaintLine(const std::optional<ShownFile>& file, std::string_view
 
 struct SplitCounts {
     std::uint64_t pages = 0;
-    bool padded = false;  // an empty page was added to the even pages
+    bool padded = false;          // an empty page was added to the even pages
+    std::string_view format = {};  // said before the count when not empty ("PDF")
 };
 
-// "doc.prn: 37 pages, 19 to odd.prn, 18 to even.prn", and the empty page when there is one.
+// "doc.prn: 37 pages, 19 to odd.prn, 18 to even.prn", and the empty page when there is one;
+// "doc.pdf: PDF, 37 pages, ..." for a document split by its format's own pages.
 std::string summaryLine(const ShownFile& document, const ShownFile& odd, const ShownFile& even,
                         const SplitCounts& counts);
 

@@ -11,16 +11,19 @@ namespace morvane {
 
 namespace {
 
-enum LongOnly : int { kReverseEven = 256, kPad };
+enum LongOnly : int { kReverseEven = 256, kPad, kFormat };
 
-constexpr std::array<option, 6> kOptions{{
+constexpr std::array<option, 7> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
+    {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 }};
+
+constexpr std::string_view kFormatChoices = "auto, formfeed, pdf or postscript";
 
 constexpr std::array<std::string_view, 3> kNameRoles = {"DOCUMENT", "ODD", "EVEN"};
 
@@ -32,6 +35,7 @@ CommandRequest misuse(std::string complaint) {
 }
 
 std::string unknownOption(std::string_view argument, int shortOption) {
+    if (shortOption == kFormat) return "option '--format' needs a format: " + std::string(kFormatChoices);
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
     if (const auto equals = argument.find('='); equals != std::string_view::npos)
@@ -54,6 +58,18 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             case 'q': split.quiet = true; break;
             case kReverseEven: split.reverseEven = true; break;
             case kPad: split.pad = true; break;
+            case kFormat: {
+                const std::string_view name = optarg;
+                if (name == "auto") {
+                    split.format.reset();
+                    break;
+                }
+                split.format = formatNamed(name);
+                if (!split.format)
+                    return misuse("unknown format " + quotedWord(name) + ": give " +
+                                  std::string(kFormatChoices));
+                break;
+            }
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));

@@ -3,8 +3,11 @@
 // "--", short ones bundled, long ones by any unambiguous beginning.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "split/document_formats.hpp"
 
 namespace morvane {
 
@@ -18,6 +21,7 @@ struct SplitRequest {
     bool quiet = false;
     bool reverseEven = false;
     bool pad = false;
+    std::optional<DocumentFormat> format;  // empty: told by the document's first bytes
 };
 
 struct CommandRequest {

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "cli/command_messages.hpp"
 #include "cli/progress_line.hpp"
+#include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
@@ -21,12 +24,14 @@
 #include "files/file_errors.hpp"
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
+#include "files/replacement_file.hpp"
 #include "files/slot_numbers.hpp"
 #include "files/system_calls.hpp"
 #include "split/document_formats.hpp"
 #include "split/form_feed.hpp"
 #include "split/reversed_pages.hpp"
 #include "split/split_events.hpp"
+#include "split/whole_documents.hpp"
 
 namespace morvane {
 
@@ -58,6 +63,44 @@ bool isDanglingSymlink(const std::string& path) {
     struct stat target {};
     return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
            ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+}
+
+// A document that can only be read in order: a pipe, a socket or a terminal.
+bool isStream(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 &&
+           (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode));
+}
+
+int openForReading(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0 || errno != EINTR) return fd;
+        checkTermination();
+    }
+}
+
+std::optional<FileIdentity> identityAt(const std::string& path, bool regularOnly) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (regularOnly && !S_ISREG(info.st_mode)))
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::optional<FileIdentity> regularFileAt(const std::string& path) {
+    return identityAt(path, true);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a file stands or would be made: the file when it is a regular one, else its directory.
+std::optional<FileIdentity> placeOf(const std::string& path) {
+    if (auto file = regularFileAt(path)) return file;
+    const std::size_t slash = path.rfind('/');
+    return identityAt(slash == std::string::npos ? "." : path.substr(0, slash + 1), false);
 }
 
 // What is left to read of standard input when it is a file, for the progress line.
@@ -107,6 +150,10 @@ public:
             if (end.way() == ProgramEnd::Way::Signal) return 128 + end.code();
             say(errorLine({}, end.code(), 0));
             return 1;
+        } catch (const UnsplittableDocument& refused) {
+            if (progress_) progress_->erase();
+            say(complaintLine(shown(request_.document), refused.why + "; " + refused.remedy));
+            return 1;
         } catch (const Refusal& refusal) {
             if (progress_) progress_->erase();
             say(complaintLine(refusal.name ? std::optional(shown(*refusal.name)) : std::nullopt,
@@ -117,9 +164,20 @@ public:
 
 private:
     void split() {
-        openFiles();
-        if (spooling_) copyStandardInput();
-        splitForward();
+        openDocument();
+        const DocumentFormat format = request_.format ? *request_.format : formatOfDocument();
+        const Splitter splitter = splitterFor(format);
+        if (const auto* whole = std::get_if<WholeSplitter>(&splitter))
+            splitWhole(format, *whole);
+        else
+            splitByBytes(std::get<ByteSplitter>(splitter));
+    }
+
+    void splitByBytes(ByteSplitter splitter) {
+        openOutputs();
+        if (request_.reverseEven && readInOrder_) copyDocumentAside();
+        beginPhase(total_);
+        splitter(files_, *this, tally_);
         const std::uint64_t pages = tally_.pages();
         const bool padded = request_.pad && pages % 2 == 1;
         if (request_.reverseEven) {
@@ -140,23 +198,88 @@ private:
             say(noFormFeedLine(shown(request_.document), shown(request_.odd)));
     }
 
-    void openFiles() {
+    // A PDF or PostScript document is read at any place, so standard input is copied first; each
+    // output is written whole under a temporary name and put in place only when both are done.
+    void splitWhole(DocumentFormat format, WholeSplitter splitter) {
+        refuseDanglingOutputs();
+        refuseSameNames();
+        if (readInOrder_) copyDocumentAside();
+        std::optional<ReplacementFile> replacements[2];
+        for (const auto& [slot, name] : {std::pair{kOddSlot, &request_.odd},
+                                         std::pair{kEvenSlot, &request_.even}}) {
+            // A device (/dev/null) is written as it stands: there is no file to put in its place.
+            struct stat info {};
+            if (::stat(name->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+                files_.openSlot(slot, *name, Naming::AsPath);
+                continue;
+            }
+            std::optional<ReplacementFile>& replacement = replacements[slot == kOddSlot ? 0 : 1];
+            replacement.emplace(slot, *name);
+            files_.adoptDescriptor(slot, replacement->takeDescriptor(), Reading::AtPositions, *name);
+        }
+        beginPhase(total_);
+        const WholeSplit split = splitter(files_, *this, {request_.reverseEven, request_.pad});
+        checkTermination();
+        files_.closeSlot(kOddSlot);
+        files_.closeSlot(kEvenSlot);
+        for (std::optional<ReplacementFile>& replacement : replacements)
+            if (replacement) replacement->putInPlace();
+        files_.closeSlot(kDocumentSlot);
+        if (progress_) progress_->erase();
+        if (request_.quiet) return;
+        if (split.repaired)
+            say(complaintLine(shown(request_.document),
+                              "warning: damaged " + std::string(formatShown(format)) +
+                                  ", repaired to split it: " + *split.repaired));
+        say(summaryLine(shown(request_.document), shown(request_.odd), shown(request_.even),
+                        {split.pages, split.padded, formatShown(format)}));
+    }
+
+    void openDocument() {
         if (request_.document == kStandardInputName) {
             const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
             if (input < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
-            spooling_ = request_.reverseEven;
-            (spooling_ ? spool_ : files_)
-                .adoptDescriptor(kDocumentSlot, input, Reading::InOrder, request_.document);
+            files_.adoptDescriptor(kDocumentSlot, input, Reading::InOrder, request_.document);
+            readInOrder_ = true;
             total_ = standardInputLeft();
+        } else if (isStream(request_.document)) {
+            // A pipe or a terminal is read as it comes, as standard input is; opened for writing
+            // too, a pipe would never end.
+            const int input = openForReading(request_.document);
+            if (input < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
+            files_.adoptDescriptor(kDocumentSlot, input, Reading::InOrder, request_.document);
+            readInOrder_ = true;
         } else {
             requireExisting(request_.document);
             files_.openSlot(kDocumentSlot, request_.document, Naming::AsPath);
             if (files_.isRegularFile(kDocumentSlot))
                 total_ = static_cast<std::uint64_t>(files_.knownLength(kDocumentSlot));
         }
+    }
+
+    // The format that the document's first bytes tell; they are read again by the split.
+    DocumentFormat formatOfDocument() {
+        std::array<std::uint8_t, kFormatMarkLength> first{};
+        std::size_t got = 0;
+        while (got < first.size()) {
+            const std::size_t now =
+                files_.readBlock(kDocumentSlot, std::span(first).subspan(got));
+            if (now == 0) break;
+            got += now;
+        }
+        const auto read = std::span<const std::uint8_t>(first.data(), got);
+        files_.putBack(kDocumentSlot, read);
+        return formatOf(read);
+    }
+
+    void refuseDanglingOutputs() {
         for (const std::string* output : {&request_.odd, &request_.even})
             if (isDanglingSymlink(*output))
                 throw Refusal{*output, "not writing through dangling symlink"};
+    }
+
+    void openOutputs() {
+        refuseDanglingOutputs();
         files_.openSlot(kOddSlot, request_.odd, Naming::AsPath);
         FileSlots& even = request_.reverseEven ? reversed_ : files_;
         even.openSlot(kEvenSlot, request_.even, Naming::AsPath);
@@ -172,17 +295,37 @@ private:
     // count. Only regular files can spoil each other so (both outputs may be /dev/null). An
     // output this command made is taken away again.
     void refuseSameFiles(const FileSlots& even) {
-        const FileSlots& document = spooling_ ? spool_ : files_;
         const auto identity = [](const FileSlots& slots, int slot) {
             return slots.isRegularFile(slot) ? slots.identity(slot) : std::nullopt;
         };
-        const auto documentFile = identity(document, kDocumentSlot);
-        const auto oddFile = identity(files_, kOddSlot);
-        const auto evenFile = identity(even, kEvenSlot);
+        refuseSame(identity(files_, kDocumentSlot), identity(files_, kOddSlot),
+                   identity(even, kEvenSlot), [&] {
+                       if (files_.createdByOpening(kOddSlot)) ::unlink(request_.odd.c_str());
+                       if (even.createdByOpening(kEvenSlot)) ::unlink(request_.even.c_str());
+                   });
+    }
+
+    // The same before anything is opened for writing, by name: a file put in place would take
+    // the other's place, and two missing outputs of one name are one file too.
+    void refuseSameNames() {
+        const auto documentFile = files_.isRegularFile(kDocumentSlot)
+                                      ? files_.identity(kDocumentSlot)
+                                      : std::nullopt;
+        refuseSame(documentFile, regularFileAt(request_.odd), regularFileAt(request_.even), [] {});
+        if (!regularFileAt(request_.odd) && !regularFileAt(request_.even) &&
+            placeOf(request_.odd) && placeOf(request_.odd) == placeOf(request_.even) &&
+            baseName(request_.odd) == baseName(request_.even))
+            throw Refusal{std::nullopt, shown(request_.odd).text() + " and " +
+                                            shown(request_.even).text() + " are the same file"};
+    }
+
+    template <typename TakeBack>
+    void refuseSame(const std::optional<FileIdentity>& documentFile,
+                    const std::optional<FileIdentity>& oddFile,
+                    const std::optional<FileIdentity>& evenFile, TakeBack takeBack) {
         const auto same = [](const auto& a, const auto& b) { return a && b && *a == *b; };
         const auto refuse = [&](const std::string& first, const std::string& second) {
-            if (files_.createdByOpening(kOddSlot)) ::unlink(request_.odd.c_str());
-            if (even.createdByOpening(kEvenSlot)) ::unlink(request_.even.c_str());
+            takeBack();
             throw Refusal{std::nullopt, shown(first).text() + " and " + shown(second).text() +
                                             " are the same file"};
         };
@@ -191,9 +334,10 @@ private:
         if (same(oddFile, evenFile)) refuse(request_.odd, request_.even);
     }
 
-    // Standard input, which can be read only once, into a temporary file that no name refers to
-    // once it is made, so that it goes whichever way the command ends.
-    void copyStandardInput() {
+    // A document that can be read only once, in order (standard input, a pipe), into a temporary
+    // file that no name refers to once it is made, so that it goes whichever way the command
+    // ends; the split then reads the copy at any place.
+    void copyDocumentAside() {
         const char* directory = std::getenv("TMPDIR");
         spoolPath_ = directory != nullptr && *directory != '\0' ? directory : "/tmp";
         if (spoolPath_.back() != '/') spoolPath_ += '/';
@@ -211,25 +355,20 @@ private:
         const AlignedBytes block(kSpoolBlock);
         for (;;) {
             const std::size_t got =
-                spool_.readBlock(kDocumentSlot, std::span(block.data(), kSpoolBlock));
+                files_.readBlock(kDocumentSlot, std::span(block.data(), kSpoolBlock));
             if (got == 0) break;
             const RunOutcome outcome =
                 spool_.writeRun(kSpoolCopy, std::span<const std::uint8_t>(block.data(), got));
             if (outcome.failure) spool_.failWrite(*outcome.failure);
-            showProgress(static_cast<std::uint64_t>(spool_.position(kDocumentSlot)));
+            showProgress(static_cast<std::uint64_t>(files_.position(kDocumentSlot)));
             checkTermination();
         }
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
+        files_.closeSlot(kDocumentSlot);
         files_.adoptDescriptor(kDocumentSlot, copy, Reading::AtPositions, request_.document);
         total_ = static_cast<std::uint64_t>(spool_.position(kSpoolCopy));
-        spool_.closeSlot(kDocumentSlot);
         spool_.closeSlot(kSpoolCopy);
-    }
-
-    void splitForward() {
-        beginPhase(total_);
-        splitterFor(DocumentFormat::FormFeed)(files_, *this, tally_);
     }
 
     // The split's reports: the count is the splitter's, the line follows the document's bytes.
@@ -261,7 +400,11 @@ private:
     ShownFile shown(const std::string& name) const {
         if (name == kStandardInputName) return ShownFile::called(kStandardInputShown);
         if (!spoolPath_.empty() && name == spoolPath_)
-            return ShownFile::named(name).with(" (the copy of standard input)");
+            return ShownFile::named(name).with(
+                " (the copy of " +
+                (request_.document == kStandardInputName ? std::string(kStandardInputShown)
+                                                         : quotedName(request_.document)) +
+                ")");
         return ShownFile::named(name);
     }
 
@@ -273,9 +416,9 @@ private:
     const SplitRequest& request_;
     FileSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
     FileSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
-    FileSlots spool_{realSystemCalls(), kNoPositionLimit};     // standard input and its copy
-    bool spooling_ = false;
-    std::string spoolPath_;  // the copy of standard input, once it is made
+    FileSlots spool_{realSystemCalls(), kNoPositionLimit};     // the copy of the document
+    bool readInOrder_ = false;  // the document is standard input, a pipe or a terminal
+    std::string spoolPath_;      // the copy of such a document, once it is made
     std::optional<std::uint64_t> total_;
     PageTally tally_;
     std::optional<ProgressLine> progress_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "errors/error_numbers.hpp"
@@ -185,6 +186,13 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
     if (slot.fd < 0) fail(slotNumber, FileStep::Read, error::kBadFileNameOrNumber);
     if (into.empty()) return 0;
+    if (!slot.givenBack.empty()) {
+        const std::size_t count = std::min(into.size(), slot.givenBack.size());
+        std::memcpy(into.data(), slot.givenBack.data(), count);
+        slot.givenBack.erase(0, count);
+        slot.position += static_cast<std::int64_t>(count);
+        return count;
+    }
     const std::int64_t room = lastPosition_ - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
     // position past the limit, the end of the file does not.
@@ -216,6 +224,13 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
         slot.position += got;
         return static_cast<std::size_t>(got);
     }
+}
+
+void FileSlots::putBack(int slotNumber, std::span<const std::uint8_t> bytes) {
+    Slot& slot = slots_[index(slotNumber)];
+    slot.position -= static_cast<std::int64_t>(bytes.size());
+    if (slot.inOrder)
+        slot.givenBack.insert(0, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 RunOutcome FileSlots::writeRun(int slot, std::span<const std::uint8_t> bytes) {

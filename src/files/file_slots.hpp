@@ -73,6 +73,9 @@ public:
     // raises nothing: it says how far it got and what stopped it.
     std::size_t readBlock(int slot, std::span<std::uint8_t> into);
     RunOutcome writeRun(int slot, std::span<const std::uint8_t> bytes);
+    // Gives back the last bytes that readBlock returned, so that the next reads return them
+    // again: a look at a document's first bytes that must not take them from a pipe.
+    void putBack(int slot, std::span<const std::uint8_t> bytes);
     // The same for the first `limit` bytes of pieces that lie apart in memory, in their order.
     RunOutcome writeGathered(int slot, std::span<const iovec> pieces, std::size_t limit);
     // Raises a failure that a write met; for a full disk the slot is closed first.
@@ -119,6 +122,7 @@ private:
         bool inOrder = false;
         bool created = false;
         std::string name;
+        std::string givenBack;  // an in-order slot's bytes that putBack returned to it
     };
 
     static std::size_t index(int slot);

@@ -1,0 +1,104 @@
+#pragma once
+#include "split/whole_documents.hpp"
+// The pages of a DSC PostScript document and what each output of its split holds, worked out
+// without reading or writing anything: the scanner is fed the document as it is read and says
+// where its parts lie; the plan lists the stretches of the document, and the lines of this
+// program's own, that make up one output.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+struct PostScriptPage {
+    std::uint64_t start = 0;    // the %%Page: line's first byte
+    std::uint64_t lineEnd = 0;  // just past the comment's text, before its line end
+    std::string label;          // as written: "3", "(iv)", "ii"; empty when the line has none
+
+    friend bool operator==(const PostScriptPage&, const PostScriptPage&) = default;
+};
+
+struct PagesComment {
+    std::uint64_t start = 0;
+    std::uint64_t lineEnd = 0;  // just past the comment's text, before its line end
+    bool atEnd = false;         // %%Pages: (atend)
+    std::string rest;           // what follows the count, as the " 1" of "%%Pages: 9 1"
+
+    friend bool operator==(const PagesComment&, const PagesComment&) = default;
+};
+
+// Where the parts of a DSC PostScript document lie, as offsets into it.
+struct PostScriptLayout {
+    std::uint64_t length = 0;
+    std::vector<PostScriptPage> pages;  // in document order; empty when it has no page comments
+    // The top-level %%Trailer line, else the top-level %%EOF line after the last page, else length.
+    std::uint64_t trailerStart = 0;
+    // Every top-level %%Pages: comment with a count or (atend) before the first page or in the
+    // trailer, in document order.
+    std::vector<PagesComment> pagesComments;
+    // The last byte is no line end, so a page that runs to it needs one before anything else.
+    bool endsWithoutLineEnd = false;
+
+    friend bool operator==(const PostScriptLayout&, const PostScriptLayout&) = default;
+};
+
+// Fed the document in order, in blocks of any size. It keeps no more of a line than the start
+// that tells what the line is, so lines of binary data megabytes long cost nothing.
+class PostScriptScanner {
+public:
+    void feed(std::span<const std::uint8_t> bytes);
+    // After the last byte; the scanner then starts again on a new document.
+    PostScriptLayout finish();
+
+private:
+    // DSC lines are at most 255 bytes; the start of a longer one is enough to classify it.
+    static constexpr std::size_t kKept = 256;
+
+    enum class Mode : std::uint8_t { Lines, DataBytes, DataLines };
+
+    void endLine(std::uint64_t end);
+    void takeComment(std::string_view text, std::uint64_t start, std::uint64_t end);
+
+    PostScriptLayout layout_;
+    std::uint64_t position_ = 0;  // of the next byte fed
+    std::uint8_t lastByte_ = 0;
+    Mode mode_ = Mode::Lines;
+    std::uint64_t dataLeft_ = 0;     // bytes or line ends of counted data still to pass
+    bool afterReturn_ = false;       // a CR ended the last line: a line feed now belongs to it
+    bool inLine_ = false;            // a byte of the current line has been seen
+    std::uint64_t lineStart_ = 0;
+    std::array<char, kKept> kept_{};
+    std::size_t keptLength_ = 0;
+    std::uint64_t documentDepth_ = 0;  // %%BeginDocument lines not yet ended
+    std::optional<std::uint64_t> trailer_;
+    // An %%EOF after the last page so far starts the trailer unless a page or a %%Trailer
+    // follows: an embedded EPS file without %%BeginDocument ends in one.
+    std::optional<std::uint64_t> eofLine_;
+    std::vector<PagesComment> afterEof_;
+};
+
+// One stretch of an output: bytes [offset, offset+length) of the document, or, when `text` is not
+// empty, the program's own text instead (offset 0, length its size).
+struct OutputPiece {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::string text;
+
+    friend bool operator==(const OutputPiece&, const OutputPiece&) = default;
+};
+
+
+// The whole of one output: everything before the first page, then the pages listed (indexes into
+// layout.pages, in the output's order, kBlankPage for an empty page), then the trailer. Each page
+// comment is renumbered within the output and each %%Pages: count made the output's. Throws
+// std::out_of_range for an index that is neither a page nor kBlankPage.
+std::vector<OutputPiece> planPostScriptOutput(const PostScriptLayout& layout,
+                                              std::span<const std::size_t> pages);
+
+}  // namespace morvane

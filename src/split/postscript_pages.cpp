@@ -1,0 +1,115 @@
+#include "split/postscript_pages.hpp"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "errors/termination.hpp"
+#include "files/aligned_bytes.hpp"
+#include "files/file_slots.hpp"
+#include "files/slot_numbers.hpp"
+#include "split/postscript_layout.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::size_t kBlock = 256 * 1024;
+
+class PostScriptSplit {
+public:
+    PostScriptSplit(FileSlots& slots, SplitEvents& events, const PageChoice& choice)
+        : slots_(slots), events_(events), choice_(choice), block_(kBlock) {}
+
+    WholeSplit run() {
+        const PostScriptLayout layout = scan();
+        if (layout.pages.empty())
+            throw UnsplittableDocument{
+                "PostScript without page comments (%%Page:), so its pages cannot be told apart",
+                "give --format=formfeed to send it whole to ODD, or make it again with page "
+                "comments (ps2ps IN OUT does)"};
+        for (Output output : {Output::Odd, Output::Even})
+            write(slotOf(output),
+                  planPostScriptOutput(layout, pagesOf(output, layout.pages.size(), choice_)));
+        return {layout.pages.size(), choice_.pad && layout.pages.size() % 2 == 1, std::nullopt};
+    }
+
+private:
+    PostScriptLayout scan() {
+        PostScriptScanner scanner;
+        for (;;) {
+            const std::size_t got = slots_.readBlock(kDocumentSlot, std::span(block_.data(), kBlock));
+            if (got == 0) break;
+            scanner.feed(std::span<const std::uint8_t>(block_.data(), got));
+            progress(got);
+        }
+        return scanner.finish();
+    }
+
+    void write(int slot, const std::vector<OutputPiece>& plan) {
+        for (const OutputPiece& piece : plan) {
+            if (!piece.text.empty()) {
+                put(slot, std::span(reinterpret_cast<const std::uint8_t*>(piece.text.data()),
+                                    piece.text.size()));
+                continue;
+            }
+            std::uint64_t offset = piece.offset;
+            std::uint64_t left = piece.length;
+            while (left > 0) {
+                if (filled_ == kBlock) flush(slot);
+                const std::size_t count =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock - filled_));
+                if (auto failure = slots_.readAt(kDocumentSlot, static_cast<std::int64_t>(offset),
+                                                 std::span(block_.data() + filled_, count)))
+                    raiseFailure(*failure);
+                filled_ += count;
+                offset += count;
+                left -= count;
+            }
+        }
+        flush(slot);
+    }
+
+    void put(int slot, std::span<const std::uint8_t> bytes) {
+        while (!bytes.empty()) {
+            if (filled_ == kBlock) flush(slot);
+            const std::size_t count = std::min(bytes.size(), kBlock - filled_);
+            std::copy_n(bytes.data(), count, block_.data() + filled_);
+            filled_ += count;
+            bytes = bytes.subspan(count);
+        }
+    }
+
+    void flush(int slot) {
+        if (filled_ == 0) return;
+        const RunOutcome outcome =
+            slots_.writeRun(slot, std::span<const std::uint8_t>(block_.data(), filled_));
+        if (outcome.failure) slots_.failWrite(*outcome.failure);
+        progress(filled_);
+        filled_ = 0;
+    }
+
+    // The work is a scan of the document and about as many bytes again written: the progress
+    // counts both as halves of the document.
+    void progress(std::size_t bytes) {
+        work_ += bytes;
+        const std::uint64_t length = static_cast<std::uint64_t>(slots_.knownLength(kDocumentSlot));
+        events_.blockDone(static_cast<std::int64_t>(std::min(work_ / 2, length)), bytes);
+        checkTermination();
+    }
+
+    FileSlots& slots_;
+    SplitEvents& events_;
+    const PageChoice& choice_;
+    AlignedBytes block_;
+    std::size_t filled_ = 0;
+    std::uint64_t work_ = 0;
+};
+
+}  // namespace
+
+WholeSplit splitPostScript(FileSlots& slots, SplitEvents& events, const PageChoice& choice) {
+    return PostScriptSplit(slots, events, choice).run();
+}
+
+}  // namespace morvane

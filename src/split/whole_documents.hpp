@@ -1,0 +1,54 @@
+#pragma once
+// Documents that are split by their own page structure (PDF, PostScript) rather than at bytes:
+// what their splitters are given, what they give back, and the order of each output's pages.
+// Such a splitter reads the document on slot 1 at any position, so it must be a regular file, and
+// writes each output whole, in order, through slots 2 and 3.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "split/output.hpp"
+#include "split/split_events.hpp"
+
+namespace morvane {
+
+class FileSlots;
+
+struct PageChoice {
+    bool reverseEven = false;  // the even pages from the last to the first
+    bool pad = false;          // an empty page after the even ones when the count is odd
+};
+
+struct WholeSplit {
+    std::uint64_t pages = 0;
+    bool padded = false;
+    // What was wrong with a damaged document that could still be read, in the program's words.
+    std::optional<std::string> repaired;
+};
+
+// A document that cannot be split as its format says: why, and what the user can do about it.
+struct UnsplittableDocument {
+    std::string why;
+    std::string remedy;
+};
+
+// Throws UnsplittableDocument, a FileError for a file that fails, or ProgramEnd for a signal
+// (checked between pages). events.blockDone is told how far the work has come, in bytes of the
+// document.
+using WholeSplitter = WholeSplit (*)(FileSlots& slots, SplitEvents& events,
+                                     const PageChoice& choice);
+
+// An index in a list of pages that stands for the empty page added by --pad.
+inline constexpr std::size_t kBlankPage = SIZE_MAX;
+
+// The pages of the document, numbered from 0, that an output holds, in the order it holds them.
+std::vector<std::size_t> pagesOf(Output output, std::size_t pages, const PageChoice& choice);
+
+// Text from a document, for a message: every byte that is not printable ASCII becomes '?', so
+// that nothing a file holds can act on the terminal.
+std::string printableText(std::string_view text);
+
+}  // namespace morvane
