@@ -8,7 +8,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <exception>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,20 +38,34 @@ void silence(QPDF& pdf) {
     pdf.setSuppressWarnings(true);
 }
 
-[[noreturn]] void refuse(const QPDFExc& failure) {
+// A PDF ends with the line %%EOF; without one near its end, the file was most likely cut short
+// (a download or a copy that did not finish), which says more than the reader's complaint.
+bool endsAsAPdfEnds(FileSlots& slots) {
+    constexpr std::int64_t kTail = 1024;
+    const std::int64_t length = slots.knownLength(kDocumentSlot);
+    std::string tail(static_cast<std::size_t>(std::min(length, kTail)), '\0');
+    if (slots.readAt(kDocumentSlot, length - static_cast<std::int64_t>(tail.size()),
+                     std::span(reinterpret_cast<std::uint8_t*>(tail.data()), tail.size())))
+        return true;
+    return tail.find("%%EOF") != std::string::npos;
+}
+
+[[noreturn]] void refuseUnreadable(FileSlots& slots, std::string_view complaint) {
+    std::string why = "not a PDF that can be read (" + printableText(complaint) + ")";
+    if (!endsAsAPdfEnds(slots)) why += ": it seems cut short";
+    throw UnsplittableDocument{why, std::string(kRemakeRemedy)};
+}
+
+[[noreturn]] void refuse(FileSlots& slots, const QPDFExc& failure) {
     if (failure.getErrorCode() == qpdf_e_password)
         throw UnsplittableDocument{
             "the PDF is encrypted and opens only with its password",
             "make a copy without the password first: qpdf --password=PASSWORD --decrypt IN OUT"};
-    throw UnsplittableDocument{"not a PDF that can be read (" +
-                                   printableText(failure.getMessageDetail()) + ")",
-                               std::string(kRemakeRemedy)};
+    refuseUnreadable(slots, failure.getMessageDetail());
 }
 
-[[noreturn]] void refuse(const std::exception& failure) {
-    throw UnsplittableDocument{
-        "not a PDF that can be read (" + printableText(failure.what()) + ")",
-        std::string(kRemakeRemedy)};
+[[noreturn]] void refuse(FileSlots& slots, const std::exception& failure) {
+    refuseUnreadable(slots, failure.what());
 }
 
 // The document's information dictionary, as a new object of the output.
@@ -93,9 +109,9 @@ public:
             pages.pushInheritedAttributesToPage();
             pages_ = pages.getAllPages();
         } catch (const QPDFExc& failure) {
-            refuse(failure);
+            refuse(slots_, failure);
         } catch (const std::exception& failure) {
-            refuse(failure);
+            refuse(slots_, failure);
         }
 
         WholeSplit split;
@@ -105,9 +121,9 @@ public:
             write(Output::Odd);
             write(Output::Even);
         } catch (const QPDFExc& failure) {
-            refuse(failure);
+            refuse(slots_, failure);
         } catch (const std::exception& failure) {
-            refuse(failure);
+            refuse(slots_, failure);
         }
         split.repaired = repairs();
         return split;
@@ -143,6 +159,7 @@ private:
         // document's own, and copying is all the split needs.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
+        pipeline.raiseWhatStopped();
         note(output);
     }
 
@@ -158,7 +175,8 @@ private:
         warnings_.insert(warnings_.end(), outputs.begin(), outputs.end());
         if (warnings_.empty()) return std::nullopt;
         std::string said = printableText(warnings_.front());
-        if (warnings_.size() > 1) said += ", and " + std::to_string(warnings_.size() - 1) + " more";
+        if (warnings_.size() > 1)
+            said += " (and " + std::to_string(warnings_.size() - 1) + " more problems)";
         return said;
     }
 

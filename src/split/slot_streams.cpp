@@ -90,7 +90,7 @@ SlotPipeline::SlotPipeline(FileSlots& slots, int slot, std::function<void(std::u
 }
 
 void SlotPipeline::write(unsigned char const* data, size_t length) {
-    while (length > 0) {
+    while (length > 0 && !stopped_) {
         const std::size_t count = std::min(length, kOutputBlock - block_.size());
         block_.insert(block_.end(), data, data + count);
         data += count;
@@ -101,13 +101,22 @@ void SlotPipeline::write(unsigned char const* data, size_t length) {
 
 void SlotPipeline::finish() { flush(); }
 
-void SlotPipeline::flush() {
-    if (block_.empty()) return;
-    const RunOutcome outcome = slots_.writeRun(slot_, block_);
-    if (outcome.failure) slots_.failWrite(*outcome.failure);
-    total_ += block_.size();
+void SlotPipeline::flush() noexcept {
+    if (block_.empty() || stopped_) return;
+    RunOutcome outcome = slots_.writeRun(slot_, block_);
+    total_ += outcome.written;
     block_.clear();
+    if (outcome.failure) {
+        failure_ = std::move(outcome.failure);
+        stopped_ = true;
+        return;
+    }
     written_(total_);
+    stopped_ = terminationSignal() != 0;
+}
+
+void SlotPipeline::raiseWhatStopped() {
+    if (failure_) slots_.failWrite(*failure_);
     checkTermination();
 }
 

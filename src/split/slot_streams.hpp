@@ -6,8 +6,11 @@
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 
+#include "files/file_failure.hpp"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,10 @@ private:
     std::size_t windowSize_ = 0;
 };
 
+// libqpdf finishes its pipelines from destructors, where an exception would end the process:
+// this one never throws. A failed write or a terminating signal stops it, the rest of the output
+// goes nowhere, and raiseWhatStopped raises the failure, or the signal's end, once the writer
+// is done.
 class SlotPipeline final : public Pipeline {
 public:
     // written: called after each block that is in the file, with the bytes written so far.
@@ -48,15 +55,18 @@ public:
 
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
+    void raiseWhatStopped();
 
 private:
-    void flush();
+    void flush() noexcept;
 
     FileSlots& slots_;
     int slot_;
     std::function<void(std::uint64_t)> written_;
     std::vector<std::uint8_t> block_;
     std::uint64_t total_ = 0;
+    std::optional<FileFailure> failure_;
+    bool stopped_ = false;
 };
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,23 +32,48 @@ void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.title; }
 
 std::vector<RequestCase> requestCases() {
     return {
-        {"three names", {"d", "o", "e"}, Kind::Split, {"d", "o", "e"}, ""},
+        {"three names", {"d", "o", "e"}, Kind::Split, {"d", "o", "e", false, false, false, std::nullopt}, ""},
         {"options anywhere, bundled",
          {"d", "-q", "o", "--reverse-even", "e", "--pad"},
          Kind::Split,
-         {"d", "o", "e", true, true, true},
+         {"d", "o", "e", true, true, true, std::nullopt},
          ""},
         {"long options by their beginning",
          {"--rev", "--pa", "--qu", "d", "o", "e"},
          Kind::Split,
-         {"d", "o", "e", true, true, true},
+         {"d", "o", "e", true, true, true, std::nullopt},
          ""},
         {"names after -- that look like options",
          {"--", "-", "-q", "--pad"},
          Kind::Split,
-         {"-", "-q", "--pad"},
+         {"-", "-q", "--pad", false, false, false, std::nullopt},
          ""},
-        {"standard input as the document", {"-", "o", "e"}, Kind::Split, {"-", "o", "e"}, ""},
+        {"standard input as the document", {"-", "o", "e"}, Kind::Split, {"-", "o", "e", false, false, false, std::nullopt}, ""},
+        {"a format by its name",
+         {"--format=pdf", "d", "o", "e"},
+         Kind::Split,
+         {"d", "o", "e", false, false, false, DocumentFormat::Pdf},
+         ""},
+        {"a format as the next argument, the last one given counting",
+         {"--format", "postscript", "d", "o", "e", "--format=formfeed"},
+         Kind::Split,
+         {"d", "o", "e", false, false, false, DocumentFormat::FormFeed},
+         ""},
+        {"auto leaves the format to the document",
+         {"--format=pdf", "--format=auto", "d", "o", "e"},
+         Kind::Split,
+         {"d", "o", "e", false, false, false, std::nullopt},
+         ""},
+        {"an unknown format",
+         {"--format=odt", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "unknown format 'odt': give auto, formfeed, pdf or postscript"},
+        {"a format missing",
+         {"d", "o", "e", "--format"},
+         Kind::Misuse,
+         {},
+         "option '--format' needs a format: auto, formfeed, pdf or postscript"},
         {"help before anything wrong", {"-h", "--bogus"}, Kind::Help, {}, ""},
         {"help among names", {"d", "--help", "o"}, Kind::Help, {}, ""},
         {"version", {"-V"}, Kind::Version, {}, ""},
@@ -92,6 +118,7 @@ TEST_P(CommandRequests, AreReadAsGnuProgramsReadThem) {
     EXPECT_EQ(request.split.quiet, c.split.quiet);
     EXPECT_EQ(request.split.reverseEven, c.split.reverseEven);
     EXPECT_EQ(request.split.pad, c.split.pad);
+    EXPECT_EQ(request.split.format, c.split.format);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandRequests, ::testing::ValuesIn(requestCases()),

@@ -21,10 +21,20 @@ namespace {
 
 [[noreturn]] void execMorvane(const std::vector<std::string>& arguments,
                               const std::string& directory,
-                              const std::vector<std::string>& environment) {
+                              const std::vector<std::string>& environment,
+                              const std::vector<std::string>& wrapper = {}) {
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     for (const std::string& setting : environment) ::putenv(::strdup(setting.c_str()));
     std::vector<char*> argv;
+    for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+    if (!wrapper.empty()) {
+        argv.push_back(const_cast<char*>(MORVANE_BINARY));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(wrapper[0].c_str(), argv.data());
+        ::_exit(127);
+    }
     argv.push_back(const_cast<char*>(MORVANE_BINARY));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -131,7 +141,8 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
 
 RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
                                const std::string& directory, bool stderrOnTerminal,
-                               const std::vector<std::string>& environment) {
+                               const std::vector<std::string>& environment,
+                               const std::vector<std::string>& wrapper) {
     int in[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) std::abort();
     if (stderrOnTerminal) {
@@ -148,7 +159,7 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
         const int nowhere = ::open("/dev/null", O_WRONLY);
         ::dup2(nowhere, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
-        execMorvane(arguments, directory, environment);
+        execMorvane(arguments, directory, environment, wrapper);
     }
     ::close(in[0]);
     ::close(err[1]);

@@ -38,9 +38,11 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
 // A running command whose standard input is a pipe the test writes to as it likes.
 class RunningCommand {
 public:
-    // stderrOnTerminal: standard error (only it) is a pseudo-terminal's slave side.
+    // stderrOnTerminal: standard error (only it) is a pseudo-terminal's slave side. wrapper: a
+    // command that runs the binary (strace and its options), its pid the one pid() gives.
     RunningCommand(const std::vector<std::string>& arguments, const std::string& directory,
-                   bool stderrOnTerminal = false, const std::vector<std::string>& environment = {});
+                   bool stderrOnTerminal = false, const std::vector<std::string>& environment = {},
+                   const std::vector<std::string>& wrapper = {});
     ~RunningCommand();
     RunningCommand(const RunningCommand&) = delete;
     RunningCommand& operator=(const RunningCommand&) = delete;

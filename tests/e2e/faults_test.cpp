@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -387,18 +388,41 @@ struct NoThread {
     bool withStrace;
     std::vector<std::string> wrapper;
 };
+
+// The address space the program needs just to be loaded, its libraries with it: the smallest
+// `ulimit -v` under which `morvane --version` runs, to a quarter of a MiB.
+long addressSpaceToLoad() {
+    const auto starts = [](long bytes) {
+        const std::string command = "/usr/bin/prlimit --as=" + std::to_string(bytes) + " " +
+                                    MORVANE_BINARY + " --version >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    };
+    long refused = 1L << 20;
+    long runs = 1L << 30;
+    while (runs - refused > (1L << 18)) {
+        const long middle = refused + (runs - refused) / 2;
+        (starts(middle) ? runs : refused) = middle;
+    }
+    return runs;
+}
+
+// Room for the program and its first screens, not for the 8 MiB stack of a thread.
+std::vector<std::string> noRoomForAStack() {
+    static const long room = addressSpaceToLoad() + (4L << 20);
+    return {"/usr/bin/prlimit", "--stack=8388608", "--as=" + std::to_string(room)};
+}
 void PrintTo(const NoThread& c, std::ostream* out) { *out << c.name; }
 
 class ToneThreadRefused : public ::testing::TestWithParam<NoThread> {};
 
 // The tone player's thread cannot be made: the system refuses every new thread, or the address
-// space (ulimit -v 12000) has no room for its stack. That is want of memory, reported in full
+// space has no room for its stack. That is want of memory, reported in full
 // at the start, with the key-wait prompt and the terminal put back.
 TEST_P(ToneThreadRefused, IsReportedAsOutOfMemory) {
     const NoThread& c = GetParam();
     if (c.withStrace) MORVANE_NEEDS_STRACE();
     Launch launch = morvane();
-    launch.wrapper = c.wrapper;
+    launch.wrapper = c.wrapper.empty() ? noRoomForAStack() : c.wrapper;
     TerminalSession term(launch);
     ASSERT_TRUE(term.waitFor([&] { return !rowsShowing(term, shown::keyWait).empty(); }))
         << term.dump();
@@ -417,8 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoThread{"no_new_thread", true,
                  straceWrapper({"-e", "trace=clone,clone3", "-e",
                                 "inject=clone,clone3:error=EAGAIN"})},
-        NoThread{"no_room_for_its_stack", false,
-                 {"/usr/bin/prlimit", "--stack=8388608", "--as=12288000"}}),
+        NoThread{"no_room_for_its_stack", false, {}}),
     [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
 

@@ -109,7 +109,7 @@ TEST_P(SplitterEvents, TellEveryBreakAfterItsBytesAndEveryBlockInOrder) {
     slots.openSlot(3, dir.file("even"));
     RecordingEvents events(document, dir);
     PageTally tally;
-    splitterFor(DocumentFormat::FormFeed)(slots, events, tally);
+    std::get<ByteSplitter>(splitterFor(DocumentFormat::FormFeed))(slots, events, tally);
     slots.closeSlot(1);
     slots.closeSlot(2);
     slots.closeSlot(3);
