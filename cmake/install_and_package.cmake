@@ -43,7 +43,9 @@ one-sided printer.
 
 Without arguments it is an interactive full-screen terminal program with
 colour screens and short tunes; with three file names it splits at once as
-a command of the shell.")
+a command of the shell, and there it also splits PDF documents by their
+page tree and PostScript documents by their page comments, each output a
+valid document of its own.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

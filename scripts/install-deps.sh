@@ -7,7 +7,7 @@ set -euo pipefail
 # everything the tests, the benchmarks, the fuzzers and the package need.
 packages=(
   cmake ninja-build g++ make pkg-config
-  libasound2-dev
+  libasound2-dev libqpdf-dev
 )
 if [ "${1:-}" != run ]; then
   packages+=(
@@ -15,6 +15,9 @@ if [ "${1:-}" != run ]; then
     libvterm-dev
     strace
     groff-base mandoc
+    # groff makes the tests' PDF and PostScript documents, qpdf and pdftotext check what was
+    # written, psutils' psselect is what the benchmark measures against.
+    groff qpdf poppler-utils psutils
     dpkg-dev file lintian binutils
     libpng-dev console-data
     clang-14 libclang-rt-14-dev

@@ -34,7 +34,7 @@ std::string complaintLine(const std::optional<ShownFile>& file, std::string_view
 
 struct SplitCounts {
     std::uint64_t pages = 0;
-    bool padded = false;          // an empty page was added to the even pages
+    bool padded = false;           // an empty page was added to the even pages
     std::string_view format = {};  // said before the count when not empty ("PDF")
 };
 

@@ -35,7 +35,8 @@ CommandRequest misuse(std::string complaint) {
 }
 
 std::string unknownOption(std::string_view argument, int shortOption) {
-    if (shortOption == kFormat) return "option '--format' needs a format: " + std::string(kFormatChoices);
+    if (shortOption == kFormat)
+        return "option '--format' needs a format: " + std::string(kFormatChoices);
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
     if (const auto equals = argument.find('='); equals != std::string_view::npos)

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -205,8 +205,8 @@ private:
         refuseSameNames();
         if (readInOrder_) copyDocumentAside();
         std::optional<ReplacementFile> replacements[2];
-        for (const auto& [slot, name] : {std::pair{kOddSlot, &request_.odd},
-                                         std::pair{kEvenSlot, &request_.even}}) {
+        for (const auto& [slot, name] :
+             {std::pair{kOddSlot, &request_.odd}, std::pair{kEvenSlot, &request_.even}}) {
             // A device (/dev/null) is written as it stands: there is no file to put in its place.
             struct stat info {};
             if (::stat(name->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -215,7 +215,8 @@ private:
             }
             std::optional<ReplacementFile>& replacement = replacements[slot == kOddSlot ? 0 : 1];
             replacement.emplace(slot, *name);
-            files_.adoptDescriptor(slot, replacement->takeDescriptor(), Reading::AtPositions, *name);
+            files_.adoptDescriptor(slot, replacement->takeDescriptor(), Reading::AtPositions,
+                                   *name);
         }
         beginPhase(total_);
         const WholeSplit split = splitter(files_, *this, {request_.reverseEven, request_.pad});
@@ -262,8 +263,7 @@ private:
         std::array<std::uint8_t, kFormatMarkLength> first{};
         std::size_t got = 0;
         while (got < first.size()) {
-            const std::size_t now =
-                files_.readBlock(kDocumentSlot, std::span(first).subspan(got));
+            const std::size_t now = files_.readBlock(kDocumentSlot, std::span(first).subspan(got));
             if (now == 0) break;
             got += now;
         }
@@ -308,9 +308,8 @@ private:
     // The same before anything is opened for writing, by name: a file put in place would take
     // the other's place, and two missing outputs of one name are one file too.
     void refuseSameNames() {
-        const auto documentFile = files_.isRegularFile(kDocumentSlot)
-                                      ? files_.identity(kDocumentSlot)
-                                      : std::nullopt;
+        const auto documentFile =
+            files_.isRegularFile(kDocumentSlot) ? files_.identity(kDocumentSlot) : std::nullopt;
         refuseSame(documentFile, regularFileAt(request_.odd), regularFileAt(request_.even), [] {});
         if (!regularFileAt(request_.odd) && !regularFileAt(request_.even) &&
             placeOf(request_.odd) && placeOf(request_.odd) == placeOf(request_.even) &&
@@ -400,11 +399,11 @@ private:
     ShownFile shown(const std::string& name) const {
         if (name == kStandardInputName) return ShownFile::called(kStandardInputShown);
         if (!spoolPath_.empty() && name == spoolPath_)
-            return ShownFile::named(name).with(
-                " (the copy of " +
-                (request_.document == kStandardInputName ? std::string(kStandardInputShown)
-                                                         : quotedName(request_.document)) +
-                ")");
+            return ShownFile::named(name).with(" (the copy of " +
+                                               (request_.document == kStandardInputName
+                                                    ? std::string(kStandardInputShown)
+                                                    : quotedName(request_.document)) +
+                                               ")");
         return ShownFile::named(name);
     }
 
@@ -418,7 +417,7 @@ private:
     FileSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
     FileSlots spool_{realSystemCalls(), kNoPositionLimit};     // the copy of the document
     bool readInOrder_ = false;  // the document is standard input, a pipe or a terminal
-    std::string spoolPath_;      // the copy of such a document, once it is made
+    std::string spoolPath_;     // the copy of such a document, once it is made
     std::optional<std::uint64_t> total_;
     PageTally tally_;
     std::optional<ProgressLine> progress_;

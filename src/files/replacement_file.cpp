@@ -16,8 +16,8 @@ namespace morvane {
 namespace {
 
 [[noreturn]] void failToCreate(int slot, const std::string& name, int systemError) {
-    raiseFailure({slot, FileStep::Create, systemError,
-                  errorForErrno(FileStep::Create, systemError), name});
+    raiseFailure(
+        {slot, FileStep::Create, systemError, errorForErrno(FileStep::Create, systemError), name});
 }
 
 // What a file made by open(2) with mode 0666 would get under the process's umask.

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <span>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,7 +98,9 @@ QPDFObjectHandle blankPageLike(QPDF& output, QPDFPageObjectHelper like) {
 class PdfSplit {
 public:
     PdfSplit(FileSlots& slots, SplitEvents& events, const PageChoice& choice)
-        : slots_(slots), events_(events), choice_(choice),
+        : slots_(slots),
+          events_(events),
+          choice_(choice),
           length_(static_cast<std::uint64_t>(slots.knownLength(kDocumentSlot))) {}
 
     WholeSplit run() {
@@ -164,7 +166,8 @@ private:
     }
 
     void note(QPDF& pdf) {
-        for (const QPDFExc& warning : pdf.getWarnings()) warnings_.push_back(warning.getMessageDetail());
+        for (const QPDFExc& warning : pdf.getWarnings())
+            warnings_.push_back(warning.getMessageDetail());
     }
 
     // The document's own warnings come first: they are what was found wrong when it was read.

@@ -93,7 +93,8 @@ std::string pageLabel(std::string_view value) {
 std::optional<PagesComment> pagesComment(std::string_view value, std::uint64_t start,
                                          std::uint64_t end) {
     value = skipBlanks(value);
-    if (value.starts_with("(atend)")) return PagesComment{start, end, true, std::string(value.substr(7))};
+    if (value.starts_with("(atend)"))
+        return PagesComment{start, end, true, std::string(value.substr(7))};
     const std::size_t digits = std::min(value.find_first_not_of("0123456789"), value.size());
     if (digits == 0 || (digits < value.size() && !isBlank(value[digits]))) return {};
     return PagesComment{start, end, false, std::string(value.substr(digits))};
@@ -158,8 +159,7 @@ void PostScriptScanner::endLine(std::uint64_t end) {
     if (text.starts_with("%%")) takeComment(text, lineStart_, end);
 }
 
-void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start,
-                                    std::uint64_t end) {
+void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, std::uint64_t end) {
     // Counted data is skipped at every depth: an embedded document's binary data may hold the
     // bytes of an %%EndDocument line.
     if (const std::optional<CountedData> data = countedData(text)) {
@@ -188,8 +188,6 @@ void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start,
     } else if (isKeyword(text, "%%Trailer")) {
         if (!inPages) return;
         trailer_ = start;
-        eofLine_.reset();
-        afterEof_.clear();
     } else if (isKeyword(text, "%%EOF")) {
         if (inPages && !eofLine_) eofLine_ = start;
     } else if (text.starts_with("%%Pages:")) {

@@ -1,9 +1,8 @@
 #pragma once
-#include "split/whole_documents.hpp"
 // The pages of a DSC PostScript document and what each output of its split holds, worked out
 // without reading or writing anything: the scanner is fed the document as it is read and says
-// where its parts lie; the plan lists the stretches of the document, and the lines of this
-// program's own, that make up one output.
+// where its pages and trailer lie; the plan lists the stretches of the document, and the lines of
+// this program's own, that make up one output.
 
 #include <array>
 #include <cstddef>
@@ -13,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "split/whole_documents.hpp"
 
 namespace morvane {
 
@@ -49,7 +50,7 @@ struct PostScriptLayout {
 };
 
 // Fed the document in order, in blocks of any size. It keeps no more of a line than the start
-// that tells what the line is, so lines of binary data megabytes long cost nothing.
+// that tells what the line is, so lines of binary data megabytes long take no memory.
 class PostScriptScanner {
 public:
     void feed(std::span<const std::uint8_t> bytes);
@@ -69,9 +70,9 @@ private:
     std::uint64_t position_ = 0;  // of the next byte fed
     std::uint8_t lastByte_ = 0;
     Mode mode_ = Mode::Lines;
-    std::uint64_t dataLeft_ = 0;     // bytes or line ends of counted data still to pass
-    bool afterReturn_ = false;       // a CR ended the last line: a line feed now belongs to it
-    bool inLine_ = false;            // a byte of the current line has been seen
+    std::uint64_t dataLeft_ = 0;  // bytes or line ends of counted data still to pass
+    bool afterReturn_ = false;    // a CR ended the last line: a line feed now belongs to it
+    bool inLine_ = false;         // a byte of the current line has been seen
     std::uint64_t lineStart_ = 0;
     std::array<char, kKept> kept_{};
     std::size_t keptLength_ = 0;
@@ -92,7 +93,6 @@ struct OutputPiece {
 
     friend bool operator==(const OutputPiece&, const OutputPiece&) = default;
 };
-
 
 // The whole of one output: everything before the first page, then the pages listed (indexes into
 // layout.pages, in the output's order, kBlankPage for an empty page), then the trailer. Each page

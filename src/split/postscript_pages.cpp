@@ -38,7 +38,8 @@ private:
     PostScriptLayout scan() {
         PostScriptScanner scanner;
         for (;;) {
-            const std::size_t got = slots_.readBlock(kDocumentSlot, std::span(block_.data(), kBlock));
+            const std::size_t got =
+                slots_.readBlock(kDocumentSlot, std::span(block_.data(), kBlock));
             if (got == 0) break;
             scanner.feed(std::span<const std::uint8_t>(block_.data(), got));
             progress(got);

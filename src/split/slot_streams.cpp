@@ -19,11 +19,15 @@ constexpr std::size_t kOutputBlock = 256 * 1024;
 }  // namespace
 
 SlotSource::SlotSource(FileSlots& slots, int slot)
-    : slots_(slots), slot_(slot), name_("the document"), length_(slots.knownLength(slot)),
+    : slots_(slots),
+      slot_(slot),
+      name_("the document"),
+      length_(slots.knownLength(slot)),
       window_(kWindow) {}
 
 bool SlotSource::fill() {
-    if (position_ >= windowStart_ && position_ < windowStart_ + static_cast<qpdf_offset_t>(windowSize_))
+    if (position_ >= windowStart_ &&
+        position_ < windowStart_ + static_cast<qpdf_offset_t>(windowSize_))
         return true;
     if (position_ >= length_) return false;
     windowStart_ = position_ - position_ % static_cast<qpdf_offset_t>(kWindow);
@@ -70,8 +74,8 @@ qpdf_offset_t SlotSource::findAndSkipNextEOL() {
         const std::size_t at = static_cast<std::size_t>(position_ - windowStart_);
         const std::uint8_t* begin = window_.data() + at;
         const std::uint8_t* end = window_.data() + windowSize_;
-        const std::uint8_t* found =
-            std::find_if(begin, end, [](std::uint8_t byte) { return byte == '\n' || byte == '\r'; });
+        const std::uint8_t* found = std::find_if(
+            begin, end, [](std::uint8_t byte) { return byte == '\n' || byte == '\r'; });
         position_ += found - begin;
         if (found != end) break;
     }

@@ -32,7 +32,11 @@ void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.title; }
 
 std::vector<RequestCase> requestCases() {
     return {
-        {"three names", {"d", "o", "e"}, Kind::Split, {"d", "o", "e", false, false, false, std::nullopt}, ""},
+        {"three names",
+         {"d", "o", "e"},
+         Kind::Split,
+         {"d", "o", "e", false, false, false, std::nullopt},
+         ""},
         {"options anywhere, bundled",
          {"d", "-q", "o", "--reverse-even", "e", "--pad"},
          Kind::Split,
@@ -48,7 +52,11 @@ std::vector<RequestCase> requestCases() {
          Kind::Split,
          {"-", "-q", "--pad", false, false, false, std::nullopt},
          ""},
-        {"standard input as the document", {"-", "o", "e"}, Kind::Split, {"-", "o", "e", false, false, false, std::nullopt}, ""},
+        {"standard input as the document",
+         {"-", "o", "e"},
+         Kind::Split,
+         {"-", "o", "e", false, false, false, std::nullopt},
+         ""},
         {"a format by its name",
          {"--format=pdf", "d", "o", "e"},
          Kind::Split,

@@ -53,8 +53,9 @@ Shell shell(const std::string& command) {
 }
 
 bool toolsPresent() {
-    return shell("command -v groff && command -v qpdf && command -v pdftotext && "
-                 "test -e /usr/share/groff/current/font/devpdf/DESC")
+    return shell(
+               "command -v groff && command -v qpdf && command -v pdftotext && "
+               "test -e /usr/share/groff/current/font/devpdf/DESC")
                .status == 0;
 }
 
@@ -104,7 +105,8 @@ std::vector<int> pdfPages(const std::string& path) {
     static const std::regex kSays("This is page ([0-9]+) of");
     std::size_t start = 0;
     // pdftotext ends every page with a form feed.
-    for (std::size_t end; (end = text.out.find('\f', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t end; (end = text.out.find('\f', start)) != std::string::npos;
+         start = end + 1) {
         const std::string page = text.out.substr(start, end - start);
         std::smatch said;
         pages.push_back(std::regex_search(page, said, kSays) ? std::stoi(said[1]) : 0);
@@ -214,11 +216,11 @@ std::string pagedCaseName(const ::testing::TestParamInfo<PagedCase>& info) {
            (reverseEven ? "_reversed" : "") + (pad ? "_padded" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, PagedDocuments,
-    ::testing::Combine(::testing::Values(Kind::Pdf, Kind::PostScript),
-                       ::testing::Values(1, 2, 9, 200), ::testing::Bool(), ::testing::Bool()),
-    pagedCaseName);
+INSTANTIATE_TEST_SUITE_P(Documents, PagedDocuments,
+                         ::testing::Combine(::testing::Values(Kind::Pdf, Kind::PostScript),
+                                            ::testing::Values(1, 2, 9, 200), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         pagedCaseName);
 
 // "x1 y1 x2 y2" of a PDF page's media box, as pdfinfo gives it.
 std::string mediaBox(const std::string& path, int page) {
@@ -236,18 +238,18 @@ TEST(PagedDocuments, ThePadPageHasTheLastPagesSize) {
     TempDir dir;
     const std::string a4 = Documents::all().make(Kind::Pdf, 2, "a4");
     const std::string letter = Documents::all().make(Kind::Pdf, 1, "letter");
-    ASSERT_EQ(shell("qpdf --empty --pages '" + a4 + "' '" + letter + "' -- " +
-                    dir.file("mixed.pdf"))
-                  .status,
-              0);
+    ASSERT_EQ(
+        shell("qpdf --empty --pages '" + a4 + "' '" + letter + "' -- " + dir.file("mixed.pdf"))
+            .status,
+        0);
     ASSERT_NE(mediaBox(dir.file("mixed.pdf"), 1), mediaBox(dir.file("mixed.pdf"), 3));
     for (bool reverseEven : {false, true}) {
         std::vector<std::string> arguments = {"--pad", "mixed.pdf", "odd.pdf", "even.pdf"};
         if (reverseEven) arguments.insert(arguments.begin(), "--reverse-even");
         ASSERT_EQ(runCommand(arguments, dir.path()).status, 0);
         const int blank = reverseEven ? 1 : 2;
-        EXPECT_EQ(pdfPages(dir.file("even.pdf")), (reverseEven ? std::vector<int>{0, 2}
-                                                                : std::vector<int>{2, 0}));
+        EXPECT_EQ(pdfPages(dir.file("even.pdf")),
+                  (reverseEven ? std::vector<int>{0, 2} : std::vector<int>{2, 0}));
         EXPECT_EQ(mediaBox(dir.file("even.pdf"), blank), mediaBox(dir.file("mixed.pdf"), 3));
         EXPECT_TRUE(qpdfChecks(dir.file("even.pdf")));
     }
@@ -350,17 +352,18 @@ std::vector<UnsplittableCase> unsplittableCases() {
          "it seems cut short"},
         {"encrypted with a user password",
          [](const TempDir&, const std::string& path) {
-             shell("qpdf --encrypt secret owner 256 -- '" +
-                   Documents::all().make(Kind::Pdf, 9) + "' '" + path + "'");
+             shell("qpdf --encrypt secret owner 256 -- '" + Documents::all().make(Kind::Pdf, 9) +
+                   "' '" + path + "'");
          },
          {},
          "the PDF is encrypted and opens only with its password; make a copy without the "
          "password first"},
         {"postscript without page comments",
          [](const TempDir&, const std::string& path) {
-             writeFile(path, "%!PS-Adobe-3.0\n/Times-Roman findfont 12 scalefont setfont\n"
-                             "72 72 moveto (one) show showpage\n"
-                             "72 72 moveto (two) show showpage\n");
+             writeFile(path,
+                       "%!PS-Adobe-3.0\n/Times-Roman findfont 12 scalefont setfont\n"
+                       "72 72 moveto (one) show showpage\n"
+                       "72 72 moveto (two) show showpage\n");
          },
          {},
          "PostScript without page comments (%%Page:), so its pages cannot be told apart; give "
@@ -460,8 +463,8 @@ TEST(PagedDocuments, TermInTheMiddleLeavesTheOutputsAsTheyWere) {
     writeFile(dir.file("odd.pdf"), "the old odd pages");
     writeFile(dir.file("even.pdf"), "the old even pages");
     RunningCommand command({"doc.pdf", "odd.pdf", "even.pdf"}, dir.path().string(), false, {},
-                           {testing::kStrace, "-f", "-qq", "-o", "/dev/null", "-e",
-                            "trace=pread64", "-e", "inject=pread64:delay_enter=20000"});
+                           {testing::kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=pread64",
+                            "-e", "inject=pread64:delay_enter=20000"});
     ASSERT_TRUE(eventually([&] { return temporariesIn(dir).size() == 2; }));
     ASSERT_TRUE(eventually([&] {
         for (const std::string& name : temporariesIn(dir))

@@ -544,5 +544,32 @@ TEST(DescriptorsOfSlots, AreClosedOnExec) {
     EXPECT_EQ(found, 1);
 }
 
+// A look at the first bytes gives them back: a pipe returns them again before what follows, in
+// reads of any size, and a file is read again from where the look began.
+TEST(AdoptedDescriptors, BytesPutBackAreReadAgainFirst) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    ASSERT_EQ(write(pipeEnds[1], "%PDF-1.7 and the rest", 21), 21);
+    close(pipeEnds[1]);
+    TempDir dir;
+    writeFile(dir.file("f"), "%PDF-1.7 and the rest");
+    const int file = open(dir.file("f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    for (const auto& [fd, reading] :
+         {std::pair{pipeEnds[0], Reading::InOrder}, std::pair{file, Reading::AtPositions}}) {
+        FileSlots slots;
+        slots.adoptDescriptor(1, fd, reading);
+        std::uint8_t first[8];
+        ASSERT_EQ(slots.readBlock(1, first), 8u);
+        slots.putBack(1, first);
+        EXPECT_EQ(slots.position(1), 0);
+        std::string got;
+        std::uint8_t block[3];
+        for (std::size_t n; (n = slots.readBlock(1, block)) > 0;) got.append(block, block + n);
+        EXPECT_EQ(got, "%PDF-1.7 and the rest");
+        EXPECT_EQ(slots.position(1), 21);
+    }
+}
+
 }  // namespace
 }  // namespace morvane

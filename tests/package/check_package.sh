@@ -21,6 +21,7 @@ fail() { echo "$*" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 description=$(dpkg-deb -f "$deb" Description)
 grep -q 'libasound2' <<<"$depends" || fail "libasound2 is not a dependency"
+grep -q 'libqpdf' <<<"$depends" || fail "libqpdf is not a dependency"
 grep -q 'form feed' <<<"$description" || fail "the description says too little"
 
 expected=$(printf '%s\n' \

@@ -1,0 +1,93 @@
+#include "files/replacement_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "files/file_failure.hpp"
+#include "support/temp_files.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+std::size_t entriesIn(const std::filesystem::path& directory) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
+                                                  std::filesystem::directory_iterator()));
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+TEST(ReplacementFiles, TakeTheOldFilesPlaceOnlyWhenPut) {
+    TempDir dir;
+    writeFile(dir.file("out"), "old");
+    ::chmod(dir.file("out").c_str(), 0604);
+    {
+        ReplacementFile replacement(2, dir.file("out"));
+        EXPECT_EQ(entriesIn(dir.path()), 2u);
+        writeAll(replacement.takeDescriptor(), "new");
+        EXPECT_EQ(readFile(dir.file("out")), "old");
+        replacement.putInPlace();
+    }
+    EXPECT_EQ(readFile(dir.file("out")), "new");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("out").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+// However the work ends before the rename, by an error or a signal's end, the temporary goes
+// and the old file stays.
+TEST(ReplacementFiles, NotPutInPlaceLeaveNothingBehind) {
+    TempDir dir;
+    writeFile(dir.file("out"), "old");
+    try {
+        ReplacementFile replacement(2, dir.file("out"));
+        writeAll(replacement.takeDescriptor(), "half of the n");
+        throw ProgramEnd(ProgramEnd::Way::Signal, 15, {});
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_EQ(readFile(dir.file("out")), "old");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(ReplacementFiles, OfAMissingFileHaveANewFilesMode) {
+    TempDir dir;
+    const mode_t old = ::umask(027);
+    {
+        ReplacementFile replacement(3, dir.file("new"));
+        ::close(replacement.takeDescriptor());
+        replacement.putInPlace();
+    }
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(ReplacementFiles, InADirectoryThatIsMissingAreACreateFailureNamingTheTarget) {
+    TempDir dir;
+    const std::string target = dir.file("missing/out");
+    try {
+        ReplacementFile replacement(3, target);
+        FAIL() << "made a temporary in a missing directory";
+    } catch (const FileError& failed) {
+        EXPECT_EQ(failed.failure().slot, 3);
+        EXPECT_EQ(failed.failure().step, FileStep::Create);
+        EXPECT_EQ(failed.failure().systemError, ENOENT);
+        EXPECT_EQ(failed.failure().name, target);
+    }
+}
+
+}  // namespace
+}  // namespace morvane
