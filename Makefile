@@ -1,5 +1,6 @@
 # The two set-up commands of the README: `make run` and `make test`. `make bench` runs the
-# benchmarks: the in-process ones, then the Release binary in a pseudo-terminal against cp.
+# benchmarks: the in-process ones, then the Release binary in a pseudo-terminal against cp, then
+# its command line on PDF and PostScript against qpdf and psselect.
 # Everything else is CMake's.
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
@@ -72,9 +73,11 @@ fuzz: fuzz-build
 
 bench: deps
 	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build build-bench -j $(JOBS) --target morvane morvane_bench morvane_binary_bench
+	cmake --build build-bench -j $(JOBS) --target morvane morvane_bench morvane_binary_bench \
+	  morvane_documents_bench
 	./build-bench/morvane_bench
 	./build-bench/morvane_binary_bench ./build-bench/morvane
+	./build-bench/morvane_documents_bench ./build-bench/morvane
 
 # `make install` copies the program, its manual page and its documents under PREFIX, staged
 # under DESTDIR when that is given, the binary stripped as the package has it. What is missing of

@@ -11,6 +11,7 @@ make -s -C "$source_dir" install BUILD="$build_dir" PREFIX=/opt/morvane DESTDIR=
 
 expected=$(printf '%s\n' \
   opt/morvane/bin/morvane \
+  opt/morvane/lib/morvane/morvane-pdf.so \
   opt/morvane/share/doc/morvane/README.md \
   opt/morvane/share/doc/morvane/changelog.gz \
   opt/morvane/share/doc/morvane/copyright \
@@ -27,11 +28,18 @@ if [ "$found" != "$expected" ]; then
 fi
 [ -x "$stage/opt/morvane/bin/morvane" ] || { echo "bin/morvane is not executable" >&2; exit 1; }
 # Installed stripped, as the package is: no debugging information, no symbol table.
-sections=$(readelf -S -W "$stage/opt/morvane/bin/morvane")
-if grep -qE '\.(debug_|symtab)' <<<"$sections"; then
-  echo "bin/morvane is installed with its debugging information" >&2
-  exit 1
-fi
+for installed in bin/morvane lib/morvane/morvane-pdf.so; do
+  sections=$(readelf -S -W "$stage/opt/morvane/$installed")
+  if grep -qE '\.(debug_|symtab)' <<<"$sections"; then
+    echo "$installed is installed with its debugging information" >&2
+    exit 1
+  fi
+done
+# The installed program finds its PDF module where it was installed.
+qpdf --empty "$stage/empty.pdf"
+summary=$("$stage/opt/morvane/bin/morvane" "$stage/empty.pdf" "$stage/odd.pdf" "$stage/even.pdf" 2>&1) ||
+  { echo "the installed program cannot split a PDF: $summary" >&2; exit 1; }
+rm -f "$stage/empty.pdf" "$stage/odd.pdf" "$stage/even.pdf"
 # Every picture the installed README links to is installed beside it.
 for picture in $(grep -oE 'docs/screen-[a-z]+\.png' "$source_dir/README.md" | sort -u); do
   [ -f "$stage/opt/morvane/share/doc/morvane/$picture" ] ||

@@ -26,6 +26,7 @@ grep -q 'form feed' <<<"$description" || fail "the description says too little"
 
 expected=$(printf '%s\n' \
   ./usr/bin/morvane \
+  ./usr/lib/morvane/morvane-pdf.so \
   ./usr/share/doc/morvane/README.md \
   ./usr/share/doc/morvane/changelog.gz \
   ./usr/share/doc/morvane/copyright \
@@ -56,4 +57,8 @@ printf 'one\ftwo\fthree\f' >doc.prn
 [ "$(cat odd.prn)" = "$(printf 'one\fthree\f')" ] && [ "$(cat even.prn)" = "$(printf 'two\f')" ] ||
   fail "the split from the package is wrong"
 grep -qx 'doc.prn: 3 pages, 2 to odd.prn, 1 to even.prn' summary || fail "summary: $(cat summary)"
+# The packaged program finds its PDF module where the package puts it.
+qpdf --empty empty.pdf
+"$root/usr/bin/morvane" empty.pdf odd.pdf even.pdf 2>summary || fail "no PDF split: $(cat summary)"
+grep -qx 'empty.pdf: PDF, 0 pages, 0 to odd.pdf, 0 to even.pdf' summary || fail "summary: $(cat summary)"
 echo "package $(basename "$deb") checked"

@@ -1,0 +1,216 @@
+// The PDF module: a PDF split by its page tree through libqpdf, each output a PDF of its own with
+// the document's information (title, author) carried over. The document is read once, and both
+// outputs are built from that one reading.
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "files/slot_numbers.hpp"
+#include "pdf/host_streams.hpp"
+#include "split/output.hpp"
+#include "split/pdf_module.hpp"
+#include "split/whole_documents.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view kRemakeRemedy =
+    "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
+
+// What the module gives back for a document it cannot split.
+struct Refusal {
+    std::string why;
+    std::string remedy;
+};
+
+// libqpdf reports through a logger; nothing of it may reach the terminal, so every stream of it
+// goes nowhere and the warnings are read back from the documents.
+void silence(QPDF& pdf) {
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    pdf.setLogger(logger);
+    pdf.setSuppressWarnings(true);
+}
+
+// A PDF ends with the line %%EOF; without one near its end, the file was most likely cut short
+// (a download or a copy that did not finish), which says more than the reader's complaint.
+bool endsAsAPdfEnds(const PdfHost& host) {
+    constexpr std::int64_t kTail = 1024;
+    std::string tail(static_cast<std::size_t>(std::min(host.length, kTail)), '\0');
+    if (!host.read(host.context, host.length - static_cast<std::int64_t>(tail.size()),
+                   reinterpret_cast<std::uint8_t*>(tail.data()), tail.size()))
+        throw HostStopped{};
+    return tail.find("%%EOF") != std::string::npos;
+}
+
+Refusal unreadable(const PdfHost& host, std::string_view complaint) {
+    std::string why = "not a PDF that can be read (" + printableText(complaint) + ")";
+    if (!endsAsAPdfEnds(host)) why += ": it seems cut short";
+    return {why, std::string(kRemakeRemedy)};
+}
+
+Refusal refusalOf(const PdfHost& host, const QPDFExc& failure) {
+    if (failure.getErrorCode() == qpdf_e_password)
+        return {"the PDF is encrypted and opens only with its password",
+                "make a copy without the password first: qpdf --password=PASSWORD --decrypt IN "
+                "OUT"};
+    return unreadable(host, failure.getMessageDetail());
+}
+
+// The document's information dictionary, as a new object of the output.
+void copyInformation(QPDF& document, QPDF& output) {
+    QPDFObjectHandle information = document.getTrailer().getKey("/Info");
+    if (!information.isDictionary()) return;
+    QPDFObjectHandle copied = QPDFObjectHandle::newDictionary();
+    for (const std::string& key : information.getKeys()) {
+        QPDFObjectHandle value = information.getKey(key);
+        // Titles, authors and dates are strings; anything else there is left out rather than
+        // carried over with whatever it refers to.
+        if (value.isString() || value.isName()) copied.replaceKey(key, value.shallowCopy());
+    }
+    output.getTrailer().replaceKey("/Info", output.makeIndirectObject(copied));
+}
+
+// A page with nothing on it, as large as `like`.
+QPDFObjectHandle blankPageLike(QPDF& output, QPDFPageObjectHelper like) {
+    QPDFObjectHandle mediaBox = like.getMediaBox();
+    QPDFObjectHandle::Rectangle size(0, 0, 612, 792);
+    if (mediaBox.isRectangle()) size = mediaBox.getArrayAsRectangle();
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(size));
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Contents", output.newStream(std::string()));
+    return output.makeIndirectObject(page);
+}
+
+class PdfSplitting {
+public:
+    PdfSplitting(const PdfHost& host, const PdfRequest& request)
+        : host_(host), choice_{request.reverseEven, request.pad} {}
+
+    // The pages split, or the reason the document cannot be.
+    std::variant<WholeSplit, Refusal> run() {
+        silence(document_);
+        try {
+            document_.processInputSource(std::make_shared<HostSource>(host_));
+            QPDFPageDocumentHelper pages(document_);
+            pages.pushInheritedAttributesToPage();
+            pages_ = pages.getAllPages();
+            write(Output::Odd);
+            write(Output::Even);
+        } catch (const QPDFExc& failure) {
+            return refusalOf(host_, failure);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& failure) {
+            return unreadable(host_, failure.what());
+        }
+        return WholeSplit{pages_.size(), choice_.pad && pages_.size() % 2 == 1, repairs()};
+    }
+
+private:
+    void write(Output which) {
+        QPDF output;
+        silence(output);
+        output.emptyPDF();
+        QPDFPageDocumentHelper outputPages(output);
+        for (std::size_t page : pagesOf(which, pages_.size(), choice_)) {
+            if (page == kBlankPage)
+                outputPages.addPage(QPDFPageObjectHelper(blankPageLike(output, pages_.back())),
+                                    false);
+            else
+                outputPages.addPage(pages_[page], false);
+            if (host_.stopping(host_.context)) throw HostStopped{};
+        }
+        copyInformation(document_, output);
+
+        HostPipeline pipeline(host_, slotOf(which));
+        QPDFWriter writer(output);
+        writer.setOutputPipeline(&pipeline);
+        // Streams go over as they are, never decoded and compressed again: the pages are the
+        // document's own, and copying is all the split needs.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.write();
+        if (pipeline.stopped()) throw HostStopped{};
+        note(output);
+    }
+
+    void note(QPDF& pdf) {
+        for (const QPDFExc& warning : pdf.getWarnings())
+            warnings_.push_back(warning.getMessageDetail());
+    }
+
+    // The document's own warnings come first: they are what was found wrong when it was read.
+    std::optional<std::string> repairs() {
+        std::vector<std::string> outputs = std::move(warnings_);
+        warnings_.clear();
+        note(document_);
+        warnings_.insert(warnings_.end(), outputs.begin(), outputs.end());
+        if (warnings_.empty()) return std::nullopt;
+        std::string said = printableText(warnings_.front());
+        if (warnings_.size() > 1)
+            said += " (and " + std::to_string(warnings_.size() - 1) + " more problems)";
+        return said;
+    }
+
+    const PdfHost& host_;
+    PageChoice choice_;
+    QPDF document_;
+    std::vector<QPDFPageObjectHelper> pages_;
+    std::vector<std::string> warnings_;  // the outputs' until the end, then all of them
+};
+
+void copyText(char* into, std::size_t room, std::string_view text) {
+    const std::size_t count = std::min(text.size(), room - 1);
+    std::memcpy(into, text.data(), count);
+    into[count] = '\0';
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
+    const morvane::PdfHost* host, const morvane::PdfRequest* request,
+    morvane::PdfResult* result) {
+    using namespace morvane;
+    *result = PdfResult{};
+    try {
+        const auto split = PdfSplitting(*host, *request).run();
+        if (const auto* refusal = std::get_if<Refusal>(&split)) {
+            result->outcome = PdfOutcome::Refused;
+            copyText(result->why, sizeof result->why, refusal->why);
+            copyText(result->remedy, sizeof result->remedy, refusal->remedy);
+            return;
+        }
+        const WholeSplit& done = std::get<WholeSplit>(split);
+        result->outcome = PdfOutcome::Split;
+        result->pages = done.pages;
+        result->padded = done.padded;
+        if (done.repaired) copyText(result->repaired, sizeof result->repaired, *done.repaired);
+    } catch (const HostStopped&) {
+        result->outcome = PdfOutcome::Stopped;
+    } catch (...) {
+        result->outcome = PdfOutcome::OutOfMemory;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// What the program and its PDF module say to each other. The module (morvane-pdf.so, built from
+// src/pdf) holds the PDF library; the program loads it only when a PDF is split, so that no other
+// run pays for loading that library and the libraries it needs (about 6 ms and 300 page faults at
+// every start, measured). The module has no part of the program in it: it reads the document and
+// writes the outputs through the host's calls, and gives back plain values, so nothing but plain
+// data and these calls crosses between the two.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvane {
+
+extern "C" {
+
+struct PdfHost {
+    void* context;
+    std::int64_t length;  // of the document
+    // `size` bytes of the document at `offset`; false when they cannot be read (the host keeps
+    // why), after which the module gives up.
+    bool (*read)(void* context, std::int64_t offset, std::uint8_t* into, std::size_t size);
+    // Bytes for output 2 (odd) or 3 (even), in order; false when they cannot be written or the
+    // program is to stop, after which the module writes nothing more.
+    bool (*write)(void* context, int slot, const std::uint8_t* bytes, std::size_t size);
+    // Whether the program is to stop (a terminating signal), asked between pages.
+    bool (*stopping)(void* context);
+};
+
+struct PdfRequest {
+    bool reverseEven;
+    bool pad;
+};
+
+enum class PdfOutcome : int {
+    Split,     // both outputs written
+    Refused,   // the document cannot be split: why and remedy say so
+    Stopped,   // a call of the host said no; the host knows why
+    OutOfMemory,
+};
+
+struct PdfResult {
+    PdfOutcome outcome;
+    std::uint64_t pages;
+    bool padded;
+    // Plain printable text, each ended by a zero byte; repaired is empty when nothing was.
+    char why[512];
+    char remedy[256];
+    char repaired[512];
+};
+
+using PdfSplit = void (*)(const PdfHost* host, const PdfRequest* request, PdfResult* result);
+
+}  // extern "C"
+
+// The module's one entry; its name carries the version of these structures.
+inline constexpr const char* kPdfEntry = "morvane_split_pdf_1";
+inline constexpr const char* kPdfModuleName = "morvane-pdf.so";
+
+}  // namespace morvane
