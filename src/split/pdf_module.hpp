@@ -32,9 +32,9 @@ struct PdfRequest {
 };
 
 enum class PdfOutcome : int {
-    Split,     // both outputs written
-    Refused,   // the document cannot be split: why and remedy say so
-    Stopped,   // a call of the host said no; the host knows why
+    Split,    // both outputs written
+    Refused,  // the document cannot be split: why and remedy say so
+    Stopped,  // a call of the host said no; the host knows why
     OutOfMemory,
 };
 

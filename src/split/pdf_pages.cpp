@@ -21,7 +21,8 @@ namespace morvane {
 namespace {
 
 // The directory this program runs from, where the build puts the module, and the one it is
-// installed to beside that (bin/../lib/morvane). No other place is looked in: a module is code.
+// installed to beside that (bin/../lib/morvane/modules). No other place is looked in: a module is
+// code.
 std::string programDirectory() {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -35,8 +36,8 @@ PdfSplit loadModule() {
     static std::string failure;
     if (entry != nullptr) return entry;
     const std::string directory = programDirectory();
-    for (const std::string& place :
-         {directory + kPdfModuleName, directory + MORVANE_MODULE_DIRECTORY + "/" + kPdfModuleName}) {
+    for (const std::string& place : {directory + kPdfModuleName,
+                                     directory + MORVANE_MODULE_DIRECTORY + "/" + kPdfModuleName}) {
         void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
             if (failure.empty() || ::access(place.c_str(), F_OK) == 0) failure = ::dlerror();
@@ -66,7 +67,8 @@ bool readDocument(void* context, std::int64_t offset, std::uint8_t* into, std::s
     try {
         host.readFailure = host.slots.readAt(kDocumentSlot, offset, std::span(into, size));
     } catch (...) {
-        host.readFailure = FileFailure{kDocumentSlot, FileStep::Read, ENOMEM, error::kOutOfMemory, {}};
+        host.readFailure =
+            FileFailure{kDocumentSlot, FileStep::Read, ENOMEM, error::kOutOfMemory, {}};
     }
     return !host.readFailure;
 }

@@ -26,7 +26,7 @@ grep -q 'form feed' <<<"$description" || fail "the description says too little"
 
 expected=$(printf '%s\n' \
   ./usr/bin/morvane \
-  ./usr/lib/morvane/morvane-pdf.so \
+  ./usr/lib/morvane/modules/morvane-pdf.so \
   ./usr/share/doc/morvane/README.md \
   ./usr/share/doc/morvane/changelog.gz \
   ./usr/share/doc/morvane/copyright \

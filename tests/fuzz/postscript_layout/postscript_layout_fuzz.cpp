@@ -1,0 +1,66 @@
+// The PostScript page scanner on any bytes: the layout does not depend on how the bytes are fed,
+// every offset lies inside the document and in order, and a plan of every page, in order or
+// reversed with an empty page, copies only bytes of the document, each stretch inside it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "split/postscript_layout.hpp"
+#include "split/whole_documents.hpp"
+
+namespace {
+
+using morvane::OutputPiece;
+using morvane::PostScriptLayout;
+using morvane::PostScriptScanner;
+
+void require(bool holds) {
+    if (!holds) std::abort();
+}
+
+PostScriptLayout scanned(std::span<const std::uint8_t> document, std::size_t block) {
+    PostScriptScanner scanner;
+    for (std::size_t at = 0; at < document.size(); at += block)
+        scanner.feed(document.subspan(at, std::min(block, document.size() - at)));
+    return scanner.finish();
+}
+
+void requireInside(const std::vector<OutputPiece>& plan, std::uint64_t length) {
+    for (const OutputPiece& piece : plan) {
+        if (!piece.text.empty()) continue;
+        require(piece.length > 0);
+        require(piece.offset <= length && piece.length <= length - piece.offset);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // The first byte chooses the size of the feeds; the rest is the document.
+    const std::size_t block = 1 + data[0] % 17;
+    const std::span<const std::uint8_t> document(data + 1, size - 1);
+    const PostScriptLayout whole = scanned(document, document.size() + 1);
+    require(scanned(document, block) == whole);
+
+    require(whole.length == document.size());
+    require(whole.trailerStart <= whole.length);
+    std::uint64_t previous = 0;
+    for (const auto& page : whole.pages) {
+        require(page.start >= previous && page.start < page.lineEnd + 1);
+        require(page.lineEnd <= whole.trailerStart);
+        previous = page.lineEnd;
+    }
+    for (const auto& comment : whole.pagesComments) require(comment.lineEnd <= whole.length);
+
+    std::vector<std::size_t> inOrder;
+    for (std::size_t page = 0; page < whole.pages.size(); ++page) inOrder.push_back(page);
+    requireInside(morvane::planPostScriptOutput(whole, inOrder), whole.length);
+    std::vector<std::size_t> reversed(inOrder.rbegin(), inOrder.rend());
+    reversed.insert(reversed.begin(), morvane::kBlankPage);
+    requireInside(morvane::planPostScriptOutput(whole, reversed), whole.length);
+    return 0;
+}
