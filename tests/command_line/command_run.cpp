@@ -119,7 +119,7 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
         ::dup2(source, STDIN_FILENO);
         ::dup2(output, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
-        execMorvane(arguments, directory, environment);
+        execMorvane(arguments, directory, environment, input.wrapper);
     }
     ::close(in[0]);
     ::close(out[1]);

@@ -29,6 +29,8 @@ struct CommandInput {
     // end closed before the start) or the file named here.
     bool outputUnread = false;
     std::string outputFile;
+    // A command that runs the binary, given the binary and the arguments after its own words.
+    std::vector<std::string> wrapper;
 };
 
 CommandResult runCommand(const std::vector<std::string>& arguments, const std::string& directory,

@@ -437,6 +437,54 @@ TEST(PagedDocuments, NamesInTheSummaryAreQuoted) {
               "'my doc.pdf': PDF, 2 pages, 1 to 'odd'$'\\033''[2J.pdf', 1 to even.pdf\n");
 }
 
+// Two outputs of one name are one file, though neither exists yet: refused, nothing made.
+TEST(PagedDocuments, OneMissingNameForBothOutputsIsRefused) {
+    NEEDS_DOCUMENT_TOOLS();
+    TempDir dir;
+    std::filesystem::copy_file(Documents::all().make(Kind::Pdf, 2), dir.file("doc.pdf"));
+    const CommandResult result = runCommand({"doc.pdf", "out.pdf", "./out.pdf"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvane: out.pdf and ./out.pdf are the same file\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A disk that fills up under the outputs, as a shared one does: a small tmpfs of the command's
+// own (in a mount namespace) holds the old outputs, and the new ones do not fit beside them.
+// The old ones stay as they were, the half-written ones go, and the error says Disk full.
+TEST(PagedDocuments, AFullDiskLeavesTheOutputsAsTheyWere) {
+    NEEDS_DOCUMENT_TOOLS();
+    MORVANE_NEEDS(::geteuid() == 0 && shell("command -v unshare").status == 0,
+                  "root, to mount a small tmpfs");
+    for (const Kind kind : {Kind::Pdf, Kind::PostScript}) {
+        TempDir dir;
+        const std::string suffix = kind == Kind::Pdf ? ".pdf" : ".ps";
+        std::filesystem::copy_file(Documents::all().make(kind, 2000), dir.file("doc" + suffix));
+        std::filesystem::create_directory(dir.file("disk"));
+        // After the split, the script shows the status and what the disk holds.
+        const std::string script =
+            "mount -t tmpfs -o size=96k morvane-test disk || exit 125\n"
+            "printf 'the old odd pages' > disk/odd" +
+            suffix +
+            "\n"
+            "printf 'the old even pages' > disk/even" +
+            suffix +
+            "\n"
+            "\"$0\" \"$@\"; echo \"status $?\"\n"
+            "cat disk/odd" +
+            suffix + "; echo; cat disk/even" + suffix + "; echo; ls -A disk\n";
+        testing::CommandInput input;
+        input.wrapper = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script};
+        const CommandResult result = runCommand(
+            {"doc" + suffix, "disk/odd" + suffix, "disk/even" + suffix}, dir.path(), input);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "status 1\nthe old odd pages\nthe old even pages\neven" + suffix +
+                                  "\nodd" + suffix + "\n");
+        EXPECT_EQ(result.err, "morvane: disk/odd" + suffix + ": Disk full\n");
+    }
+}
+
 // The pid of the traced command: strace's only child.
 pid_t tracedChild(pid_t strace) {
     const std::string children = readFile("/proc/" + std::to_string(strace) + "/task/" +

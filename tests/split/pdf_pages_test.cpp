@@ -1,0 +1,147 @@
+// The PDF split in this process, through the module the program loads: what crosses between the
+// two (the document's bytes, the outputs, a failure of either, a signal) arrives whole. Run
+// under the sanitizers too, which the command line's tests of the real binary are not.
+
+#include "split/pdf_pages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "errors/program_end.hpp"
+#include "errors/termination.hpp"
+#include "files/file_failure.hpp"
+#include "files/file_slots.hpp"
+#include "split/split_events.hpp"
+#include "support/failing_calls.hpp"
+#include "support/needs.hpp"
+#include "support/temp_files.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::FailingCalls;
+using testing::TempDir;
+using testing::writeFile;
+
+class CountingEvents final : public SplitEvents {
+public:
+    void pageBreaks(std::size_t) override {}
+    void blockDone(std::int64_t position, std::size_t) override {
+        EXPECT_GE(position, last);
+        last = position;
+        ++blocks;
+    }
+    std::int64_t last = 0;
+    int blocks = 0;
+};
+
+int pagesIn(const std::string& path) {
+    const std::string command = "qpdf --show-npages '" + path + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    int pages = -1;
+    if (std::fscanf(pipe, "%d", &pages) != 1) pages = -1;
+    return ::pclose(pipe) == 0 ? pages : -1;
+}
+
+// A 40-page PDF of groff's, made once.
+const std::string& document() {
+    static TempDir dir;
+    static const std::string path = [] {
+        std::string source;
+        for (int page = 1; page <= 40; ++page)
+            source += (page > 1 ? ".bp\n" : "") + std::string(".LP\nPage ") + std::to_string(page) +
+                      ".\n";
+        writeFile(dir.file("doc.ms"), source);
+        const std::string made = dir.file("doc.pdf");
+        const std::string command =
+            "groff -ms -T pdf '" + dir.file("doc.ms") + "' > '" + made + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? made : std::string();
+    }();
+    return path;
+}
+
+#define NEEDS_A_PDF()                                               \
+    MORVANE_NEEDS(!document().empty() && pagesIn(document()) == 40, \
+                  "groff with its PDF device, or qpdf")
+
+struct Opened {
+    TempDir dir;
+    FileSlots slots;
+    explicit Opened(SystemCalls calls = realSystemCalls()) : slots(std::move(calls)) {
+        slots.openSlot(1, document(), Naming::AsPath);
+        slots.openSlot(2, dir.file("odd.pdf"), Naming::AsPath);
+        slots.openSlot(3, dir.file("even.pdf"), Naming::AsPath);
+    }
+};
+
+TEST(PdfPages, SplitThroughTheModuleIntoTwoPdfs) {
+    NEEDS_A_PDF();
+    Opened opened;
+    CountingEvents events;
+    const WholeSplit split = splitPdf(opened.slots, events, {true, true});
+    opened.slots.closeSlot(2);
+    opened.slots.closeSlot(3);
+    EXPECT_EQ(split.pages, 40u);
+    EXPECT_FALSE(split.padded);
+    EXPECT_FALSE(split.repaired);
+    EXPECT_EQ(pagesIn(opened.dir.file("odd.pdf")), 20);
+    EXPECT_EQ(pagesIn(opened.dir.file("even.pdf")), 20);
+    EXPECT_GT(events.blocks, 0);
+}
+
+// A write that fails in the module's middle is the slot's own failure, with its errno and name,
+// as any other write's; so is a read of the document.
+TEST(PdfPages, FailuresOfTheSlotsComeBackAsTheirFileErrors) {
+    NEEDS_A_PDF();
+    for (const bool reading : {false, true}) {
+        FailingCalls failing;
+        Opened opened(failing.calls());
+        if (reading) {
+            failing.readPath = document();
+            failing.readErrno = EIO;
+        } else {
+            failing.writePath = opened.dir.file("even.pdf");
+            failing.writeBudget = 1000;
+            failing.writeErrno = ENOSPC;
+        }
+        CountingEvents events;
+        try {
+            splitPdf(opened.slots, events, {});
+            ADD_FAILURE() << "split with a failing " << (reading ? "read" : "write");
+        } catch (const FileError& failed) {
+            EXPECT_EQ(failed.failure().slot, reading ? 1 : 3);
+            EXPECT_EQ(failed.failure().step, reading ? FileStep::Read : FileStep::Write);
+            EXPECT_EQ(failed.failure().systemError, reading ? EIO : ENOSPC);
+            EXPECT_EQ(failed.failure().name, reading ? document() : opened.dir.file("even.pdf"));
+        }
+    }
+}
+
+// A terminating signal stops the split at the next page, as the program's end by that signal.
+// In a child process of its own: the signal stays recorded for the rest of the process.
+TEST(PdfPages, ASignalEndsTheSplitAsTheProgramsEnd) {
+    NEEDS_A_PDF();
+    EXPECT_EXIT(
+        {
+            installTerminationHandlers();
+            Opened opened;
+            CountingEvents events;
+            ::raise(SIGUSR1);
+            int status = 1;
+            try {
+                splitPdf(opened.slots, events, {});
+            } catch (const ProgramEnd& end) {
+                if (end.way() == ProgramEnd::Way::Signal && end.code() == SIGUSR1) status = 0;
+            }
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace morvane
