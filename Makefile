@@ -79,9 +79,10 @@ bench: deps
 	./build-bench/morvane_binary_bench ./build-bench/morvane
 	./build-bench/morvane_documents_bench ./build-bench/morvane
 
-# `make install` copies the program, its manual page and its documents under PREFIX, staged
-# under DESTDIR when that is given, the binary stripped as the package has it. What is missing of
-# them is built first, in whatever build `make run` or `make build` left (or a new one).
+# `make install` copies the program, its PDF module, its manual page and its documents under
+# PREFIX, staged under DESTDIR when that is given, the binaries stripped as the package has them.
+# What is missing of them is built first, in whatever build `make run` or `make build` left (or a
+# new one).
 PREFIX ?= /usr/local
 BUILD ?= build
 install:
@@ -95,7 +96,8 @@ DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: deps
 	$(CONFIGURE) -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build build-deb -j $(JOBS)
 	cd build-deb && cpack
 	cp build-deb/morvane_*.deb .

@@ -73,7 +73,7 @@ inline constexpr std::string_view kHelp =
     "Exit status: 0 when the split is complete, 1 after an error, 2 for a wrong\n"
     "command line, 128+N when ended by signal N.\n";
 
-// As GNU programs give theirs: "morvane 1.1.0", then the copyright line and the licence.
+// As GNU programs give theirs: "morvane 1.2.0", then the copyright line and the licence.
 std::string_view version();
 
 }  // namespace morvane::command_texts
