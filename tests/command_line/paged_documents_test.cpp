@@ -268,6 +268,20 @@ TEST(PagedDocuments, CarryTheDocumentInformationOver) {
     }
 }
 
+// A password that guards only against changes, not against reading, is no obstacle to the split.
+TEST(PagedDocuments, AnOwnerPasswordAloneIsNoObstacle) {
+    NEEDS_DOCUMENT_TOOLS();
+    TempDir dir;
+    ASSERT_EQ(shell("qpdf --encrypt '' owner 256 -- '" + Documents::all().make(Kind::Pdf, 9) +
+                    "' " + dir.file("guarded.pdf"))
+                  .status,
+              0);
+    const CommandResult result = runCommand({"guarded.pdf", "odd.pdf", "even.pdf"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(pdfPages(dir.file("odd.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
+    EXPECT_TRUE(qpdfChecks(dir.file("even.pdf")));
+}
+
 // A PDF read from a pipe is copied aside first, and split as one read from a file.
 TEST(PagedDocuments, FromStandardInputAreSplitAsFromAFile) {
     NEEDS_DOCUMENT_TOOLS();
