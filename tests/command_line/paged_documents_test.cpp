@@ -492,6 +492,11 @@ TEST(PagedDocuments, AFullDiskLeavesTheOutputsAsTheyWere) {
         input.wrapper = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script};
         const CommandResult result = runCommand(
             {"doc" + suffix, "disk/odd" + suffix, "disk/even" + suffix}, dir.path(), input);
+        if (result.status == 125 || (result.status != 0 && result.out.empty())) {
+            if (testing::inContinuousIntegration())
+                FAIL() << "cannot mount a tmpfs: " << result.err;
+            GTEST_SKIP() << "mounting a tmpfs is refused here";
+        }
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "status 1\nthe old odd pages\nthe old even pages\neven" + suffix +
                                   "\nodd" + suffix + "\n");
