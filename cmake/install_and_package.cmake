@@ -21,7 +21,7 @@ add_custom_target(manual ALL DEPENDS ${PROJECT_BINARY_DIR}/morvane.1.gz
 install(TARGETS morvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where the program finds its PDF module: bin/../lib/morvane/modules (a directory of its own, so
 # that the package does not run ldconfig for it as for a shared library).
-install(TARGETS morvane_pdf LIBRARY DESTINATION lib/morvane/modules)
+install(TARGETS morvane_pdf morvane_cups LIBRARY DESTINATION lib/morvane/modules)
 install(FILES ${PROJECT_BINARY_DIR}/morvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

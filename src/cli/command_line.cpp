@@ -10,6 +10,7 @@
 #include "cli/command_request.hpp"
 #include "cli/command_split.hpp"
 #include "cli/command_texts.hpp"
+#include "cli/print_command.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/termination.hpp"
 
@@ -49,9 +50,11 @@ int runCommandLine(int argc, char* argv[]) {
             writeAllTo(STDERR_FILENO, complaintLine({}, request.complaint));
             writeAllTo(STDERR_FILENO, command_texts::kUsage);
             return kMisuseStatus;
-        case CommandRequest::Kind::Split: break;
+        case CommandRequest::Kind::Split:
+        case CommandRequest::Kind::Print: break;
     }
     installTerminationHandlers();
+    if (request.kind == CommandRequest::Kind::Print) return printFromCommandLine(request.split);
     return splitFromCommandLine(request.split);
 }
 

@@ -11,13 +11,16 @@ namespace morvane {
 
 namespace {
 
-enum LongOnly : int { kReverseEven = 256, kPad, kFormat };
+enum LongOnly : int { kReverseEven = 256, kPad, kFormat, kPrint, kFaceUp, kFaceDown };
 
-constexpr std::array<option, 7> kOptions{{
+constexpr std::array<option, 10> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
     {"format", required_argument, nullptr, kFormat},
+    {"print", no_argument, nullptr, kPrint},
+    {"face-up", no_argument, nullptr, kFaceUp},
+    {"face-down", no_argument, nullptr, kFaceDown},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -37,6 +40,7 @@ CommandRequest misuse(std::string complaint) {
 std::string unknownOption(std::string_view argument, int shortOption) {
     if (shortOption == kFormat)
         return "option '--format' needs a format: " + std::string(kFormatChoices);
+    if (shortOption == 'd') return "option -d needs a destination";
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
     if (const auto equals = argument.find('='); equals != std::string_view::npos)
@@ -52,8 +56,9 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     // Fresh for every call, and silent: the complaint is ours to word.
     optind = 0;
     opterr = 0;
+    bool stackingGiven = false;
     for (;;) {
-        const int option = getopt_long(argc, argv, "qhV", kOptions.data(), nullptr);
+        const int option = getopt_long(argc, argv, "qhVd:", kOptions.data(), nullptr);
         if (option == -1) break;
         switch (option) {
             case 'q': split.quiet = true; break;
@@ -71,6 +76,13 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                                   std::string(kFormatChoices));
                 break;
             }
+            case kPrint: split.print = true; break;
+            case 'd': split.destination = optarg; break;
+            case kFaceUp:
+            case kFaceDown:
+                split.stacking = option == kFaceUp ? Stacking::FaceUp : Stacking::FaceDown;
+                stackingGiven = true;
+                break;
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));
@@ -78,6 +90,21 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     }
 
     std::vector<std::string> names(argv + optind, argv + argc);
+    if (split.print) {
+        if (names.empty()) return misuse("missing DOCUMENT");
+        if (names.size() > 1)
+            return misuse("--print takes one name, the document: " + quotedWord(names[1]) +
+                          " is one too many");
+        if (split.destination && split.destination->empty())
+            return misuse("option -d needs a destination");
+        request.kind = CommandRequest::Kind::Print;
+        split.document = names[0];
+        return request;
+    }
+    if (split.destination) return misuse("-d names a printer for --print");
+    if (stackingGiven)
+        return misuse("--face-up and --face-down are for --print; files take --reverse-even and "
+                      "--pad");
     if (names.size() < kNameRoles.size()) {
         std::string missing = "missing";
         for (std::size_t role = names.size(); role < kNameRoles.size(); ++role)

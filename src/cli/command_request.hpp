@@ -14,6 +14,12 @@ namespace morvane {
 // The document's name that stands for standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 
+// How the printer stacks what it prints, and so how the even pages must come for --print.
+enum class Stacking : std::uint8_t {
+    FaceDown,  // page 1 at the bottom, printed side down: the even pages as they are
+    FaceUp,    // the last page on top, printed side up: the even pages last to first, padded
+};
+
 struct SplitRequest {
     std::string document;
     std::string odd;
@@ -22,10 +28,17 @@ struct SplitRequest {
     bool reverseEven = false;
     bool pad = false;
     std::optional<DocumentFormat> format;  // empty: told by the document's first bytes
+    // --print: both halves to a printer, ODD and EVEN unused.
+    bool print = false;
+    std::optional<std::string> destination;  // -d; empty: as lp chooses one
+    Stacking stacking = Stacking::FaceDown;
+    // The outputs already open (temporary files for printing), instead of the names; -1: none.
+    int oddDescriptor = -1;
+    int evenDescriptor = -1;
 };
 
 struct CommandRequest {
-    enum class Kind : std::uint8_t { Split, Help, Version, Misuse };
+    enum class Kind : std::uint8_t { Split, Print, Help, Version, Misuse };
     Kind kind = Kind::Split;
     SplitRequest split;
     std::string complaint;  // Misuse: what was wrong, in a few words

@@ -127,7 +127,8 @@ struct Refusal {
 
 class CommandSplit final : public SplitEvents {
 public:
-    explicit CommandSplit(const SplitRequest& request) : request_(request) {
+    CommandSplit(const SplitRequest& request, SplitOutcome* outcome)
+        : request_(request), outcome_(outcome) {
         if (!request.quiet && ::isatty(STDERR_FILENO) == 1 && terminalCanErase())
             progress_.emplace([](std::string_view text) { writeAllTo(STDERR_FILENO, text); },
                               ProgressClock::now());
@@ -191,6 +192,10 @@ private:
         checkTermination();
         closeFiles();
         if (progress_) progress_->erase();
+        if (outcome_ != nullptr) {
+            *outcome_ = {DocumentFormat::FormFeed, pages, padded};
+            return;
+        }
         if (request_.quiet) return;
         say(summaryLine(shown(request_.document), shown(request_.odd), shown(request_.even),
                         {pages, padded}));
@@ -201,12 +206,18 @@ private:
     // A PDF or PostScript document is read at any place, so standard input is copied first; each
     // output is written whole under a temporary name and put in place only when both are done.
     void splitWhole(DocumentFormat format, WholeSplitter splitter) {
-        refuseDanglingOutputs();
-        refuseSameNames();
+        if (!writesOpenOutputs()) {
+            refuseDanglingOutputs();
+            refuseSameNames();
+        }
         if (readInOrder_) copyDocumentAside();
         std::optional<ReplacementFile> replacements[2];
         for (const auto& [slot, name] :
              {std::pair{kOddSlot, &request_.odd}, std::pair{kEvenSlot, &request_.even}}) {
+            if (writesOpenOutputs()) {
+                adoptOutput(files_, slot);
+                continue;
+            }
             // A device (/dev/null) is written as it stands: there is no file to put in its place.
             struct stat info {};
             if (::stat(name->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -227,13 +238,28 @@ private:
             if (replacement) replacement->putInPlace();
         files_.closeSlot(kDocumentSlot);
         if (progress_) progress_->erase();
-        if (request_.quiet) return;
-        if (split.repaired)
+        if (!request_.quiet && split.repaired)
             say(complaintLine(shown(request_.document),
                               "warning: damaged " + std::string(formatShown(format)) +
                                   ", repaired to split it: " + *split.repaired));
+        if (outcome_ != nullptr) {
+            *outcome_ = {format, split.pages, split.padded};
+            return;
+        }
+        if (request_.quiet) return;
         say(summaryLine(shown(request_.document), shown(request_.odd), shown(request_.even),
                         {split.pages, split.padded, formatShown(format)}));
+    }
+
+    // Outputs that the caller opened (unnamed temporary files) rather than names to open.
+    bool writesOpenOutputs() const { return request_.oddDescriptor >= 0; }
+
+    void adoptOutput(FileSlots& slots, int slot) {
+        const int given = slot == kOddSlot ? request_.oddDescriptor : request_.evenDescriptor;
+        const std::string& name = slot == kOddSlot ? request_.odd : request_.even;
+        const int fd = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) failToOpen(slot, name, FileStep::Open, errno);
+        slots.adoptDescriptor(slot, fd, Reading::AtPositions, name);
     }
 
     void openDocument() {
@@ -279,11 +305,16 @@ private:
     }
 
     void openOutputs() {
-        refuseDanglingOutputs();
-        files_.openSlot(kOddSlot, request_.odd, Naming::AsPath);
         FileSlots& even = request_.reverseEven ? reversed_ : files_;
-        even.openSlot(kEvenSlot, request_.even, Naming::AsPath);
-        refuseSameFiles(even);
+        if (writesOpenOutputs()) {
+            adoptOutput(files_, kOddSlot);
+            adoptOutput(even, kEvenSlot);
+        } else {
+            refuseDanglingOutputs();
+            files_.openSlot(kOddSlot, request_.odd, Naming::AsPath);
+            even.openSlot(kEvenSlot, request_.even, Naming::AsPath);
+            refuseSameFiles(even);
+        }
         // The forward pass of --reverse-even writes only the odd pages; the even ones go nowhere
         // on it.
         if (request_.reverseEven) files_.openSlot(kEvenSlot, kDiscarded, Naming::AsPath);
@@ -398,6 +429,9 @@ private:
     // other name in the shell's quoting.
     ShownFile shown(const std::string& name) const {
         if (name == kStandardInputName) return ShownFile::called(kStandardInputShown);
+        if (writesOpenOutputs() && (name == request_.odd || name == request_.even))
+            return ShownFile::named(name).with(name == request_.odd ? " (the odd pages to print)"
+                                                                    : " (the even pages to print)");
         if (!spoolPath_.empty() && name == spoolPath_)
             return ShownFile::named(name).with(" (the copy of " +
                                                (request_.document == kStandardInputName
@@ -413,6 +447,7 @@ private:
     }
 
     const SplitRequest& request_;
+    SplitOutcome* outcome_;
     FileSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
     FileSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
     FileSlots spool_{realSystemCalls(), kNoPositionLimit};     // the copy of the document
@@ -425,9 +460,9 @@ private:
 
 }  // namespace
 
-int splitFromCommandLine(const SplitRequest& request) noexcept {
+int splitFromCommandLine(const SplitRequest& request, SplitOutcome* outcome) noexcept {
     try {
-        CommandSplit split(request);
+        CommandSplit split(request, outcome);
         return split.run();
     } catch (...) {
         writeAllTo(STDERR_FILENO, errorLine({}, error::kOutOfMemory, 0));

@@ -104,6 +104,10 @@ void installTerminationHandlers() {
 
 int terminationSignal() noexcept { return receivedSignal; }
 
+void forgetInterrupt() noexcept {
+    if (receivedSignal == SIGINT) receivedSignal = 0;
+}
+
 void checkTermination() {
     if (int signal = receivedSignal; signal != 0)
         throw ProgramEnd(ProgramEnd::Way::Signal, static_cast<std::uint16_t>(signal),

@@ -25,6 +25,9 @@ void installTerminationHandlers();
 int terminationSignal() noexcept;
 // Throws ProgramEnd{Way::Signal, signal} when a terminating signal has arrived.
 void checkTermination();
+// Forgets a SIGINT that was recorded (and nothing else), for a program that asked the user what
+// Ctrl-C should do and was told to carry on.
+void forgetInterrupt() noexcept;
 
 // Every signal the handlers take: SIGKILL and SIGSTOP cannot be caught, and SIGPIPE and SIGXFSZ
 // are left to start-up, which ignores them so that a failed write is reported as a write.

@@ -1,9 +1,5 @@
 #include "split/pdf_pages.hpp"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +9,7 @@
 #include "errors/termination.hpp"
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
+#include "files/program_modules.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/pdf_module.hpp"
 
@@ -20,37 +17,16 @@ namespace morvane {
 
 namespace {
 
-// The directory this program runs from, where the build puts the module, and the one it is
-// installed to beside that (bin/../lib/morvane/modules). No other place is looked in: a module is
-// code.
-std::string programDirectory() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/') + 1);
-}
-
 PdfSplit loadModule() {
     static PdfSplit entry = nullptr;
-    static std::string failure;
     if (entry != nullptr) return entry;
-    const std::string directory = programDirectory();
-    for (const std::string& place : {directory + kPdfModuleName,
-                                     directory + MORVANE_MODULE_DIRECTORY + "/" + kPdfModuleName}) {
-        void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            if (failure.empty() || ::access(place.c_str(), F_OK) == 0) failure = ::dlerror();
-            continue;
-        }
-        entry = reinterpret_cast<PdfSplit>(::dlsym(module, kPdfEntry));
-        if (entry != nullptr) return entry;
-        failure = place + " is not this program's PDF module";
-        ::dlclose(module);
-    }
-    throw UnsplittableDocument{
-        "this installation cannot read PDF (" + printableText(failure) + ")",
-        "install morvane again, or give --format=formfeed to cut it at its bytes 12"};
+    std::string failure;
+    entry = reinterpret_cast<PdfSplit>(programModuleEntry(kPdfModuleName, kPdfEntry, failure));
+    if (entry == nullptr)
+        throw UnsplittableDocument{
+            "this installation cannot read PDF (" + printableText(failure) + ")",
+            "install morvane again, or give --format=formfeed to cut it at its bytes 12"};
+    return entry;
 }
 
 // The host's side: the slots, and what went wrong on them, kept for after the module returns.

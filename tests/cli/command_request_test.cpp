@@ -20,6 +20,19 @@ CommandRequest read(std::vector<std::string> arguments) {
 
 using Kind = CommandRequest::Kind;
 
+SplitRequest splitOf(std::string document, std::string odd, std::string even, bool quiet,
+                     bool reverseEven, bool pad, std::optional<DocumentFormat> format) {
+    SplitRequest split;
+    split.document = std::move(document);
+    split.odd = std::move(odd);
+    split.even = std::move(even);
+    split.quiet = quiet;
+    split.reverseEven = reverseEven;
+    split.pad = pad;
+    split.format = format;
+    return split;
+}
+
 struct RequestCase {
     const char* title;
     std::vector<std::string> arguments;
@@ -35,42 +48,42 @@ std::vector<RequestCase> requestCases() {
         {"three names",
          {"d", "o", "e"},
          Kind::Split,
-         {"d", "o", "e", false, false, false, std::nullopt},
+         splitOf("d", "o", "e", false, false, false, std::nullopt),
          ""},
         {"options anywhere, bundled",
          {"d", "-q", "o", "--reverse-even", "e", "--pad"},
          Kind::Split,
-         {"d", "o", "e", true, true, true, std::nullopt},
+         splitOf("d", "o", "e", true, true, true, std::nullopt),
          ""},
         {"long options by their beginning",
          {"--rev", "--pa", "--qu", "d", "o", "e"},
          Kind::Split,
-         {"d", "o", "e", true, true, true, std::nullopt},
+         splitOf("d", "o", "e", true, true, true, std::nullopt),
          ""},
         {"names after -- that look like options",
          {"--", "-", "-q", "--pad"},
          Kind::Split,
-         {"-", "-q", "--pad", false, false, false, std::nullopt},
+         splitOf("-", "-q", "--pad", false, false, false, std::nullopt),
          ""},
         {"standard input as the document",
          {"-", "o", "e"},
          Kind::Split,
-         {"-", "o", "e", false, false, false, std::nullopt},
+         splitOf("-", "o", "e", false, false, false, std::nullopt),
          ""},
         {"a format by its name",
          {"--format=pdf", "d", "o", "e"},
          Kind::Split,
-         {"d", "o", "e", false, false, false, DocumentFormat::Pdf},
+         splitOf("d", "o", "e", false, false, false, DocumentFormat::Pdf),
          ""},
         {"a format as the next argument, the last one given counting",
          {"--format", "postscript", "d", "o", "e", "--format=formfeed"},
          Kind::Split,
-         {"d", "o", "e", false, false, false, DocumentFormat::FormFeed},
+         splitOf("d", "o", "e", false, false, false, DocumentFormat::FormFeed),
          ""},
         {"auto leaves the format to the document",
          {"--format=pdf", "--format=auto", "d", "o", "e"},
          Kind::Split,
-         {"d", "o", "e", false, false, false, std::nullopt},
+         splitOf("d", "o", "e", false, false, false, std::nullopt),
          ""},
         {"an unknown format",
          {"--format=odt", "d", "o", "e"},

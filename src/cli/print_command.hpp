@@ -1,0 +1,13 @@
+#pragma once
+// `morvane --print DOCUMENT`: the document split into two unnamed temporary files, then both
+// printed through the print service, with a question on the terminal in between.
+
+#include "cli/command_request.hpp"
+
+namespace morvane {
+
+// 0 when both halves are printed, 1 after an error or a stop at the question, 128+n after
+// signal n (130 for Ctrl-C).
+int printFromCommandLine(const SplitRequest& request) noexcept;
+
+}  // namespace morvane

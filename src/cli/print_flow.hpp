@@ -1,0 +1,69 @@
+#pragma once
+// Printing both halves of a split document: the odd pages as one job, a wait until the printer
+// has them, a prompt on the terminal to put the stack back, then the even pages. The print
+// service, the prompt and the clock are seams, so the tests can be a printer that jams.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cli/command_request.hpp"
+#include "print/print_service.hpp"
+#include "split/document_formats.hpp"
+
+namespace morvane {
+
+// The questions asked on the terminal, never on standard input.
+class PrintPrompt {
+public:
+    enum class Answer : std::uint8_t { Go, Stop, Interrupted };
+    virtual ~PrintPrompt() = default;
+    // Enter: Go; q (or the end of input): Stop; Ctrl-C: Interrupted.
+    virtual Answer askToGoOn(std::string_view question) = 0;
+    // y: true; anything else, the end of input or Ctrl-C: false.
+    virtual bool askYesOrNo(std::string_view question) = 0;
+};
+
+class PrintClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~PrintClock() = default;
+    virtual Clock::time_point now() = 0;
+    // Waits that long, or less when a signal comes.
+    virtual void pause(Clock::duration length) = 0;
+};
+
+// The split's two halves, ready to print.
+struct PrintedHalves {
+    int odd = -1;  // descriptors of the two files, read from their start
+    int even = -1;
+    DocumentFormat format = DocumentFormat::FormFeed;
+    std::uint64_t pages = 0;
+    bool padded = false;
+    std::string document;  // as the lines show it
+    std::string title;     // for the jobs: "DOCUMENT (odd pages)"
+};
+
+struct PrintSetting {
+    std::string destination;
+    Stacking stacking = Stacking::FaceDown;
+    bool quiet = false;
+    // How long a job may stay as it is before the program says it is still waiting.
+    PrintClock::Clock::duration patience = std::chrono::minutes(1);
+    PrintClock::Clock::duration pollEvery = std::chrono::seconds(1);
+};
+
+// Sends both halves, asking in between; returns the exit status. `say` writes a line to
+// standard error. Throws PrintError for a failure of the service, and ProgramEnd for a signal
+// that is not Ctrl-C.
+int printHalves(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service,
+                PrintPrompt& prompt, PrintClock& clock,
+                const std::function<void(std::string_view)>& say);
+
+// The destination refuses work before anything is sent: why, and what makes it take jobs.
+// Empty when it takes them.
+std::string refusalOf(const std::string& destination, const DestinationState& state);
+
+}  // namespace morvane

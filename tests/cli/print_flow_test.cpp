@@ -1,0 +1,305 @@
+// Printing both halves against a print service that does what it is told: jobs that wait, move,
+// jam, get cancelled or stay as they are for an hour, and a person who answers the questions.
+
+#include "cli/print_flow.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "errors/termination.hpp"
+#include "support/temp_files.hpp"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+// Everything that happened, in order, as one list of words.
+using Events = std::vector<std::string>;
+
+class ScriptedService final : public PrintService {
+public:
+    explicit ScriptedService(Events& events) : events_(events) {}
+
+    void connect() override {}
+    std::string chooseDestination(const std::optional<std::string>&) override { return "q"; }
+    DestinationState destinationState() override { return printer; }
+    int submit(const std::string& title, DocumentType type, int fd) override {
+        std::string bytes;
+        char chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+            if (got <= 0) break;
+            bytes.append(chunk, static_cast<std::size_t>(got));
+            at += got;
+        }
+        const int job = nextJob_++;
+        submitted.push_back({title, type, bytes});
+        events_.push_back("submit " + std::to_string(job));
+        return job;
+    }
+    JobStatus jobStatus(int job) override {
+        std::deque<JobStatus>& script = states[job];
+        const JobStatus status =
+            script.empty() ? JobStatus{JobState::Completed, ""} : script.front();
+        if (script.size() > 1) script.pop_front();
+        events_.push_back("status " + std::to_string(job) + " " +
+                          std::to_string(static_cast<int>(status.state)));
+        return status;
+    }
+    void cancel(int job) override { events_.push_back("cancel " + std::to_string(job)); }
+
+    // As new, for the next case of a table.
+    void reset() {
+        submitted.clear();
+        states.clear();
+        printer = {};
+        nextJob_ = 12;
+    }
+
+    struct Submitted {
+        std::string title;
+        DocumentType type;
+        std::string bytes;
+    };
+    std::vector<Submitted> submitted;
+    // Each job's states in turn; the last one stays.
+    std::map<int, std::deque<JobStatus>> states;
+    DestinationState printer;
+
+private:
+    Events& events_;
+    int nextJob_ = 12;
+};
+
+class ScriptedPrompt final : public PrintPrompt {
+public:
+    explicit ScriptedPrompt(Events& events) : events_(events) {}
+    Answer askToGoOn(std::string_view question) override {
+        events_.push_back("ask");
+        questions.emplace_back(question);
+        return goOn;
+    }
+    bool askYesOrNo(std::string_view question) override {
+        events_.push_back("ask to cancel");
+        questions.emplace_back(question);
+        return cancel;
+    }
+    Answer goOn = Answer::Go;
+    bool cancel = false;
+    std::vector<std::string> questions;
+
+private:
+    Events& events_;
+};
+
+// Time passes only when the program waits; a Ctrl-C can be made to come at a chosen wait.
+class ManualClock final : public PrintClock {
+public:
+    Clock::time_point now() override { return now_; }
+    void pause(Clock::duration length) override {
+        now_ += length;
+        if (++pauses == interruptAtPause) ::raise(SIGINT);
+    }
+    int pauses = 0;
+    int interruptAtPause = 0;
+
+private:
+    Clock::time_point now_{};
+};
+
+struct Halves {
+    TempDir dir;
+    PrintedHalves halves;
+    Halves(std::uint64_t pages, const std::string& odd, const std::string& even) {
+        testing::writeFile(dir.file("odd"), odd);
+        testing::writeFile(dir.file("even"), even);
+        halves.odd = ::open(dir.file("odd").c_str(), O_RDONLY | O_CLOEXEC);
+        halves.even = ::open(dir.file("even").c_str(), O_RDONLY | O_CLOEXEC);
+        halves.pages = pages;
+        halves.document = "doc.prn";
+        halves.title = "doc.prn";
+    }
+    ~Halves() {
+        ::close(halves.odd);
+        ::close(halves.even);
+    }
+};
+
+class PrintFlow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { installTerminationHandlers(); }
+
+    int print(const PrintedHalves& halves, Stacking stacking = Stacking::FaceDown) {
+        setting.stacking = stacking;
+        const std::function<void(std::string_view)> say = [this](std::string_view line) {
+            said += line;
+        };
+        return printHalves(halves, setting, service, prompt, clock, say);
+    }
+
+    Events events;
+    ScriptedService service{events};
+    ScriptedPrompt prompt{events};
+    ManualClock clock;
+    PrintSetting setting{"q"};
+    std::string said;
+};
+
+TEST_F(PrintFlow, AsksOnlyOnceTheOddJobIsCompletedThenSendsTheEvenPages) {
+    Halves halves(3, std::string("one\fthree\f"), std::string("two\f"));
+    service.states[12] = {
+        {JobState::Pending, ""}, {JobState::Processing, ""}, {JobState::Completed, ""}};
+    EXPECT_EQ(print(halves.halves), 0) << said;
+    EXPECT_EQ(events, (Events{"submit 12", "status 12 3", "status 12 5", "status 12 9", "ask",
+                              "submit 13", "status 13 9"}));
+    ASSERT_EQ(service.submitted.size(), 2u);
+    EXPECT_EQ(service.submitted[0].title, "doc.prn (odd pages)");
+    EXPECT_EQ(service.submitted[0].bytes, "one\fthree\f");
+    EXPECT_EQ(service.submitted[0].type, DocumentType::Raw);
+    EXPECT_EQ(service.submitted[1].title, "doc.prn (even pages)");
+    EXPECT_EQ(service.submitted[1].bytes, "two\f");
+    EXPECT_NE(prompt.questions[0].find("job 12, 2 pages on 2 sheets"), std::string::npos);
+    EXPECT_NE(prompt.questions[0].find("turn it over"), std::string::npos);
+    EXPECT_NE(said.find("doc.prn: 3 pages, 2 sent to q as job 12, 1 as job 13\n"),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
+    Halves halves(2, "one\f", "two\f");
+    EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 0);
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_NE(prompt.questions[0].find("as it lies"), std::string::npos);
+    EXPECT_EQ(prompt.questions[0].find("turn it over"), std::string::npos);
+}
+
+TEST_F(PrintFlow, StoppedAtTheQuestionSendsNoSecondJob) {
+    for (const auto& [answer, status] : {std::pair{PrintPrompt::Answer::Stop, 1},
+                                         std::pair{PrintPrompt::Answer::Interrupted, 130}}) {
+        events.clear();
+        said.clear();
+        service.reset();
+        prompt.goOn = answer;
+        Halves halves(2, "one\f", "two\f");
+        EXPECT_EQ(print(halves.halves), status);
+        EXPECT_EQ(service.submitted.size(), 1u);
+        EXPECT_NE(said.find("the even pages are not printed"), std::string::npos) << said;
+    }
+}
+
+// A job that ends anywhere but in the printer ends the printing: its own line, no question, no
+// second job.
+TEST_F(PrintFlow, AJobLostWhileWaitingIsAnErrorAndNothingFollows) {
+    for (const auto& [state, word] :
+         {std::pair{JobState::Canceled, "cancelled"}, std::pair{JobState::Aborted, "aborted"},
+          std::pair{JobState::Stopped, "stopped"}}) {
+        events.clear();
+        said.clear();
+        service.reset();
+        service.states[12] = {{JobState::Processing, ""}, {state, "job-canceled-by-user"}};
+        Halves halves(4, "1\f3\f", "2\f4\f");
+        EXPECT_EQ(print(halves.halves), 1);
+        EXPECT_EQ(service.submitted.size(), 1u);
+        EXPECT_EQ(prompt.questions.size(), 0u);
+        EXPECT_NE(said.find(std::string("morvane: job 12 on q was ") + word +
+                            " (job-canceled-by-user); nothing more is printed\n"),
+                  std::string::npos)
+            << said;
+    }
+}
+
+// A printer that stopped answering keeps its job processing for ever: the program says so once a
+// minute has passed without a change, and keeps waiting; it cancels nothing.
+TEST_F(PrintFlow, AJobThatDoesNotMoveIsWaitedForNotCancelled) {
+    std::deque<JobStatus> script(200, JobStatus{JobState::Processing, ""});
+    script.push_back({JobState::Completed, ""});
+    service.states[12] = script;
+    service.printer.message = "Waiting for printer to become available.";
+    Halves halves(1, "1\f", "");
+    EXPECT_EQ(print(halves.halves), 0) << said;
+    EXPECT_GE(clock.pauses, 200);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
+    std::size_t stills = 0;
+    for (std::size_t at = 0;
+         (at = said.find("has not moved for a minute", at)) != std::string::npos; ++at)
+        ++stills;
+    EXPECT_EQ(stills, 1u) << said;
+    EXPECT_NE(said.find("job 12 (odd pages): going to the printer; the printer says: Waiting for "
+                        "printer to become available.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12, none for the backs"),
+              std::string::npos)
+        << said;
+}
+
+// Ctrl-C while the odd pages wait asks whether to cancel them: no carries on, yes cancels.
+TEST_F(PrintFlow, CtrlCWhileWaitingAsksWhetherToCancel) {
+    for (const bool cancel : {false, true}) {
+        events.clear();
+        said.clear();
+        prompt.cancel = cancel;
+        prompt.questions.clear();
+        clock = ManualClock();
+        clock.interruptAtPause = 2;
+        service.reset();
+        service.states[12] = {{JobState::Pending, ""},
+                              {JobState::Pending, ""},
+                              {JobState::Pending, ""},
+                              {JobState::Completed, ""}};
+        Halves halves(2, "1\f", "2\f");
+        const int status = print(halves.halves);
+        forgetInterrupt();
+        ASSERT_GE(prompt.questions.size(), 1u);
+        EXPECT_NE(prompt.questions[0].find("Cancel job 12? Some of its pages may already be "
+                                           "printed."),
+                  std::string::npos);
+        if (cancel) {
+            EXPECT_EQ(status, 130);
+            EXPECT_EQ(events.back(), "cancel 12");
+            EXPECT_EQ(std::count(events.begin(), events.end(), "submit 13"), 0);
+        } else {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
+            EXPECT_EQ(std::count(events.begin(), events.end(), "submit 13"), 1);
+        }
+    }
+}
+
+TEST_F(PrintFlow, WhatThePrinterSaysReachesTheTerminalHarmless) {
+    service.states[12] = {{JobState::Pending, ""}, {JobState::Completed, ""}};
+    service.printer.paused = true;
+    service.printer.message = "paper jam \x1b]0;owned\x07";
+    Halves halves(1, "1\f", "");
+    EXPECT_EQ(print(halves.halves), 0);
+    EXPECT_NE(said.find("waiting in the queue; the printer is paused; the printer says: paper jam "
+                        "?]0;owned?\n"),
+              std::string::npos)
+        << said;
+}
+
+TEST(PrintRefusals, NameTheReasonAndTheCommandThatMends) {
+    DestinationState rejecting;
+    rejecting.accepting = false;
+    rejecting.reasons = "none";
+    EXPECT_EQ(refusalOf("q", rejecting),
+              "morvane: q is not accepting jobs: 'cupsaccept q' lets it take them again\n");
+    DestinationState paused;
+    paused.paused = true;
+    paused.message = "paper jam";
+    EXPECT_EQ(refusalOf("q", paused),
+              "morvane: q is paused (paper jam): 'cupsenable q' starts it again\n");
+    EXPECT_EQ(refusalOf("q", DestinationState{}), "");
+}
+
+}  // namespace
+}  // namespace morvane

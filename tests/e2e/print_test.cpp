@@ -1,0 +1,174 @@
+// `morvane --print` as a person runs it: in a terminal, to a queue of a cupsd of the test's own
+// whose printer is a stand-in on a loopback port. The printer must receive what the README says
+// each sheet gets, for a form-feed document, a PDF and a PostScript file, stacked face down and
+// face up; the question comes only once the odd pages are with the printer, and q stops there.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e/morvane_run.hpp"
+#include "e2e/terminal_session.hpp"
+#include "support/print_service.hpp"
+#include "support/temp_files.hpp"
+
+namespace morvane::e2e {
+namespace {
+
+using testing::PrivateCups;
+using testing::StandInPrinter;
+using testing::TempDir;
+
+constexpr int kPages = 9;
+constexpr std::string_view kQuestion = "or q and Enter to stop: ";
+
+enum class Kind { FormFeed, Pdf, PostScript };
+
+std::string shellOutput(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string out;
+    char chunk[4096];
+    for (std::size_t got; pipe && (got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;)
+        out.append(chunk, got);
+    return out;
+}
+
+// The document, each page saying its number.
+std::string documentOf(Kind kind, const TempDir& dir) {
+    if (kind == Kind::FormFeed) {
+        std::string bytes;
+        for (int page = 1; page <= kPages; ++page)
+            bytes += "This is page " + std::to_string(page) + " of the document.\f";
+        return bytes;
+    }
+    std::string source;
+    for (int page = 1; page <= kPages; ++page)
+        source += (page > 1 ? ".bp\n" : "") + std::string(".LP\nThis is page ") +
+                  std::to_string(page) + " of the document.\n";
+    testing::writeFile(dir.file("doc.ms"), source);
+    return shellOutput("groff -ms -T " + std::string(kind == Kind::Pdf ? "pdf" : "ps") + " '" +
+                       dir.file("doc.ms") + "' 2>/dev/null");
+}
+
+// The numbers the pages of a job say, in order; 0 for an empty page.
+std::vector<int> pagesOf(Kind kind, const std::string& job, const TempDir& dir) {
+    std::string text;
+    std::regex separator("\f");
+    std::vector<int> pages;
+    static const std::regex kSays("This is page ([0-9]+) of");
+    std::vector<std::string> chunks;
+    if (kind == Kind::PostScript) {
+        // Between one page comment and the next.
+        std::size_t at = job.find("%%Page:");
+        while (at != std::string::npos) {
+            const std::size_t next = job.find("%%Page:", at + 1);
+            const std::size_t end = std::min(next, job.find("%%Trailer", at));
+            chunks.push_back(
+                job.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = next;
+        }
+    } else {
+        if (kind == Kind::Pdf) {
+            testing::writeFile(dir.file("job.pdf"), job);
+            text = shellOutput("pdftotext -q '" + dir.file("job.pdf") + "' -");
+        } else {
+            text = job;
+        }
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
+            chunks.push_back(text.substr(start, end - start));
+        if (kind == Kind::FormFeed && start < text.size()) chunks.push_back(text.substr(start));
+    }
+    for (const std::string& chunk : chunks) {
+        std::smatch said;
+        pages.push_back(std::regex_search(chunk, said, kSays) ? std::stoi(said[1]) : 0);
+    }
+    return pages;
+}
+
+bool toolsPresent() {
+    return std::system("command -v groff >/dev/null && command -v pdftotext >/dev/null") == 0;
+}
+
+using PrintCase = std::tuple<Kind, bool>;  // the document, face up
+
+class PrintBothSides : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
+    MORVANE_NEEDS_CUPS();
+    MORVANE_NEEDS(toolsPresent(), "groff or poppler-utils");
+    const auto [kind, faceUp] = GetParam();
+    StandInPrinter printer;
+    PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+    TempDir dir;
+    Launch launch = morvane();
+    launch.arguments = {"--print", "-d", "q", faceUp ? "--face-up" : "--face-down", "doc"};
+    launch.environment["CUPS_SERVER"] = cups.socket();
+    launch.files["doc"] = documentOf(kind, dir);
+    TerminalSession term(launch);
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find(kQuestion) != std::string::npos;
+    })) << term.transcript();
+    // The question comes only once the printer has the odd pages.
+    EXPECT_EQ(printer.jobs().size(), 1u);
+    EXPECT_NE(term.transcript().find(faceUp ? "as it lies" : "turn it over"), std::string::npos);
+    term.type("\r");
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
+    ASSERT_TRUE(printer.waitForJobs(2)) << term.transcript();
+    EXPECT_EQ(pagesOf(kind, printer.jobs()[0], dir), (std::vector<int>{1, 3, 5, 7, 9}));
+    // Face up, the stack comes back last sheet first: the even pages last to first, with an
+    // empty page for the back of page 9.
+    EXPECT_EQ(pagesOf(kind, printer.jobs()[1], dir),
+              faceUp ? (std::vector<int>{0, 8, 6, 4, 2}) : (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_NE(term.transcript().find("sent to q as job"), std::string::npos) << term.transcript();
+}
+
+std::string printCaseName(const ::testing::TestParamInfo<PrintCase>& info) {
+    const auto [kind, faceUp] = info.param;
+    return std::string(kind == Kind::FormFeed ? "formfeed"
+                       : kind == Kind::Pdf    ? "pdf"
+                                              : "postscript") +
+           (faceUp ? "_face_up" : "_face_down");
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, PrintBothSides,
+                         ::testing::Combine(::testing::Values(Kind::FormFeed, Kind::Pdf,
+                                                              Kind::PostScript),
+                                            ::testing::Bool()),
+                         printCaseName);
+
+TEST(PrintBothSidesStop, QAtTheQuestionSendsNoSecondJob) {
+    MORVANE_NEEDS_CUPS();
+    StandInPrinter printer;
+    PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+    Launch launch = morvane();
+    launch.arguments = {"--print", "doc"};
+    launch.environment["CUPS_SERVER"] = cups.socket();
+    launch.environment["PRINTER"] = "q";
+    launch.files["doc"] = "one\ftwo\f";
+    TerminalSession term(launch);
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find(kQuestion) != std::string::npos;
+    })) << term.transcript();
+    term.type("q\r");
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << term.transcript();
+    EXPECT_NE(term.transcript().find("the even pages are not printed"), std::string::npos);
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"one\f"});
+}
+
+}  // namespace
+}  // namespace morvane::e2e

@@ -1,0 +1,156 @@
+// The print service of CUPS against a real cupsd of the test's own, its queue a stand-in printer
+// on a loopback port: what arrives at the printer, and how every refusal reads.
+
+#include "print/cups_print_service.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "support/print_service.hpp"
+#include "support/temp_files.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::PrivateCups;
+using testing::StandInPrinter;
+using testing::TempDir;
+
+std::string everyByte(std::size_t times) {
+    std::string bytes;
+    for (std::size_t i = 0; i < times; ++i)
+        for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    return bytes;
+}
+
+// A private cupsd with one raw queue, q, to a stand-in printer, and this process pointed at it.
+class CupsService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MORVANE_NEEDS_CUPS();
+        ASSERT_TRUE(cups.running()) << cups.failure();
+        ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+        ::setenv("CUPS_SERVER", cups.socket().c_str(), 1);
+        ::unsetenv("LPDEST");
+        ::unsetenv("PRINTER");
+    }
+
+    int fileOf(const std::string& bytes) {
+        testing::writeFile(dir.file("job"), bytes);
+        const int fd = ::open(dir.file("job").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        return fd;
+    }
+
+    JobState waitForEnd(PrintService& service, int job) {
+        JobState state = JobState::Pending;
+        testing::waitUntil([&] {
+            state = service.jobStatus(job).state;
+            return state >= JobState::Stopped;
+        });
+        return state;
+    }
+
+    StandInPrinter printer;
+    PrivateCups cups;
+    TempDir dir;
+};
+
+TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
+    const auto service = cupsPrintService();
+    service->connect();
+    EXPECT_EQ(service->chooseDestination(std::string("q")), "q");
+    const DestinationState state = service->destinationState();
+    EXPECT_TRUE(state.accepting);
+    EXPECT_FALSE(state.paused);
+    const std::string first = everyByte(1000);
+    const std::string second = "the even pages\f";
+    const int firstFd = fileOf(first);
+    const int job = service->submit("doc (odd pages)", DocumentType::Raw, firstFd);
+    ::close(firstFd);
+    EXPECT_EQ(waitForEnd(*service, job), JobState::Completed);
+    const int secondFd = fileOf(second);
+    const int next = service->submit("doc (even pages)", DocumentType::Raw, secondFd);
+    ::close(secondFd);
+    EXPECT_EQ(waitForEnd(*service, next), JobState::Completed);
+    ASSERT_TRUE(printer.waitForJobs(2));
+    EXPECT_TRUE(printer.jobs()[0] == first) << printer.jobs()[0].size() << " bytes arrived";
+    EXPECT_EQ(printer.jobs()[1], second);
+}
+
+// The default destination, when none is named, is LPDEST's, then PRINTER's, then the server's.
+TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
+    ASSERT_TRUE(cups.addRawQueue("other", printer.port()));
+    const auto service = cupsPrintService();
+    service->connect();
+    try {
+        service->chooseDestination(std::nullopt);
+        ADD_FAILURE() << "a destination without a default";
+    } catch (const PrintError& failed) {
+        EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+    }
+    ::setenv("PRINTER", "other", 1);
+    EXPECT_EQ(service->chooseDestination(std::nullopt), "other");
+    ::setenv("LPDEST", "q", 1);
+    EXPECT_EQ(service->chooseDestination(std::nullopt), "q");
+    EXPECT_EQ(service->chooseDestination(std::string("other")), "other");
+}
+
+TEST_F(CupsService, AnUnknownDestinationIsToldApartFromAMissingService) {
+    const auto service = cupsPrintService();
+    service->connect();
+    try {
+        service->chooseDestination(std::string("nosuch"));
+        ADD_FAILURE() << "an unknown destination chosen";
+    } catch (const PrintError& failed) {
+        EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::UnknownDestination);
+        EXPECT_EQ(failed.failure().destination, "nosuch");
+    }
+    ::setenv("CUPS_SERVER", dir.file("no-such.sock").c_str(), 1);
+    const auto unreachable = cupsPrintService();
+    try {
+        unreachable->connect();
+        ADD_FAILURE() << "connected to a socket nobody listens on";
+    } catch (const PrintError& failed) {
+        EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoService);
+        EXPECT_EQ(failed.failure().destination, dir.file("no-such.sock"));
+    }
+}
+
+TEST_F(CupsService, ReportsAPausedOrRejectingDestinationWithItsReason) {
+    ASSERT_EQ(cups.run({"cupsdisable", "-r", "paper jam", "q"}).status, 0);
+    const auto service = cupsPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    DestinationState state = service->destinationState();
+    EXPECT_TRUE(state.paused);
+    EXPECT_EQ(state.message, "paper jam");
+    ASSERT_EQ(cups.run({"cupsenable", "q"}).status, 0);
+    ASSERT_EQ(cups.run({"cupsreject", "-r", "tray removed", "q"}).status, 0);
+    state = service->destinationState();
+    EXPECT_FALSE(state.paused);
+    EXPECT_FALSE(state.accepting);
+}
+
+// A printer that stops answering holds its job processing; cancelling it ends it.
+TEST_F(CupsService, CancelsAJobThatThePrinterHolds) {
+    printer.stopReading();
+    const auto service = cupsPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    const int fd = fileOf(everyByte(8000));
+    const int job = service->submit("doc (odd pages)", DocumentType::Raw, fd);
+    ::close(fd);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return service->jobStatus(job).state == JobState::Processing; }));
+    service->cancel(job);
+    EXPECT_EQ(waitForEnd(*service, job), JobState::Canceled);
+}
+
+}  // namespace
+}  // namespace morvane
