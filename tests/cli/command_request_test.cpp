@@ -95,6 +95,22 @@ std::vector<RequestCase> requestCases() {
          Kind::Misuse,
          {},
          "option '--format' needs a format: auto, formfeed, pdf or postscript"},
+        {"print takes one name",
+         {"--print", "d", "o"},
+         Kind::Misuse,
+         {},
+         "--print takes one name, the document: 'o' is one too many"},
+        {"print needs the document", {"--print", "-d", "q"}, Kind::Misuse, {}, "missing DOCUMENT"},
+        {"a destination without print",
+         {"-d", "q", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "-d names a printer for --print"},
+        {"stacking without print",
+         {"--face-up", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "--face-up and --face-down are for --print; files take --reverse-even and --pad"},
         {"help before anything wrong", {"-h", "--bogus"}, Kind::Help, {}, ""},
         {"help among names", {"d", "--help", "o"}, Kind::Help, {}, ""},
         {"version", {"-V"}, Kind::Version, {}, ""},
@@ -149,6 +165,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandRequests, ::testing::ValuesIn(requestCase
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+TEST(CommandRequests, PrintTakesItsDestinationAndStacking) {
+    const CommandRequest request = read({"--print", "-dq", "--face-up", "doc"});
+    ASSERT_EQ(request.kind, Kind::Print) << request.complaint;
+    EXPECT_EQ(request.split.document, "doc");
+    EXPECT_EQ(request.split.destination, std::optional<std::string>("q"));
+    EXPECT_EQ(request.split.stacking, Stacking::FaceUp);
+    const CommandRequest plain = read({"--print", "doc"});
+    ASSERT_EQ(plain.kind, Kind::Print);
+    EXPECT_EQ(plain.split.destination, std::nullopt);
+    EXPECT_EQ(plain.split.stacking, Stacking::FaceDown);
+}
 
 TEST(CommandRequests, CanBeReadAgainInOneProcess) {
     EXPECT_EQ(read({"-x"}).kind, Kind::Misuse);

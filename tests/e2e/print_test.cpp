@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -168,6 +170,135 @@ TEST(PrintBothSidesStop, QAtTheQuestionSendsNoSecondJob) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << term.transcript();
     EXPECT_NE(term.transcript().find("the even pages are not printed"), std::string::npos);
     EXPECT_EQ(printer.jobs(), std::vector<std::string>{"one\f"});
+}
+
+// Each refusal before anything is sent: its own line, status 1, the printer given nothing.
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // What the test does to the service first; true: the service is not to be reached at all.
+    std::function<void(PrivateCups&)> prepare;
+    bool unreachable;
+    std::string said;
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class PrintRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PrintRefusals, SayWhyAndSendNothing) {
+    MORVANE_NEEDS_CUPS();
+    const RefusalCase& c = GetParam();
+    StandInPrinter printer;
+    PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+    if (c.prepare) c.prepare(cups);
+    Launch launch = morvane();
+    launch.arguments = c.arguments;
+    TempDir nowhere;
+    launch.environment["CUPS_SERVER"] = c.unreachable ? nowhere.file("cups.sock") : cups.socket();
+    launch.files["doc"] = "one\ftwo\f";
+    TerminalSession term(launch);
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << term.transcript();
+    EXPECT_NE(term.transcript().find(c.said), std::string::npos) << term.transcript();
+    EXPECT_EQ(term.transcript().find(kQuestion), std::string::npos);
+    EXPECT_TRUE(printer.jobs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintRefusals,
+    ::testing::Values(
+        RefusalCase{"no_service",
+                    {"--print", "-d", "q", "doc"},
+                    nullptr,
+                    true,
+                    "morvane: no print service: CUPS cannot be reached at"},
+        RefusalCase{"unknown_destination",
+                    {"--print", "-d", "nosuch", "doc"},
+                    nullptr,
+                    false,
+                    "morvane: no printer or class is called nosuch ('lpstat -p' lists them)"},
+        RefusalCase{"no_destination_and_no_default",
+                    {"--print", "doc"},
+                    nullptr,
+                    false,
+                    "morvane: no printer given and none is the default: give -d PRINTER"},
+        RefusalCase{"paused",
+                    {"--print", "-d", "q", "doc"},
+                    [](PrivateCups& cups) {
+                        cups.run({"cupsdisable", "-r", "paper jam", "q"});
+                    },
+                    false,
+                    "morvane: q is paused (paper jam): 'cupsenable q' starts it again"},
+        RefusalCase{"rejecting",
+                    {"--print", "-d", "q", "doc"},
+                    [](PrivateCups& cups) {
+                        cups.run({"cupsreject", "-r", "tray out", "q"});
+                    },
+                    false,
+                    "morvane: q is not accepting jobs (tray out): 'cupsaccept q' lets it take "
+                    "them again"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Ctrl-C while the odd pages wait in a printer that stopped answering asks whether to cancel
+// them, and a yes cancels the job in the service.
+TEST(PrintBothSidesInterrupted, CtrlCWhileWaitingCancelsTheJobWhenTold) {
+    MORVANE_NEEDS_CUPS();
+    StandInPrinter printer;
+    printer.stopReading();
+    PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+    Launch launch = morvane();
+    launch.arguments = {"--print", "-d", "q", "doc"};
+    launch.environment["CUPS_SERVER"] = cups.socket();
+    launch.files["doc"] = std::string(4 << 20, 'x') + "\f" + "two\f";
+    TerminalSession term(launch);
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find("going to the printer") != std::string::npos;
+    })) << term.transcript();
+    term.type("\x03");
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find("Some of its pages may already be printed. [y/N] ") !=
+               std::string::npos;
+    })) << term.transcript();
+    term.type("y\r");
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130) << term.transcript();
+    EXPECT_NE(term.transcript().find("cancelled; the even pages are not printed"),
+              std::string::npos);
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return cups.run({"lpstat", "-W", "completed", "-l", "-o", "q"}).output.find("q-1") !=
+               std::string::npos;
+    }));
+}
+
+// A job cancelled from elsewhere while the program waits for it ends the printing there.
+TEST(PrintBothSidesInterrupted, AJobCancelledElsewhereEndsThePrinting) {
+    MORVANE_NEEDS_CUPS();
+    StandInPrinter printer;
+    printer.stopReading();
+    PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+    Launch launch = morvane();
+    launch.arguments = {"--print", "-d", "q", "doc"};
+    launch.environment["CUPS_SERVER"] = cups.socket();
+    launch.files["doc"] = std::string(4 << 20, 'x') + "\f" + "two\f";
+    TerminalSession term(launch);
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find("going to the printer") != std::string::npos;
+    })) << term.transcript();
+    ASSERT_EQ(cups.run({"cancel", "q-1"}).status, 0);
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << term.transcript();
+    EXPECT_NE(term.transcript().find("job 1 on q was cancelled"), std::string::npos)
+        << term.transcript();
+    EXPECT_EQ(term.transcript().find(kQuestion), std::string::npos);
 }
 
 }  // namespace
