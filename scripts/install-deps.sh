@@ -7,7 +7,7 @@ set -euo pipefail
 # everything the tests, the benchmarks, the fuzzers and the package need.
 packages=(
   cmake ninja-build g++ make pkg-config
-  libasound2-dev libqpdf-dev
+  libasound2-dev libqpdf-dev libcups2-dev
 )
 if [ "${1:-}" != run ]; then
   packages+=(
@@ -18,6 +18,8 @@ if [ "${1:-}" != run ]; then
     # groff makes the tests' PDF and PostScript documents, qpdf and pdftotext check what was
     # written, psutils' psselect is what the benchmark measures against.
     groff qpdf poppler-utils psutils
+    # A print service of the tests' own: cupsd, its tools, and the socket backend (in cups).
+    cups-daemon cups-client cups
     dpkg-dev file lintian binutils
     libpng-dev console-data
     clang-14 libclang-rt-14-dev

@@ -12,6 +12,7 @@ make -s -C "$source_dir" install BUILD="$build_dir" PREFIX=/opt/morvane DESTDIR=
 expected=$(printf '%s\n' \
   opt/morvane/bin/morvane \
   opt/morvane/lib/morvane/modules/morvane-pdf.so \
+  opt/morvane/lib/morvane/modules/morvane-print.so \
   opt/morvane/share/doc/morvane/README.md \
   opt/morvane/share/doc/morvane/changelog.gz \
   opt/morvane/share/doc/morvane/copyright \
@@ -28,7 +29,7 @@ if [ "$found" != "$expected" ]; then
 fi
 [ -x "$stage/opt/morvane/bin/morvane" ] || { echo "bin/morvane is not executable" >&2; exit 1; }
 # Installed stripped, as the package is: no debugging information, no symbol table.
-for installed in bin/morvane lib/morvane/modules/morvane-pdf.so; do
+for installed in bin/morvane lib/morvane/modules/morvane-pdf.so lib/morvane/modules/morvane-print.so; do
   sections=$(readelf -S -W "$stage/opt/morvane/$installed")
   if grep -qE '\.(debug_|symtab)' <<<"$sections"; then
     echo "$installed is installed with its debugging information" >&2

@@ -22,11 +22,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 description=$(dpkg-deb -f "$deb" Description)
 grep -q 'libasound2' <<<"$depends" || fail "libasound2 is not a dependency"
 grep -q 'libqpdf' <<<"$depends" || fail "libqpdf is not a dependency"
+grep -q 'libcups2' <<<"$depends" || fail "libcups2 is not a dependency"
 grep -q 'form feed' <<<"$description" || fail "the description says too little"
 
 expected=$(printf '%s\n' \
   ./usr/bin/morvane \
   ./usr/lib/morvane/modules/morvane-pdf.so \
+  ./usr/lib/morvane/modules/morvane-print.so \
   ./usr/share/doc/morvane/README.md \
   ./usr/share/doc/morvane/changelog.gz \
   ./usr/share/doc/morvane/copyright \
