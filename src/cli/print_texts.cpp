@@ -95,12 +95,14 @@ std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPage
         "finished printing. Then take the printed stack out of the output tray and\n";
     if (stacking == Stacking::FaceDown)
         text +=
-            "turn it over as a whole, printed sides up, page 1 at the top; put it back\n"
-            "in the paper tray with the top edge toward the printer, as before.\n";
+            "turn it over as a whole, so that page 1's sheet comes first; put it back in\n"
+            "the paper tray with the blank sides where the printer prints and the top\n"
+            "edge toward the printer, as before.\n";
     else
         text +=
-            "put it back in the paper tray as it lies, printed sides up, the last page\n"
-            "on top, with the top edge toward the printer, as before.\n";
+            "put it back in the paper tray as it lies, the last sheet first, with the\n"
+            "blank sides where the printer prints and the top edge toward the printer,\n"
+            "as before.\n";
     text +=
         "Press Enter to print the " + pages(evenPages) + " on the backs, or q and Enter to stop: ";
     return text;

@@ -229,7 +229,9 @@ struct ErrorCase {
 void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.title; }
 
 constexpr const char* kUsage =
-    "Usage: morvane [OPTION]... DOCUMENT ODD EVEN\nTry 'morvane --help' for more information.\n";
+    "Usage: morvane [OPTION]... DOCUMENT ODD EVEN\n"
+    "  or:  morvane --print [-d DESTINATION] [OPTION]... DOCUMENT\n"
+    "Try 'morvane --help' for more information.\n";
 
 std::vector<ErrorCase> errorCases() {
     return {
