@@ -55,8 +55,7 @@ std::string valuesOf(ipp_t* response, const char* name, ipp_tag_t tag) {
 class CupsService {
 public:
     ~CupsService() {
-        if (info_ != nullptr) cupsFreeDestInfo(info_);
-        if (destination_ != nullptr) cupsFreeDests(1, destination_);
+        forgetDestination();
         if (http_ != nullptr) httpClose(http_);
     }
 
@@ -65,6 +64,7 @@ public:
         // process found.
         cupsSetServer(nullptr);
         const char* server = cups_calls::server();
+        if (http_ != nullptr) httpClose(http_);
         http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                              kConnectMilliseconds, nullptr);
         if (http_ == nullptr) fail(PrintFailure::Kind::NoService, server, std::strerror(errno));
@@ -85,6 +85,7 @@ public:
             instance = name.substr(slash + 1);
             name.resize(slash);
         }
+        forgetDestination();
         destination_ = cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
                                         instance.empty() ? nullptr : instance.c_str());
         if (destination_ == nullptr) {
@@ -187,6 +188,13 @@ public:
     }
 
 private:
+    void forgetDestination() {
+        if (info_ != nullptr) cupsFreeDestInfo(info_);
+        if (destination_ != nullptr) cupsFreeDests(1, destination_);
+        info_ = nullptr;
+        destination_ = nullptr;
+    }
+
     [[noreturn]] void failSending(int job) {
         const std::string why = cups_calls::lastError();
         cupsFinishDestDocument(http_, destination_, info_);

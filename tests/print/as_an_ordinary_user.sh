@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The print tests again as an ordinary user (nobody), when they run as root: cupsd of the tests'
+# own must start, take jobs and reach its printer without root, as it does for a user who runs
+# make test. The test binary and the print module are copied where nobody can read them; the
+# end-to-end print tests run as nobody too when their build is readable by nobody.
+set -euo pipefail
+print_tests=$1
+module=$2
+e2e_tests=${3:-}
+if [ "$(id -u)" -ne 0 ]; then
+  echo "already an ordinary user: the print tests ran as one"
+  exit 0
+fi
+command -v setpriv >/dev/null || { echo "setpriv is missing" >&2; exit 1; }
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+chmod 0755 "$stage"
+cp "$print_tests" "$module" "$stage/"
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
+cd "$stage"
+"${as_nobody[@]}" env CI="${CI:-}" "$stage/$(basename "$print_tests")"
+if [ -n "$e2e_tests" ] && "${as_nobody[@]}" test -x "$e2e_tests"; then
+  "${as_nobody[@]}" env CI="${CI:-}" "$e2e_tests" --gtest_filter='*Print*'
+else
+  echo "the end-to-end print tests are not readable by nobody here; they ran as root only"
+fi
