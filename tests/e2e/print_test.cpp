@@ -94,6 +94,14 @@ std::vector<int> pagesOf(Kind kind, const std::string& job, const TempDir& dir) 
     return pages;
 }
 
+// The program talks to this cupsd alone, and reads nothing of /etc/cups.
+void pointAt(Launch& launch, const PrivateCups& cups) {
+    for (const std::string& setting : cups.clientSettings()) {
+        const std::size_t equals = setting.find('=');
+        launch.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
+    }
+}
+
 bool toolsPresent() {
     return std::system("command -v groff >/dev/null && command -v pdftotext >/dev/null") == 0;
 }
@@ -113,7 +121,7 @@ TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
     TempDir dir;
     Launch launch = morvane();
     launch.arguments = {"--print", "-d", "q", faceUp ? "--face-up" : "--face-down", "doc"};
-    launch.environment["CUPS_SERVER"] = cups.socket();
+    pointAt(launch, cups);
     launch.files["doc"] = documentOf(kind, dir);
     TerminalSession term(launch);
     ASSERT_TRUE(term.waitFor([&] {
@@ -157,7 +165,7 @@ TEST(PrintBothSidesStop, QAtTheQuestionSendsNoSecondJob) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
     Launch launch = morvane();
     launch.arguments = {"--print", "doc"};
-    launch.environment["CUPS_SERVER"] = cups.socket();
+    pointAt(launch, cups);
     launch.environment["PRINTER"] = "q";
     launch.files["doc"] = "one\ftwo\f";
     TerminalSession term(launch);
@@ -196,7 +204,8 @@ TEST_P(PrintRefusals, SayWhyAndSendNothing) {
     Launch launch = morvane();
     launch.arguments = c.arguments;
     TempDir nowhere;
-    launch.environment["CUPS_SERVER"] = c.unreachable ? nowhere.file("cups.sock") : cups.socket();
+    pointAt(launch, cups);
+    if (c.unreachable) launch.environment["CUPS_SERVER"] = nowhere.file("cups.sock");
     launch.files["doc"] = "one\ftwo\f";
     TerminalSession term(launch);
     const auto status = term.waitForExit();
@@ -253,7 +262,7 @@ TEST(PrintBothSidesInterrupted, CtrlCWhileWaitingCancelsTheJobWhenTold) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
     Launch launch = morvane();
     launch.arguments = {"--print", "-d", "q", "doc"};
-    launch.environment["CUPS_SERVER"] = cups.socket();
+    pointAt(launch, cups);
     launch.files["doc"] = std::string(4 << 20, 'x') + "\f" + "two\f";
     TerminalSession term(launch);
     ASSERT_TRUE(term.waitFor([&] {
@@ -286,7 +295,7 @@ TEST(PrintBothSidesInterrupted, AJobCancelledElsewhereEndsThePrinting) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
     Launch launch = morvane();
     launch.arguments = {"--print", "-d", "q", "doc"};
-    launch.environment["CUPS_SERVER"] = cups.socket();
+    pointAt(launch, cups);
     launch.files["doc"] = std::string(4 << 20, 'x') + "\f" + "two\f";
     TerminalSession term(launch);
     ASSERT_TRUE(term.waitFor([&] {

@@ -35,7 +35,10 @@ protected:
         MORVANE_NEEDS_CUPS();
         ASSERT_TRUE(cups.running()) << cups.failure();
         ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
-        ::setenv("CUPS_SERVER", cups.socket().c_str(), 1);
+        for (const std::string& setting : cups.clientSettings()) {
+            const std::size_t equals = setting.find('=');
+            ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         ::unsetenv("LPDEST");
         ::unsetenv("PRINTER");
     }
@@ -146,8 +149,8 @@ TEST_F(CupsService, CancelsAJobThatThePrinterHolds) {
     const int fd = fileOf(everyByte(8000));
     const int job = service->submit("doc (odd pages)", DocumentType::Raw, fd);
     ::close(fd);
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return service->jobStatus(job).state == JobState::Processing; }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return service->jobStatus(job).state == JobState::Processing; }));
     service->cancel(job);
     EXPECT_EQ(waitForEnd(*service, job), JobState::Canceled);
 }

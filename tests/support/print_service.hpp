@@ -31,7 +31,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/needs.hpp"
@@ -208,7 +210,7 @@ public:
     };
     // A job as lpstat lists it: its id ("q-3"), whether it is done with (printed, canceled or
     // aborted) rather than pending, held or printing, and the reasons lpstat gives for its state
-    // ("job-printing", "job-hold-until-specified", "none").
+    // ("job-printing" while it is sent, "none" while it waits).
     struct Job {
         std::string id;
         bool completed;
@@ -262,8 +264,8 @@ public:
             envp.push_back(const_cast<char*>(setting.c_str()));
         envp.push_back(nullptr);
 
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0)
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0)
             return {127, std::string("pipe: ") + std::strerror(errno)};
         // Only async-signal-safe calls after the fork: the stand-in printer's thread may be
         // holding a lock of the allocator's.
@@ -271,28 +273,28 @@ public:
         if (child == 0) {
             const int nothing = ::open("/dev/null", O_RDONLY);
             if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
-            ::dup2(pipe[1], STDOUT_FILENO);
-            ::dup2(pipe[1], STDERR_FILENO);
+            ::dup2(channel[1], STDOUT_FILENO);
+            ::dup2(channel[1], STDERR_FILENO);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        ::close(pipe[1]);
+        ::close(channel[1]);
         Ran ran{127, {}};
         if (child < 0) {
-            ::close(pipe[0]);
+            ::close(channel[0]);
             ran.output = std::string("fork: ") + std::strerror(errno);
             return ran;
         }
         char buffer[65536];
         for (;;) {
-            const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+            const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
             if (got > 0) {
                 ran.output.append(buffer, static_cast<std::size_t>(got));
             } else if (got == 0 || errno != EINTR) {
                 break;
             }
         }
-        ::close(pipe[0]);
+        ::close(channel[0]);
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
