@@ -310,5 +310,37 @@ TEST(PrintBothSidesInterrupted, AJobCancelledElsewhereEndsThePrinting) {
     EXPECT_EQ(term.transcript().find(kQuestion), std::string::npos);
 }
 
+// Every byte value reaches the printer as it was in the document: the two raw jobs are exactly
+// the odd and the even pages.
+TEST(PrintBothSidesBytes, RawJobsAreThePagesByteForByte) {
+    MORVANE_NEEDS_CUPS();
+    StandInPrinter printer;
+    PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+    // Every byte value in each page, the form feed as its end.
+    std::string pages[5];
+    for (int page = 0; page < 5; ++page) {
+        for (int value = 0; value < 256; ++value) {
+            const int byte = (value + page * 37) % 256;
+            if (byte != '\f') pages[page] += static_cast<char>(byte);
+        }
+        pages[page] += '\f';
+    }
+    Launch launch = morvane();
+    launch.arguments = {"--print", "-d", "q", "doc"};
+    pointAt(launch, cups);
+    launch.files["doc"] = pages[0] + pages[1] + pages[2] + pages[3] + pages[4];
+    TerminalSession term(launch);
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find(kQuestion) != std::string::npos;
+    })) << term.transcript();
+    term.type("\r");
+    ASSERT_TRUE(term.waitForExit().has_value());
+    ASSERT_TRUE(printer.waitForJobs(2)) << term.transcript();
+    EXPECT_TRUE(printer.jobs()[0] == pages[0] + pages[2] + pages[4]);
+    EXPECT_TRUE(printer.jobs()[1] == pages[1] + pages[3]);
+}
+
 }  // namespace
 }  // namespace morvane::e2e
