@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,28 +105,18 @@ public:
     }
 
     DestinationState destinationState() {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
-        static const std::array<const char*, 4> kWanted = {"printer-state", "printer-state-message",
-                                                           "printer-state-reasons",
-                                                           "printer-is-accepting-jobs"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(kWanted.size()), nullptr, kWanted.data());
-        ipp_t* response = cupsDoRequest(http_, request, "/");
-        if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-            if (response != nullptr) ippDelete(response);
-            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
-        }
+        const Response response = ask(IPP_OP_GET_PRINTER_ATTRIBUTES,
+                                      {"printer-state", "printer-state-message",
+                                       "printer-state-reasons", "printer-is-accepting-jobs"});
         DestinationState state;
         if (ipp_attribute_t* accepting =
-                ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+                ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
             state.accepting = ippGetBoolean(accepting, 0) != 0;
         if (ipp_attribute_t* printerState =
-                ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+                ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
             state.paused = ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED;
-        state.message = valuesOf(response, "printer-state-message", IPP_TAG_TEXT);
-        state.reasons = valuesOf(response, "printer-state-reasons", IPP_TAG_KEYWORD);
-        ippDelete(response);
+        state.message = valuesOf(response.get(), "printer-state-message", IPP_TAG_TEXT);
+        state.reasons = valuesOf(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD);
         return state;
     }
 
@@ -163,22 +155,12 @@ public:
     }
 
     JobStatus jobStatus(int job) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-        static const std::array<const char*, 2> kWanted = {"job-state", "job-state-reasons"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(kWanted.size()), nullptr, kWanted.data());
-        ipp_t* response = cupsDoRequest(http_, request, "/");
-        if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-            if (response != nullptr) ippDelete(response);
-            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
-        }
+        const Response response =
+            ask(IPP_OP_GET_JOB_ATTRIBUTES, {"job-state", "job-state-reasons"}, job);
         JobStatus status;
-        if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
             status.state = static_cast<JobState>(ippGetInteger(state, 0));
-        status.reasons = valuesOf(response, "job-state-reasons", IPP_TAG_KEYWORD);
-        ippDelete(response);
+        status.reasons = valuesOf(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
         return status;
     }
 
@@ -188,6 +170,22 @@ public:
     }
 
 private:
+    using Response = std::unique_ptr<ipp_t, decltype(&ippDelete)>;
+
+    // The attributes asked for, of the destination or of one of its jobs.
+    Response ask(ipp_op_t operation, std::initializer_list<const char*> wanted,
+                 std::optional<int> job = std::nullopt) {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+        if (job) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", *job);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(wanted.size()), nullptr, wanted.begin());
+        Response response(cupsDoRequest(http_, request, "/"), ippDelete);
+        if (response == nullptr || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
+        return response;
+    }
+
     void forgetDestination() {
         if (info_ != nullptr) cupsFreeDestInfo(info_);
         if (destination_ != nullptr) cupsFreeDests(1, destination_);

@@ -29,6 +29,9 @@ using testing::TempDir;
 
 constexpr int kPages = 9;
 constexpr std::string_view kQuestion = "or q and Enter to stop: ";
+// Two pages, the first too large for the socket's buffers, so that a printer that stopped
+// reading holds its job processing.
+const std::string kHeldDocument = std::string(4 << 20, 'x') + "\f" + "two\f";
 
 enum class Kind { FormFeed, Pdf, PostScript };
 
@@ -106,27 +109,47 @@ bool toolsPresent() {
     return std::system("command -v groff >/dev/null && command -v pdftotext >/dev/null") == 0;
 }
 
-using PrintCase = std::tuple<Kind, bool>;  // the document, face up
+// A cupsd of the test's own with one raw queue, q, to a stand-in printer; and the program
+// started in a terminal to print through it.
+class PrintRig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cups.running()) << cups.failure();
+        ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
+    }
 
-class PrintBothSides : public ::testing::TestWithParam<PrintCase> {};
+    Launch printing(std::vector<std::string> arguments, std::string document) {
+        Launch launch = morvane();
+        launch.arguments = std::move(arguments);
+        launch.files["doc"] = std::move(document);
+        pointAt(launch, cups);
+        return launch;
+    }
 
-TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
-    MORVANE_NEEDS_CUPS();
-    MORVANE_NEEDS(toolsPresent(), "groff or poppler-utils");
-    const auto [kind, faceUp] = GetParam();
+    // Waits for the question between the halves and answers it.
+    ::testing::AssertionResult answer(TerminalSession& term, std::string_view keys) {
+        if (!term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; }))
+            return ::testing::AssertionFailure() << "no question: " << term.transcript();
+        term.type(keys);
+        return ::testing::AssertionSuccess();
+    }
+
     StandInPrinter printer;
     PrivateCups cups;
-    ASSERT_TRUE(cups.running()) << cups.failure();
-    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+};
+
+using PrintCase = std::tuple<Kind, bool>;  // the document, face up
+
+class PrintBothSides : public PrintRig, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
+    MORVANE_NEEDS(toolsPresent(), "groff or poppler-utils");
+    const auto [kind, faceUp] = GetParam();
     TempDir dir;
-    Launch launch = morvane();
-    launch.arguments = {"--print", "-d", "q", faceUp ? "--face-up" : "--face-down", "doc"};
-    pointAt(launch, cups);
-    launch.files["doc"] = documentOf(kind, dir);
-    TerminalSession term(launch);
-    ASSERT_TRUE(term.waitFor([&] {
-        return term.transcript().find(kQuestion) != std::string::npos;
-    })) << term.transcript();
+    TerminalSession term(
+        printing({"--print", "-d", "q", faceUp ? "--face-up" : "--face-down", "doc"},
+                 documentOf(kind, dir)));
+    ASSERT_TRUE(answer(term, ""));
     // The question comes only once the printer has the odd pages.
     EXPECT_EQ(printer.jobs().size(), 1u);
     EXPECT_NE(term.transcript().find(faceUp ? "as it lies" : "turn it over"), std::string::npos);
@@ -157,22 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, PrintBothSides,
                                             ::testing::Bool()),
                          printCaseName);
 
-TEST(PrintBothSidesStop, QAtTheQuestionSendsNoSecondJob) {
-    MORVANE_NEEDS_CUPS();
-    StandInPrinter printer;
-    PrivateCups cups;
-    ASSERT_TRUE(cups.running()) << cups.failure();
-    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
-    Launch launch = morvane();
-    launch.arguments = {"--print", "doc"};
-    pointAt(launch, cups);
+TEST_F(PrintRig, QAtTheQuestionSendsNoSecondJob) {
+    Launch launch = printing({"--print", "doc"}, "one\ftwo\f");
     launch.environment["PRINTER"] = "q";
-    launch.files["doc"] = "one\ftwo\f";
     TerminalSession term(launch);
-    ASSERT_TRUE(term.waitFor([&] {
-        return term.transcript().find(kQuestion) != std::string::npos;
-    })) << term.transcript();
-    term.type("q\r");
+    ASSERT_TRUE(answer(term, "q\r"));
     const auto status = term.waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << term.transcript();
@@ -191,22 +203,14 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
-class PrintRefusals : public ::testing::TestWithParam<RefusalCase> {};
+class PrintRefusals : public PrintRig, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(PrintRefusals, SayWhyAndSendNothing) {
-    MORVANE_NEEDS_CUPS();
     const RefusalCase& c = GetParam();
-    StandInPrinter printer;
-    PrivateCups cups;
-    ASSERT_TRUE(cups.running()) << cups.failure();
-    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
     if (c.prepare) c.prepare(cups);
-    Launch launch = morvane();
-    launch.arguments = c.arguments;
     TempDir nowhere;
-    pointAt(launch, cups);
+    Launch launch = printing(c.arguments, "one\ftwo\f");
     if (c.unreachable) launch.environment["CUPS_SERVER"] = nowhere.file("cups.sock");
-    launch.files["doc"] = "one\ftwo\f";
     TerminalSession term(launch);
     const auto status = term.waitForExit();
     ASSERT_TRUE(status.has_value());
@@ -253,18 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl-C while the odd pages wait in a printer that stopped answering asks whether to cancel
 // them, and a yes cancels the job in the service.
-TEST(PrintBothSidesInterrupted, CtrlCWhileWaitingCancelsTheJobWhenTold) {
-    MORVANE_NEEDS_CUPS();
-    StandInPrinter printer;
+TEST_F(PrintRig, CtrlCWhileWaitingCancelsTheJobWhenTold) {
     printer.stopReading();
-    PrivateCups cups;
-    ASSERT_TRUE(cups.running()) << cups.failure();
-    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
-    Launch launch = morvane();
-    launch.arguments = {"--print", "-d", "q", "doc"};
-    pointAt(launch, cups);
-    launch.files["doc"] = std::string(4 << 20, 'x') + "\f" + "two\f";
-    TerminalSession term(launch);
+    TerminalSession term(printing({"--print", "-d", "q", "doc"}, kHeldDocument));
     ASSERT_TRUE(term.waitFor([&] {
         return term.transcript().find("going to the printer") != std::string::npos;
     })) << term.transcript();
@@ -286,18 +281,9 @@ TEST(PrintBothSidesInterrupted, CtrlCWhileWaitingCancelsTheJobWhenTold) {
 }
 
 // A job cancelled from elsewhere while the program waits for it ends the printing there.
-TEST(PrintBothSidesInterrupted, AJobCancelledElsewhereEndsThePrinting) {
-    MORVANE_NEEDS_CUPS();
-    StandInPrinter printer;
+TEST_F(PrintRig, AJobCancelledElsewhereEndsThePrinting) {
     printer.stopReading();
-    PrivateCups cups;
-    ASSERT_TRUE(cups.running()) << cups.failure();
-    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
-    Launch launch = morvane();
-    launch.arguments = {"--print", "-d", "q", "doc"};
-    pointAt(launch, cups);
-    launch.files["doc"] = std::string(4 << 20, 'x') + "\f" + "two\f";
-    TerminalSession term(launch);
+    TerminalSession term(printing({"--print", "-d", "q", "doc"}, kHeldDocument));
     ASSERT_TRUE(term.waitFor([&] {
         return term.transcript().find("going to the printer") != std::string::npos;
     })) << term.transcript();
@@ -312,12 +298,7 @@ TEST(PrintBothSidesInterrupted, AJobCancelledElsewhereEndsThePrinting) {
 
 // Every byte value reaches the printer as it was in the document: the two raw jobs are exactly
 // the odd and the even pages.
-TEST(PrintBothSidesBytes, RawJobsAreThePagesByteForByte) {
-    MORVANE_NEEDS_CUPS();
-    StandInPrinter printer;
-    PrivateCups cups;
-    ASSERT_TRUE(cups.running()) << cups.failure();
-    ASSERT_TRUE(cups.addRawQueue("q", printer.port()));
+TEST_F(PrintRig, RawJobsAreThePagesByteForByte) {
     // Every byte value in each page, the form feed as its end.
     std::string pages[5];
     for (int page = 0; page < 5; ++page) {
@@ -327,15 +308,9 @@ TEST(PrintBothSidesBytes, RawJobsAreThePagesByteForByte) {
         }
         pages[page] += '\f';
     }
-    Launch launch = morvane();
-    launch.arguments = {"--print", "-d", "q", "doc"};
-    pointAt(launch, cups);
-    launch.files["doc"] = pages[0] + pages[1] + pages[2] + pages[3] + pages[4];
-    TerminalSession term(launch);
-    ASSERT_TRUE(term.waitFor([&] {
-        return term.transcript().find(kQuestion) != std::string::npos;
-    })) << term.transcript();
-    term.type("\r");
+    TerminalSession term(printing({"--print", "-d", "q", "doc"},
+                                  pages[0] + pages[1] + pages[2] + pages[3] + pages[4]));
+    ASSERT_TRUE(answer(term, "\r"));
     ASSERT_TRUE(term.waitForExit().has_value());
     ASSERT_TRUE(printer.waitForJobs(2)) << term.transcript();
     EXPECT_TRUE(printer.jobs()[0] == pages[0] + pages[2] + pages[4]);
