@@ -38,11 +38,11 @@ bool reasonSaysMore(std::uint16_t error, int systemError) {
     return false;
 }
 
-std::string pages(std::uint64_t count) {
+}  // namespace
+
+std::string pageCount(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " page" : " pages");
 }
-
-}  // namespace
 
 ShownFile ShownFile::named(std::string_view name) { return ShownFile(quotedName(name)); }
 
@@ -65,7 +65,7 @@ std::string summaryLine(const ShownFile& document, const ShownFile& odd, const S
     std::string line(document.text());
     line += ": ";
     if (!counts.format.empty()) line.append(counts.format) += ", ";
-    line += pages(counts.pages) + ", ";
+    line += pageCount(counts.pages) + ", ";
     line += std::to_string((counts.pages + 1) / 2) + " to ";
     line.append(odd.text()) += ", " + std::to_string(counts.pages / 2);
     if (counts.padded) line += " and an empty one";

@@ -8,6 +8,12 @@
 
 namespace morvane {
 
+// What the lines call standard input, which has no name.
+inline constexpr std::string_view kStandardInputShown = "standard input";
+
+// "1 page", "37 pages".
+std::string pageCount(std::uint64_t count);
+
 // A file as the command line's lines show it: a name the user gave, in the shell's quoting
 // (quotedName), or one of the command's own words for a file that has no name ("standard input"),
 // which stands as it is. Lines take nothing else, so no name reaches the terminal unquoted.

@@ -56,6 +56,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     // Fresh for every call, and silent: the complaint is ours to word.
     optind = 0;
     opterr = 0;
+    bool print = false;
     bool stackingGiven = false;
     for (;;) {
         const int option = getopt_long(argc, argv, "qhVd:", kOptions.data(), nullptr);
@@ -76,7 +77,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                                   std::string(kFormatChoices));
                 break;
             }
-            case kPrint: split.print = true; break;
+            case kPrint: print = true; break;
             case 'd': split.destination = optarg; break;
             case kFaceUp:
             case kFaceDown:
@@ -90,7 +91,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     }
 
     std::vector<std::string> names(argv + optind, argv + argc);
-    if (split.print) {
+    if (print) {
         if (names.empty()) return misuse("missing DOCUMENT");
         if (names.size() > 1)
             return misuse("--print takes one name, the document: " + quotedWord(names[1]) +
@@ -103,8 +104,9 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     }
     if (split.destination) return misuse("-d names a printer for --print");
     if (stackingGiven)
-        return misuse("--face-up and --face-down are for --print; files take --reverse-even and "
-                      "--pad");
+        return misuse(
+            "--face-up and --face-down are for --print; files take --reverse-even and "
+            "--pad");
     if (names.size() < kNameRoles.size()) {
         std::string missing = "missing";
         for (std::size_t role = names.size(); role < kNameRoles.size(); ++role)

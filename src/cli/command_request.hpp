@@ -28,8 +28,7 @@ struct SplitRequest {
     bool reverseEven = false;
     bool pad = false;
     std::optional<DocumentFormat> format;  // empty: told by the document's first bytes
-    // --print: both halves to a printer, ODD and EVEN unused.
-    bool print = false;
+    // For --print (Kind::Print), where ODD and EVEN go unused:
     std::optional<std::string> destination;  // -d; empty: as lp chooses one
     Stacking stacking = Stacking::FaceDown;
     // The outputs already open (temporary files for printing), instead of the names; -1: none.

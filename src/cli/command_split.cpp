@@ -17,6 +17,7 @@
 #include "cli/progress_line.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
+#include "cli/temporary_files.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
@@ -40,7 +41,6 @@ namespace {
 constexpr int kSpoolCopy = 2;
 // Files past the 2 GiB that the full-screen program's positions reach are split here.
 constexpr std::int64_t kNoPositionLimit = std::numeric_limits<std::int64_t>::max();
-constexpr std::string_view kStandardInputShown = "standard input";
 constexpr std::string_view kDiscarded = "/dev/null";
 constexpr std::size_t kSpoolBlock = 256 * 1024;
 
@@ -368,17 +368,10 @@ private:
     // file that no name refers to once it is made, so that it goes whichever way the command
     // ends; the split then reads the copy at any place.
     void copyDocumentAside() {
-        const char* directory = std::getenv("TMPDIR");
-        spoolPath_ = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-        if (spoolPath_.back() != '/') spoolPath_ += '/';
-        spoolPath_ += "morvane-XXXXXX";
-        const std::string pattern = spoolPath_;
-        const int fd = ::mkostemp(spoolPath_.data(), O_CLOEXEC);
-        if (fd < 0) {
-            spoolPath_.clear();
-            failToOpen(kSpoolCopy, pattern, FileStep::Create, errno);
-        }
-        ::unlink(spoolPath_.c_str());
+        std::string made;
+        const int fd = unnamedTemporary(made);
+        if (fd < 0) failToOpen(kSpoolCopy, made, FileStep::Create, errno);
+        spoolPath_ = made;
         spool_.adoptDescriptor(kSpoolCopy, fd, Reading::AtPositions, spoolPath_);
 
         beginPhase(total_);

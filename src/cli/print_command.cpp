@@ -15,6 +15,7 @@
 #include "cli/print_texts.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
+#include "cli/temporary_files.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "files/file_errors.hpp"
@@ -23,8 +24,6 @@
 namespace morvane {
 
 namespace {
-
-constexpr std::string_view kStandardInputShown = "standard input";
 
 struct NoTerminal {
     int systemError;
@@ -90,18 +89,6 @@ public:
         ::poll(nullptr, 0, static_cast<int>(milliseconds));  // a signal cuts it short
     }
 };
-
-// An empty file in $TMPDIR that no name refers to, so it goes however the command ends; its
-// name is kept for the messages.
-int unnamedTemporary(std::string& path) {
-    const char* directory = std::getenv("TMPDIR");
-    path = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-    if (path.back() != '/') path += '/';
-    path += "morvane-XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(path.c_str());
-    return fd;
-}
 
 void say(std::string_view line) { writeAllTo(STDERR_FILENO, line); }
 

@@ -16,10 +16,6 @@ std::string line(std::string_view text) { return complaintLine({}, text); }
 
 std::string jobName(int job) { return "job " + std::to_string(job); }
 
-std::string pages(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " page" : " pages");
-}
-
 std::string sheets(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " sheet" : " sheets");
 }
@@ -88,7 +84,7 @@ std::string stoppedAtThePrompt(int job) {
 
 std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPages,
                          Stacking stacking) {
-    std::string text = "\nThe odd pages are sent: " + jobName(job) + ", " + pages(oddPages) +
+    std::string text = "\nThe odd pages are sent: " + jobName(job) + ", " + pageCount(oddPages) +
                        " on " + sheets(oddPages) + ".\n";
     text +=
         "Sent means the printer has them, not that they are out: wait until it has\n"
@@ -103,8 +99,8 @@ std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPage
             "put it back in the paper tray as it lies, the last sheet first, with the\n"
             "blank sides where the printer prints and the top edge toward the printer,\n"
             "as before.\n";
-    text +=
-        "Press Enter to print the " + pages(evenPages) + " on the backs, or q and Enter to stop: ";
+    text += "Press Enter to print the " + pageCount(evenPages) +
+            " on the backs, or q and Enter to stop: ";
     return text;
 }
 
@@ -112,7 +108,7 @@ std::string summary(const PrintedHalves& halves, const std::string& destination,
                     std::optional<int> evenJob) {
     std::string text = halves.document + ": ";
     if (halves.format != DocumentFormat::FormFeed) text.append(formatShown(halves.format)) += ", ";
-    text += pages(halves.pages) + ", " + std::to_string((halves.pages + 1) / 2) + " sent to " +
+    text += pageCount(halves.pages) + ", " + std::to_string((halves.pages + 1) / 2) + " sent to " +
             quotedName(destination) + " as " + jobName(oddJob);
     if (evenJob) {
         text += ", " + std::to_string(halves.pages / 2);
