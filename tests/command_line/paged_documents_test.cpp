@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -22,6 +20,7 @@
 
 #include "command_run.hpp"
 #include "support/needs.hpp"
+#include "support/numbered_documents.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -35,22 +34,9 @@ using testing::RunningCommand;
 using testing::TempDir;
 using testing::writeFile;
 
-struct Shell {
-    int status = -1;
-    std::string out;
-};
-
-Shell shell(const std::string& command) {
-    Shell result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return result;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        result.out.append(buffer, got);
-    const int status = ::pclose(pipe.release());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using testing::numbersOfPdfPages;
+using testing::shell;
+using Shell = testing::ShellRun;
 
 bool toolsPresent() {
     return shell(
@@ -78,11 +64,7 @@ public:
                                 std::to_string(pages) + "-" + paper + "-" +
                                 std::to_string(std::hash<std::string>{}(extra));
         if (auto made = made_.find(key); made != made_.end()) return made->second;
-        std::string source = extra;
-        for (int page = 1; page <= pages; ++page) {
-            if (page > 1) source += ".bp\n";
-            source += ".LP\nThis is page " + std::to_string(page) + " of the document.\n";
-        }
+        const std::string source = testing::numberedSource(pages, extra);
         const std::string input = dir_.file(key + ".ms");
         writeFile(input, source);
         const std::string output = dir_.file(key + (kind == Kind::Pdf ? ".pdf" : ".ps"));
@@ -99,20 +81,7 @@ private:
 };
 
 // The page numbers on each page of a PDF, in order; 0 for a page without text.
-std::vector<int> pdfPages(const std::string& path) {
-    const Shell text = shell("pdftotext -q '" + path + "' -");
-    std::vector<int> pages;
-    static const std::regex kSays("This is page ([0-9]+) of");
-    std::size_t start = 0;
-    // pdftotext ends every page with a form feed.
-    for (std::size_t end; (end = text.out.find('\f', start)) != std::string::npos;
-         start = end + 1) {
-        const std::string page = text.out.substr(start, end - start);
-        std::smatch said;
-        pages.push_back(std::regex_search(page, said, kSays) ? std::stoi(said[1]) : 0);
-    }
-    return pages;
-}
+std::vector<int> pdfPages(const std::string& path) { return numbersOfPdfPages(path); }
 
 int pdfPageCount(const std::string& path) {
     const Shell count = shell("qpdf --show-npages '" + path + "' 2>/dev/null");

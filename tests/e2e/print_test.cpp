@@ -6,17 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
 #include "e2e/terminal_session.hpp"
+#include "support/numbered_documents.hpp"
 #include "support/print_service.hpp"
 #include "support/temp_files.hpp"
 
@@ -35,14 +33,7 @@ const std::string kHeldDocument = std::string(4 << 20, 'x') + "\f" + "two\f";
 
 enum class Kind { FormFeed, Pdf, PostScript };
 
-std::string shellOutput(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char chunk[4096];
-    for (std::size_t got; pipe && (got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;)
-        out.append(chunk, got);
-    return out;
-}
+std::string shellOutput(const std::string& command) { return testing::shell(command).out; }
 
 // The document, each page saying its number.
 std::string documentOf(Kind kind, const TempDir& dir) {
@@ -52,49 +43,27 @@ std::string documentOf(Kind kind, const TempDir& dir) {
             bytes += "This is page " + std::to_string(page) + " of the document.\f";
         return bytes;
     }
-    std::string source;
-    for (int page = 1; page <= kPages; ++page)
-        source += (page > 1 ? ".bp\n" : "") + std::string(".LP\nThis is page ") +
-                  std::to_string(page) + " of the document.\n";
-    testing::writeFile(dir.file("doc.ms"), source);
+    testing::writeFile(dir.file("doc.ms"), testing::numberedSource(kPages));
     return shellOutput("groff -ms -T " + std::string(kind == Kind::Pdf ? "pdf" : "ps") + " '" +
                        dir.file("doc.ms") + "' 2>/dev/null");
 }
 
 // The numbers the pages of a job say, in order; 0 for an empty page.
 std::vector<int> pagesOf(Kind kind, const std::string& job, const TempDir& dir) {
-    std::string text;
-    std::regex separator("\f");
-    std::vector<int> pages;
-    static const std::regex kSays("This is page ([0-9]+) of");
-    std::vector<std::string> chunks;
-    if (kind == Kind::PostScript) {
-        // Between one page comment and the next.
-        std::size_t at = job.find("%%Page:");
-        while (at != std::string::npos) {
-            const std::size_t next = job.find("%%Page:", at + 1);
-            const std::size_t end = std::min(next, job.find("%%Trailer", at));
-            chunks.push_back(
-                job.substr(at, end == std::string::npos ? std::string::npos : end - at));
-            at = next;
-        }
-    } else {
-        if (kind == Kind::Pdf) {
-            testing::writeFile(dir.file("job.pdf"), job);
-            text = shellOutput("pdftotext -q '" + dir.file("job.pdf") + "' -");
-        } else {
-            text = job;
-        }
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
-            chunks.push_back(text.substr(start, end - start));
-        if (kind == Kind::FormFeed && start < text.size()) chunks.push_back(text.substr(start));
+    if (kind == Kind::FormFeed) return testing::numbersOfPages(job);
+    if (kind == Kind::Pdf) {
+        testing::writeFile(dir.file("job.pdf"), job);
+        return testing::numbersOfPdfPages(dir.file("job.pdf"));
     }
-    for (const std::string& chunk : chunks) {
-        std::smatch said;
-        pages.push_back(std::regex_search(chunk, said, kSays) ? std::stoi(said[1]) : 0);
+    // Each PostScript page from its comment to the next one or to the trailer.
+    std::string pages;
+    for (std::size_t at = job.find("%%Page:"); at != std::string::npos;) {
+        const std::size_t next = job.find("%%Page:", at + 1);
+        const std::size_t end = std::min(next, job.find("%%Trailer", at));
+        pages += job.substr(at, end == std::string::npos ? std::string::npos : end - at) + "\f";
+        at = next;
     }
-    return pages;
+    return testing::numbersOfPages(pages);
 }
 
 // The program talks to this cupsd alone, and reads nothing of /etc/cups.

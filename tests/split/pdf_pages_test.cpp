@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "split/split_events.hpp"
 #include "support/failing_calls.hpp"
 #include "support/needs.hpp"
+#include "support/numbered_documents.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -40,23 +40,15 @@ public:
 };
 
 int pagesIn(const std::string& path) {
-    const std::string command = "qpdf --show-npages '" + path + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    int pages = -1;
-    if (std::fscanf(pipe, "%d", &pages) != 1) pages = -1;
-    return ::pclose(pipe) == 0 ? pages : -1;
+    const testing::ShellRun count = testing::shell("qpdf --show-npages '" + path + "' 2>/dev/null");
+    return count.status == 0 ? std::stoi(count.out) : -1;
 }
 
 // A 40-page PDF of groff's, made once.
 const std::string& document() {
     static TempDir dir;
     static const std::string path = [] {
-        std::string source;
-        for (int page = 1; page <= 40; ++page)
-            source += (page > 1 ? ".bp\n" : "") + std::string(".LP\nPage ") + std::to_string(page) +
-                      ".\n";
-        writeFile(dir.file("doc.ms"), source);
+        writeFile(dir.file("doc.ms"), testing::numberedSource(40));
         const std::string made = dir.file("doc.pdf");
         const std::string command =
             "groff -ms -T pdf '" + dir.file("doc.ms") + "' > '" + made + "' 2>/dev/null";
