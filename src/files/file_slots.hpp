@@ -89,9 +89,13 @@ public:
     SlotAccess access(int slot) const { return slots_[index(slot)].access; }
     std::int64_t position(int slot) const { return slots_[index(slot)].position; }
     bool isRegularFile(int slot) const { return slots_[index(slot)].regular; }
+    // Whether the slot is read as its bytes come (a pipe, a terminal), not at its position.
+    bool readsInOrder(int slot) const { return slots_[index(slot)].inOrder; }
     // The file's length as far as this program knows it: at the opening, grown by its writes.
     std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
     bool sameFile(int slotA, int slotB) const;
+    // Whether two threads may write two slots at once, each its own.
+    bool writableFromTwoThreads() const { return calls_.usableFromTwoThreads; }
     // The open file's identity; nothing for a slot that is not open.
     std::optional<FileIdentity> identity(int slot) const;
     // Whether opening the slot made its file (it was missing).

@@ -19,6 +19,7 @@ SystemCalls realSystemCalls() {
     calls.ftruncate = [](int fd, off_t length) { return ::ftruncate(fd, length); };
     calls.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };
     calls.stat = [](const char* path, struct stat* info) { return ::stat(path, info); };
+    calls.usableFromTwoThreads = true;
     return calls;
 }
 

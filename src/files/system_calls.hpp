@@ -20,9 +20,11 @@ struct SystemCalls {
     std::function<int(int fd, off_t length)> ftruncate;
     std::function<int(int fd, struct stat* info)> fstat;
     std::function<int(const char* path, struct stat* info)> stat;
+    // Whether two threads may make these calls at once, each on a file of its own.
+    bool usableFromTwoThreads = false;
 };
 
-// The calls of the running system.
+// The calls of the running system, usable from two threads.
 SystemCalls realSystemCalls();
 
 }  // namespace morvane

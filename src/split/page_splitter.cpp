@@ -1,20 +1,27 @@
 #include "split/page_splitter.hpp"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/uio.h>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include "errors/error_numbers.hpp"
+#include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/form_feed.hpp"
+#include "split/output.hpp"
+#include "split/output_writers.hpp"
+#include "split/page_dealing.hpp"
 #include "split/split_buffers.hpp"
 
 namespace morvane {
@@ -22,6 +29,8 @@ namespace morvane {
 namespace {
 
 int otherOutput(int slot) { return slot == kOddSlot ? kEvenSlot : kOddSlot; }
+int outputIndex(int slot) { return slot == kOddSlot ? 0 : 1; }
+Output outputOf(int slot) { return slot == kOddSlot ? Output::Odd : Output::Even; }
 
 // Where the writes of a block stopped: the byte of the block that could not be written, and what
 // its write met.
@@ -30,257 +39,368 @@ struct Failure {
     FileFailure met;
 };
 
+// What became of one output's share of a block.
+struct ShareWritten {
+    std::int64_t start = 0;      // the file's position at the block's start
+    std::int64_t oldLength = 0;  // and its length then
+    bool canTakeBack = false;    // what the file held under the share is kept, to put back
+    RunOutcome outcome;
+};
+
+// A block of the ring: the document's bytes, each output's share of them, and what each
+// output's write of it did.
+struct DealtBlock {
+    std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    int firstSlot = kOddSlot;  // the output that the block's first page goes to
+    std::size_t formFeeds = 0;
+    std::int64_t endPosition = 0;  // the document's position after the block
+    OutputShare shares[2];         // odd, even
+    ShareWritten written[2];
+
+    OutputShare& shareOf(int slot) { return shares[outputIndex(slot)]; }
+    ShareWritten& writtenOf(int slot) { return written[outputIndex(slot)]; }
+};
+
+// Every signal but a fault's held off this thread while it lives.
+class SignalsHeldOff {
+public:
+    SignalsHeldOff() {
+        sigset_t blocked;
+        sigfillset(&blocked);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&blocked, fault);
+        pthread_sigmask(SIG_BLOCK, &blocked, &before_);
+    }
+    ~SignalsHeldOff() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeldOff(const SignalsHeldOff&) = delete;
+    SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// Two regular files that are not one, written through calls two threads may make, whose old
+// bytes can be read back: only then is a block's share written beside the other's, with what
+// either wrote past a failure of the other taken back afterwards.
+bool outputsMayBeWrittenApart(const FileSlots& slots) {
+    const auto oldBytesReadable = [&](int slot) {
+        return slots.access(slot) == SlotAccess::ReadWrite || slots.knownLength(slot) == 0;
+    };
+    return slots.writableFromTwoThreads() && slots.isRegularFile(kOddSlot) &&
+           slots.isRegularFile(kEvenSlot) && !slots.sameFile(kOddSlot, kEvenSlot) &&
+           oldBytesReadable(kOddSlot) && oldBytesReadable(kEvenSlot);
+}
+
 // The document is read a block at a time and cut into pages in memory; each output's share of a
-// block goes to its file in one gathered write. Page breaks are shown once the bytes before them
-// are in their files, so an error leaves the files and the count where byte-at-a-time copying
-// would.
+// block goes to its file in one gathered write, on a thread of its own where the machine and the
+// files allow, while the next blocks are read. Blocks are told to the caller in the document's
+// order, each once both shares are in their files, so an error leaves the files and the count
+// where byte-at-a-time copying would.
 class BlockSplitter {
 public:
     static constexpr std::size_t kBlockSize = SplitBuffers::kBlockSize;
 
-    BlockSplitter(FileSlots& slots, SplitEvents& events, PageTally& tally)
-        : slots_(slots), events_(events), tally_(tally) {
-        for (int slot : {kOddSlot, kEvenSlot}) {
-            Share& share = shareOf(slot);
-            share.staging = buffers_.staging(slot);
-            share.pieces = buffers_.pieces(slot);
-            share.old = buffers_.oldBytes(slot);
+    BlockSplitter(FileSlots& slots, SplitEvents& events, PageTally& tally,
+                  const SplitTuning& tuning)
+        : slots_(slots),
+          events_(events),
+          tally_(tally),
+          scan_(formFeedScanRuns(tuning.scan) ? tuning.scan : FormFeedScan::Plain),
+          apart_(tuning.twoWriters && outputsMayBeWrittenApart(slots)),
+          buffers_(apart_ ? SplitBuffers::kRingBlocks : 1) {
+        for (std::size_t i = 0; i < buffers_.blocks(); ++i) {
+            DealtBlock& block = ring_[i];
+            block.bytes = buffers_.block(i);
+            for (Output output : {Output::Odd, Output::Even}) {
+                OutputShare& share = block.shareOf(slotOf(output));
+                share.pieces = buffers_.pieces(i, output);
+                share.staging = buffers_.staging(i, output);
+            }
         }
+        if (apart_) {
+            writers_.emplace(
+                [this](std::size_t block, int writer) {
+                    return writeShareApart(blockAt(block), writer == 0 ? kOddSlot : kEvenSlot);
+                },
+                buffers_.blocks());
+            if (!writers_->start()) writers_.reset();
+        }
+        ringSize_ = writers_ ? buffers_.blocks() : 1;
     }
 
+    ~BlockSplitter() { stopWriters(); }
+
+    BlockSplitter(const BlockSplitter&) = delete;
+    BlockSplitter& operator=(const BlockSplitter&) = delete;
+
     void run() {
-        const bool outputsShareFile = slots_.sameFile(kOddSlot, kEvenSlot);
-        std::uint8_t* const block = buffers_.block();
-        for (;;) {
-            atPlace(Place::SplitRead);
-            const std::size_t size = slots_.readBlock(kDocumentSlot, std::span(block, kBlockSize));
-            if (size == 0) break;
-            cutIntoPages(size);
-            const std::optional<Failure> failure = outputsShareFile ? writeInOrder() : writeBoth();
-            if (failure) {
-                tellPageBreaks(pageBreaksBefore(failure->at));
-                slots_.failWrite(failure->met);
-            }
-            // Every page of the block ends with a form feed but perhaps the last.
-            tally_.endsInsidePage = block[size - 1] != kFormFeed;
-            tellPageBreaks(pages_ - (tally_.endsInsidePage ? 1 : 0));
-            events_.blockDone(slots_.position(kDocumentSlot), size);
-            checkTermination();
-        }
+        inOrder_ = slots_.sameFile(kOddSlot, kEvenSlot);
+        atPlace(Place::SplitRead);
+        // A document read at its positions is read on a thread of its own, so that each block
+        // is told as soon as it is written, whatever the next read waits for. One read as it
+        // comes (a pipe) is read here: a read that waits for bytes that never come could not be
+        // called off otherwise.
+        if (writers_ && !slots_.readsInOrder(kDocumentSlot) &&
+            writers_->startReader([this](std::size_t index) { return readAhead(index); }))
+            tellWhatIsRead();
+        else
+            readAndTell();
+        stopWriters();
         atPlace(Place::SplitCut);
         slots_.cutAtPosition(kOddSlot);
         slots_.cutAtPosition(kEvenSlot);
     }
 
 private:
-    // One output's part of the block: its pages as pieces for one gathered write, and what its
-    // file held under them before, to put back.
-    struct Share {
-        std::uint8_t* staging = nullptr;
-        iovec* pieces = nullptr;
-        std::uint8_t* old = nullptr;
-        std::size_t pieceCount = 0;
-        std::size_t size = 0;
-        std::size_t staged = 0;
-        std::int64_t start = 0;      // the file's position at the block's start
-        std::int64_t oldLength = 0;  // and its length then
-        bool canTakeBack = false;
-    };
+    DealtBlock& blockAt(std::size_t index) { return ring_[index % ringSize_]; }
 
-    void tellPageBreaks(std::size_t breaks) {
-        // The breaks alternate the outputs: the block after them starts on the other one when
-        // their count is odd.
-        if (breaks % 2 == 1) current_ = otherOutput(current_);
-        tally_.formFeeds += breaks;
-        events_.pageBreaks(breaks);
+    void readAndTell() {
+        for (;;) {
+            if (dealt_ - told_ == ringSize_) tellNext();
+            DealtBlock& block = blockAt(dealt_);
+            std::size_t size = 0;
+            try {
+                size = slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
+            } catch (const ProgramEnd& end) {
+                // Everything before the byte that could not be read goes to its file first.
+                if (end.way() != ProgramEnd::Way::Signal) tellAll();
+                throw;
+            }
+            if (size == 0) break;
+            deal(block, size);
+            ++dealt_;
+            if (writers_) {
+                writers_->release(dealt_);
+                // A signal ends the split after the block in hand, as it would on one thread.
+                if (terminationSignal() != 0) tellAll();
+                while (told_ < dealt_ && writers_->finished(told_)) tellNext();
+            } else {
+                writeTogether(block);
+                tellNext();
+            }
+        }
+        tellAll();
     }
 
-    Share& shareOf(int slot) { return slot == kOddSlot ? odd_ : even_; }
-    const Share& shareOf(int slot) const { return slot == kOddSlot ? odd_ : even_; }
-
-    // Page i of the block is bytes ends[i-1] to ends[i]; the pages go to the two outputs in
-    // turn, starting with firstSlot_.
-    void cutIntoPages(std::size_t size) {
-        const std::uint8_t* const block = buffers_.block();
-        std::uint32_t* const ends = buffers_.pageEnds();
-        pages_ = 0;
-        size_ = size;
-        firstSlot_ = current_;
-        for (Share* share : {&odd_, &even_}) {
-            share->pieceCount = 0;
-            share->size = 0;
-            share->staged = 0;
-        }
-        int slot = firstSlot_;
-        std::size_t start = 0;
-        while (start < size) {
-            const void* formFeed = std::memchr(block + start, kFormFeed, size - start);
-            const std::size_t end =
-                formFeed
-                    ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) - block) +
-                          1
-                    : size;
-            addPiece(shareOf(slot), start, end - start);
-            ends[pages_++] = static_cast<std::uint32_t>(end);
-            slot = otherOutput(slot);
-            start = end;
+    // On the reader's thread: the next block, read and dealt. A signal ends the reading after
+    // the block in hand; a failure is raised here once the blocks before it are told.
+    OutputWriters::Reading readAhead(std::size_t index) noexcept {
+        using Reading = OutputWriters::Reading;
+        DealtBlock& block = blockAt(index);
+        try {
+            const std::size_t size =
+                slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
+            if (size == 0) return Reading::Ended;
+            deal(block, size);
+            return terminationSignal() == 0 ? Reading::Dealt : Reading::DealtLast;
+        } catch (...) {
+            readEnd_ = std::current_exception();
+            return Reading::Ended;
         }
     }
 
-    // A long page is written from the block where it lies; short ones are copied together first,
-    // since the system handles a few long pieces much faster than thousands of short ones.
-    void addPiece(Share& share, std::size_t start, std::size_t length) {
-        std::uint8_t* const from = buffers_.block() + start;
-        if (length >= SplitBuffers::kCopiedBelow) {
-            share.pieces[share.pieceCount++] = {from, length};
-        } else {
-            std::uint8_t* const to = share.staging + share.staged;
-            std::memcpy(to, from, length);
-            iovec* last = share.pieceCount > 0 ? &share.pieces[share.pieceCount - 1] : nullptr;
-            if (last && static_cast<std::uint8_t*>(last->iov_base) + last->iov_len == to)
-                last->iov_len += length;
-            else
-                share.pieces[share.pieceCount++] = {to, length};
-            share.staged += length;
+    void tellWhatIsRead() {
+        {
+            // Signals go to the reader meanwhile: they interrupt its reads, as they would
+            // interrupt this thread's.
+            const SignalsHeldOff heldOff;
+            while (writers_->waitFor(told_)) {
+                tellNext();
+                writers_->told(told_);
+            }
         }
-        share.size += length;
+        checkTermination();
+        if (readEnd_) std::rethrow_exception(readEnd_);
     }
 
-    int slotOfPage(std::size_t page) const {
-        return page % 2 == 0 ? firstSlot_ : otherOutput(firstSlot_);
-    }
-    std::size_t pageEnd(std::size_t page) const { return buffers_.pageEnds()[page]; }
-    std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : pageEnd(page - 1); }
-
-    // Form feeds of the block that lie before byte `at`; each has been written when `at` fails.
-    std::size_t pageBreaksBefore(std::size_t at) {
-        std::size_t breaks = 0;
-        for (std::size_t page = 0; page < pages_ && pageEnd(page) <= at; ++page)
-            if (buffers_.block()[pageEnd(page) - 1] == kFormFeed) ++breaks;
-        return breaks;
+    void deal(DealtBlock& block, std::size_t size) {
+        block.size = size;
+        block.firstSlot = dealTurn_;
+        block.endPosition = slots_.position(kDocumentSlot);
+        for (OutputShare& share : block.shares) share.clear();
+        block.formFeeds = dealPages(scan_, block.bytes, size, block.shareOf(block.firstSlot),
+                                    block.shareOf(otherOutput(block.firstSlot)));
+        // The pages alternate the outputs: the next block starts on the other one when the
+        // count of breaks is odd.
+        if (block.formFeeds % 2 == 1) dealTurn_ = otherOutput(dealTurn_);
     }
 
-    // How many of the slot's bytes in this block come before block byte `at`.
-    std::size_t shareBefore(int slot, std::size_t at) const {
-        std::size_t share = 0;
-        for (std::size_t page = 0; page < pages_ && pageStart(page) < at; ++page)
-            if (slotOfPage(page) == slot) share += std::min(pageEnd(page), at) - pageStart(page);
-        return share;
+    void tellAll() {
+        while (told_ < dealt_) tellNext();
     }
 
-    // The block byte that the slot's n-th byte of this block is.
-    std::size_t blockByteOf(int slot, std::size_t n) const {
-        for (std::size_t page = 0; page < pages_; ++page) {
-            if (slotOfPage(page) != slot) continue;
-            const std::size_t length = pageEnd(page) - pageStart(page);
-            if (n < length) return pageStart(page) + n;
-            n -= length;
+    // The next block in the document's order, once both its shares are written: put right where
+    // a write failed, then told.
+    void tellNext() {
+        DealtBlock& block = blockAt(told_);
+        if (writers_ && !writers_->waitFor(told_)) return;
+        const bool clean = wentCleanly(block);
+        const std::optional<Failure> failure = settle(block);
+        settled_ = told_ + 1;
+        if (failure) {
+            events_.pageBreaks(pageBreaksBefore(block, failure->at));
+            tally_.formFeeds += pageBreaksBefore(block, failure->at);
+            slots_.failWrite(failure->met);
         }
-        return size_;
+        if (writers_ && !clean) writers_->resume();
+        ++told_;
+        tally_.formFeeds += block.formFeeds;
+        events_.pageBreaks(block.formFeeds);
+        // Every page of the block ends with a form feed but perhaps the last.
+        tally_.endsInsidePage = block.bytes[block.size - 1] != kFormFeed;
+        events_.blockDone(block.endPosition, block.size);
+        checkTermination();
     }
 
-    RunOutcome writeShare(int slot, std::size_t limit) {
-        const Share& share = shareOf(slot);
+    bool wentCleanly(DealtBlock& block) const {
+        for (const ShareWritten& written : block.written)
+            if (!written.canTakeBack || written.outcome.failure) return false;
+        return true;
+    }
+
+    // On a writer's own thread: keeps what the file holds under the share, then writes it.
+    bool writeShareApart(DealtBlock& block, int slot) noexcept {
+        ShareWritten& written = block.writtenOf(slot);
+        written.outcome = {};
+        try {
+            if (!rememberBeforeWriting(block, slot)) return false;
+            written.outcome = writeShare(block, slot, block.shareOf(slot).size);
+            return !written.outcome.failure;
+        } catch (...) {
+            // Only memory for a failure's name can run out here; the block goes out again in
+            // order, on the reading thread, where that is reported.
+            written.canTakeBack = false;
+            written.outcome = {};
+            return false;
+        }
+    }
+
+    // One thread: the odd share, then the even one. The second goes no further than a failure
+    // of the first, so that nothing of it needs taking back.
+    void writeTogether(DealtBlock& block) {
+        for (ShareWritten& written : block.written) {
+            written.outcome = {};
+            written.canTakeBack = false;
+        }
+        if (inOrder_) return;
+        if (!rememberBeforeWriting(block, kOddSlot) || !rememberBeforeWriting(block, kEvenSlot))
+            return;
+        ShareWritten& odd = block.writtenOf(kOddSlot);
+        odd.outcome = writeShare(block, kOddSlot, block.shareOf(kOddSlot).size);
+        std::size_t evenLimit = block.shareOf(kEvenSlot).size;
+        if (odd.outcome.failure)
+            evenLimit = shareBefore(block, kEvenSlot,
+                                    blockByteOf(block, kOddSlot, odd.outcome.written));
+        block.writtenOf(kEvenSlot).outcome = writeShare(block, kEvenSlot, evenLimit);
+    }
+
+    RunOutcome writeShare(DealtBlock& block, int slot, std::size_t limit) {
+        const OutputShare& share = block.shareOf(slot);
         return slots_.writeGathered(slot, std::span<const iovec>(share.pieces, share.pieceCount),
                                     limit);
     }
 
+    // What the writes of a block left, made what byte-at-a-time copying would have left: the
+    // failure that comes first in the document, with what went out after it taken back.
+    std::optional<Failure> settle(DealtBlock& block) {
+        if (inOrder_) return writeInOrder(block);
+        const bool remembered =
+            block.writtenOf(kOddSlot).canTakeBack && block.writtenOf(kEvenSlot).canTakeBack;
+        if (!remembered) {
+            // Where what went out cannot be taken back (old bytes that cannot be read, a
+            // device), the pages go out in order; a share written beside it goes back first.
+            for (int slot : {kOddSlot, kEvenSlot})
+                if (block.writtenOf(slot).canTakeBack)
+                    if (auto met = takeBack(block, slot, 0)) return Failure{0, std::move(*met)};
+            return writeInOrder(block);
+        }
+        std::optional<Failure> failure;
+        for (int slot : {kOddSlot, kEvenSlot}) {
+            ShareWritten& written = block.writtenOf(slot);
+            if (!written.outcome.failure) continue;
+            const std::size_t at = blockByteOf(block, slot, written.outcome.written);
+            if (!failure || at < failure->at)
+                failure = Failure{at, std::move(*written.outcome.failure)};
+            written.outcome.failure.reset();
+        }
+        if (!failure) return std::nullopt;
+
+        if (failure->met.error == error::kDiskFull) {
+            // Both files may draw on one disk's free space, which one write may have taken for
+            // pages that come after the other file's. Both go back to the block's start, and the
+            // block goes out again in the order of the document: the disk then fills at the
+            // byte where it would have filled.
+            if (auto met = takeBack(block, kOddSlot, 0))
+                return asFailedWrite(*failure, *met);
+            if (auto met = takeBack(block, kEvenSlot, 0)) {
+                // The odd file is back at the block's start already: its pages before the
+                // failure go out again, into the room its take-back freed, so that nothing
+                // written before the failure is lost.
+                writeShare(block, kOddSlot, shareBefore(block, kOddSlot, failure->at));
+                return asFailedWrite(*failure, *met);
+            }
+            return writeInOrder(block);
+        }
+        for (int slot : {kOddSlot, kEvenSlot})
+            if (slot != failure->met.slot)
+                if (auto met = takeBack(block, slot, shareBefore(block, slot, failure->at)))
+                    return asFailedWrite(*failure, *met);
+        return failure;
+    }
+
     // Page by page in the order of the document: where both outputs are one file, where what
     // went out cannot be taken back, and where the disk filled.
-    std::optional<Failure> writeInOrder() {
-        const std::uint8_t* const block = buffers_.block();
-        for (std::size_t page = 0; page < pages_; ++page) {
-            const int slot = slotOfPage(page);
+    std::optional<Failure> writeInOrder(DealtBlock& block) {
+        const std::size_t pages = findPageEnds(block);
+        for (std::size_t page = 0; page < pages; ++page) {
+            const int slot = slotOfPage(block, page);
             const std::size_t start = pageStart(page);
             RunOutcome outcome = slots_.writeRun(
-                slot, std::span<const std::uint8_t>(block + start, pageEnd(page) - start));
+                slot, std::span<const std::uint8_t>(block.bytes + start, pageEnd(page) - start));
             if (outcome.failure)
                 return Failure{start + outcome.written, std::move(*outcome.failure)};
         }
         return std::nullopt;
     }
 
-    // Two files: one gathered write each. The first file written may get bytes that lie after a
-    // failure of the second; those are taken back, so the files hold what they would have held.
-    // Where they could not be taken back (old bytes that cannot be read, a device), the pages go
-    // out in order.
-    std::optional<Failure> writeBoth() {
-        const int first = slots_.isRegularFile(kOddSlot) || !slots_.isRegularFile(kEvenSlot)
-                              ? kOddSlot
-                              : kEvenSlot;
-        const int second = otherOutput(first);
-        if (!rememberBeforeWriting(first) || !rememberBeforeWriting(second)) return writeInOrder();
-
-        RunOutcome firstOutcome = writeShare(first, shareOf(first).size);
-        std::size_t secondLimit = shareOf(second).size;
-        std::optional<Failure> failure;
-        if (firstOutcome.failure) {
-            const std::size_t at = blockByteOf(first, firstOutcome.written);
-            failure = Failure{at, std::move(*firstOutcome.failure)};
-            secondLimit = shareBefore(second, at);
-        }
-        RunOutcome secondOutcome = writeShare(second, secondLimit);
-        if (secondOutcome.failure)
-            failure = Failure{blockByteOf(second, secondOutcome.written),
-                              std::move(*secondOutcome.failure)};
-        if (!failure) return std::nullopt;
-
-        if (failure->met.error == error::kDiskFull) {
-            // Both files may draw on one disk's free space, which the first write may have taken
-            // for pages that come after the second file's. Both go back to the block's start, and
-            // the block goes out again in the order of the document: the disk then fills at the
-            // byte where it would have filled.
-            if (auto takeBackFailure = takeBack(kOddSlot, 0, *failure)) return takeBackFailure;
-            if (auto takeBackFailure = takeBack(kEvenSlot, 0, *failure)) {
-                // The odd file is back at the block's start already: its pages before the
-                // failure go out again, into the room its take-back freed, so that nothing
-                // written before the failure is lost.
-                writeShare(kOddSlot, shareBefore(kOddSlot, failure->at));
-                return takeBackFailure;
-            }
-            return writeInOrder();
-        }
-        if (failure->met.slot == second)
-            if (const auto takeBackFailure =
-                    takeBack(first, shareBefore(first, failure->at), *failure))
-                return takeBackFailure;
-        return failure;
-    }
-
     // Reads what the slot's file holds where this block's share will go. False where that cannot
     // be put back later: not a regular file, or old bytes that cannot be read.
-    bool rememberBeforeWriting(int slot) {
-        Share& share = shareOf(slot);
-        share.start = slots_.position(slot);
-        share.oldLength = slots_.knownLength(slot);
-        share.canTakeBack = slots_.isRegularFile(slot);
-        const std::int64_t end = share.start + static_cast<std::int64_t>(share.size);
-        const std::int64_t overlap = std::min(end, share.oldLength) - share.start;
-        if (share.canTakeBack && overlap > 0)
-            share.canTakeBack = !slots_.readAt(
-                slot, share.start, std::span(share.old, static_cast<std::size_t>(overlap)));
-        return share.canTakeBack;
+    bool rememberBeforeWriting(DealtBlock& block, int slot) {
+        ShareWritten& written = block.writtenOf(slot);
+        written.start = slots_.position(slot);
+        written.oldLength = slots_.knownLength(slot);
+        written.canTakeBack = slots_.isRegularFile(slot);
+        const std::int64_t end =
+            written.start + static_cast<std::int64_t>(block.shareOf(slot).size);
+        const std::int64_t overlap = std::min(end, written.oldLength) - written.start;
+        if (written.canTakeBack && overlap > 0)
+            written.canTakeBack =
+                !slots_.readAt(slot, written.start,
+                               std::span(buffers_.oldBytes(outputOf(slot)),
+                                         static_cast<std::size_t>(overlap)));
+        return written.canTakeBack;
     }
 
-    // Puts the slot's file back as it was after its first `keep` bytes of this block. A take-back
-    // that fails leaves bytes in the file that byte-at-a-time copying would not have written:
-    // that is what gets reported, as a failure of the write that failed.
-    std::optional<Failure> takeBack(int slot, std::size_t keep, const Failure& failed) {
-        const Share& share = shareOf(slot);
-        const std::int64_t from = share.start + static_cast<std::int64_t>(keep);
+    // Puts the slot's file back as it was after its first `keep` bytes of this block. Returns
+    // what a take-back that fails met: bytes are left in the file that byte-at-a-time copying
+    // would not have written.
+    std::optional<FileFailure> takeBack(DealtBlock& block, int slot, std::size_t keep) {
+        const ShareWritten& written = block.writtenOf(slot);
+        const std::int64_t from = written.start + static_cast<std::int64_t>(keep);
         const std::int64_t to = slots_.position(slot);
         if (from >= to) return std::nullopt;
         // The cut first: on a full disk it frees what the put-back may need.
-        if (to > share.oldLength)
-            if (auto met = slots_.truncateTo(slot, std::max(from, share.oldLength)))
-                return asFailedWrite(failed, *met);
-        const std::int64_t restoredEnd = std::min(to, share.oldLength);
+        if (to > written.oldLength)
+            if (auto met = slots_.truncateTo(slot, std::max(from, written.oldLength))) return met;
+        const std::int64_t restoredEnd = std::min(to, written.oldLength);
         if (restoredEnd > from)
             if (auto met = slots_.writeAt(
                     slot, from,
-                    std::span<const std::uint8_t>(share.old + (from - share.start),
-                                                  static_cast<std::size_t>(restoredEnd - from))))
-                return asFailedWrite(failed, *met);
+                    std::span<const std::uint8_t>(
+                        buffers_.oldBytes(outputOf(slot)) + (from - written.start),
+                        static_cast<std::size_t>(restoredEnd - from))))
+                return met;
         slots_.setPosition(slot, from);
         return std::nullopt;
     }
@@ -294,24 +414,105 @@ private:
         return Failure{failed.at, std::move(told)};
     }
 
+    // The writers stopped on the way out (a signal, an error): where the last block they wrote
+    // went uncleanly and was not put right, both files go back to its start, a block boundary.
+    void stopWriters() noexcept {
+        if (!writers_) return;
+        const std::size_t begun = writers_->stop();
+        writers_.reset();
+        if (begun == 0 || begun <= settled_) return;
+        DealtBlock& last = blockAt(begun - 1);
+        if (wentCleanly(last)) return;
+        try {
+            for (int slot : {kOddSlot, kEvenSlot})
+                if (last.writtenOf(slot).canTakeBack) takeBack(last, slot, 0);
+        } catch (...) {
+        }
+    }
+
+    // The block's page ends, in the buffers' table: for the failures, and the writes in order.
+    std::size_t findPageEnds(const DealtBlock& block) {
+        std::uint32_t* const ends = buffers_.pageEnds();
+        std::size_t pages = 0;
+        std::size_t start = 0;
+        while (start < block.size) {
+            const void* formFeed = std::memchr(block.bytes + start, kFormFeed, block.size - start);
+            const std::size_t end =
+                formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) -
+                                                    block.bytes) +
+                               1
+                         : block.size;
+            ends[pages++] = static_cast<std::uint32_t>(end);
+            start = end;
+        }
+        return pages;
+    }
+
+    static int slotOfPage(const DealtBlock& block, std::size_t page) {
+        return page % 2 == 0 ? block.firstSlot : otherOutput(block.firstSlot);
+    }
+    std::size_t pageEnd(std::size_t page) const { return buffers_.pageEnds()[page]; }
+    std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : pageEnd(page - 1); }
+
+    // Form feeds of the block that lie before byte `at`; each has been written when `at` fails.
+    std::size_t pageBreaksBefore(const DealtBlock& block, std::size_t at) {
+        const std::size_t pages = findPageEnds(block);
+        std::size_t breaks = 0;
+        for (std::size_t page = 0; page < pages && pageEnd(page) <= at; ++page)
+            if (block.bytes[pageEnd(page) - 1] == kFormFeed) ++breaks;
+        return breaks;
+    }
+
+    // How many of the slot's bytes in this block come before block byte `at`.
+    std::size_t shareBefore(const DealtBlock& block, int slot, std::size_t at) {
+        const std::size_t pages = findPageEnds(block);
+        std::size_t share = 0;
+        for (std::size_t page = 0; page < pages && pageStart(page) < at; ++page)
+            if (slotOfPage(block, page) == slot)
+                share += std::min(pageEnd(page), at) - pageStart(page);
+        return share;
+    }
+
+    // The block byte that the slot's n-th byte of this block is.
+    std::size_t blockByteOf(const DealtBlock& block, int slot, std::size_t n) {
+        const std::size_t pages = findPageEnds(block);
+        for (std::size_t page = 0; page < pages; ++page) {
+            if (slotOfPage(block, page) != slot) continue;
+            const std::size_t length = pageEnd(page) - pageStart(page);
+            if (n < length) return pageStart(page) + n;
+            n -= length;
+        }
+        return block.size;
+    }
+
     FileSlots& slots_;
     SplitEvents& events_;
     PageTally& tally_;
-    int current_ = kOddSlot;  // the output that the block's first page goes to
+    const FormFeedScan scan_;
+    const bool apart_;
+    bool inOrder_ = false;  // both outputs are one file
 
     SplitBuffers buffers_;
-    Share odd_;
-    Share even_;
-    std::size_t pages_ = 0;
-    std::size_t size_ = 0;
-    int firstSlot_ = kOddSlot;
+    DealtBlock ring_[SplitBuffers::kRingBlocks];
+    std::size_t ringSize_ = 1;
+    std::optional<OutputWriters> writers_;
+    std::exception_ptr readEnd_;  // what ended the reader's reading, when not the document's end
+    std::size_t dealt_ = 0;    // blocks read and dealt
+    std::size_t told_ = 0;     // and told, in order
+    std::size_t settled_ = 0;  // and put right where their writes failed
+    int dealTurn_ = kOddSlot;  // the output that the next dealt block's first page goes to
 };
 
 }  // namespace
 
 void splitPages(FileSlots& slots, SplitEvents& events, PageTally& tally) {
+    splitPages(slots, events, tally, machineSplitTuning());
+}
+
+void splitPages(FileSlots& slots, SplitEvents& events, PageTally& tally,
+                const SplitTuning& tuning) {
     atPlace(Place::SplitBuffers);
-    BlockSplitter splitter(slots, events, tally);
+    BlockSplitter splitter(slots, events, tally, tuning);
     splitter.run();
 }
 

@@ -5,32 +5,40 @@ namespace morvane {
 namespace {
 
 // Every area starts on a memory page of its own.
-constexpr std::size_t kBytesArea = AlignedBytes::roundedUp(SplitBuffers::kBlockSize);
+constexpr std::size_t kDealtArea =
+    AlignedBytes::roundedUp(SplitBuffers::kBlockSize + kDealingSlack);
+constexpr std::size_t kOldArea = AlignedBytes::roundedUp(SplitBuffers::kBlockSize);
 constexpr std::size_t kPiecesArea =
     AlignedBytes::roundedUp(SplitBuffers::kPiecesPerOutput * sizeof(iovec));
+// A block of the ring: its bytes, the two outputs' staged bytes, their pieces.
+constexpr std::size_t kRingEntry = 3 * kDealtArea + 2 * kPiecesArea;
 constexpr std::size_t kEndsArea =
     AlignedBytes::roundedUp(SplitBuffers::kBlockSize * sizeof(std::uint32_t));
-constexpr std::size_t kWhole = 5 * kBytesArea + 2 * kPiecesArea + kEndsArea;
+
+constexpr std::size_t wholeFor(std::size_t blocks) {
+    return blocks * kRingEntry + 2 * kOldArea + kEndsArea;
+}
 
 }  // namespace
 
-// Only the pages that are touched take memory: the page ends of a block of long pages, the old
-// bytes of fresh outputs stay untouched.
-SplitBuffers::SplitBuffers() : memory_(kWhole) {
-    std::uint8_t* at = memory_.data();
-    auto take = [&at](std::size_t size) {
-        std::uint8_t* area = at;
-        at += size;
-        return area;
-    };
-    block_ = take(kBytesArea);
-    oddStaging_ = take(kBytesArea);
-    evenStaging_ = take(kBytesArea);
-    oddOld_ = take(kBytesArea);
-    evenOld_ = take(kBytesArea);
-    oddPieces_ = reinterpret_cast<iovec*>(take(kPiecesArea));
-    evenPieces_ = reinterpret_cast<iovec*>(take(kPiecesArea));
-    pageEnds_ = reinterpret_cast<std::uint32_t*>(take(kEndsArea));
+// Only the pages that are touched take memory: the staging of a block of long pages, the old
+// bytes of fresh outputs, the page ends of a split that meets no failure stay untouched.
+SplitBuffers::SplitBuffers(std::size_t blocks) : memory_(wholeFor(blocks)), blocks_(blocks) {
+    ring_ = memory_.data();
+    oddOld_ = ring_ + blocks * kRingEntry;
+    evenOld_ = oddOld_ + kOldArea;
+    pageEnds_ = reinterpret_cast<std::uint32_t*>(evenOld_ + kOldArea);
+}
+
+std::uint8_t* SplitBuffers::block(std::size_t index) const { return ring_ + index * kRingEntry; }
+
+std::uint8_t* SplitBuffers::staging(std::size_t index, Output output) const {
+    return block(index) + (output == Output::Odd ? 1 : 2) * kDealtArea;
+}
+
+iovec* SplitBuffers::pieces(std::size_t index, Output output) const {
+    return reinterpret_cast<iovec*>(block(index) + 3 * kDealtArea +
+                                    (output == Output::Odd ? 0 : kPiecesArea));
 }
 
 }  // namespace morvane

@@ -58,6 +58,8 @@ struct FailingCalls {
     SystemCalls calls() {
         SystemCalls real = realSystemCalls();
         SystemCalls fake = real;
+        // The rules keep counts and a stock of free space of their own, for one thread.
+        fake.usableFromTwoThreads = false;
         fake.open = [this, real](const char* path, int flags, mode_t mode) {
             if (path == openPath) {
                 if ((flags & O_CREAT) != 0 && createErrno != 0) return fail(createErrno);

@@ -1,0 +1,163 @@
+#include "split/output_writers.hpp"
+
+#include <signal.h>
+
+#include <algorithm>
+
+namespace morvane {
+
+namespace {
+
+// Room for a gathered write's list of pieces and the calls under it, with the sanitizers' frames.
+constexpr std::size_t kThreadStack = 1024 * 1024;
+
+// Every signal but those that report a fault of the thread itself, which cannot be held off.
+sigset_t allButFaults() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&set, fault);
+    return set;
+}
+
+bool startThread(pthread_t& thread, void* (*body)(void*), void* argument, bool blockSignals) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, kThreadStack);
+    sigset_t before;
+    if (blockSignals) {
+        const sigset_t blocked = allButFaults();
+        pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    }
+    const bool started = pthread_create(&thread, &attributes, body, argument) == 0;
+    if (blockSignals) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+}  // namespace
+
+bool OutputWriters::start() noexcept {
+    for (int writer = 0; writer < 2; ++writer) {
+        if (!startThread(threads_[writer], &OutputWriters::run, &seats_[writer], true)) break;
+        ++writersStarted_;
+    }
+    if (writersStarted_ == 2) return true;
+    stop();
+    return false;
+}
+
+bool OutputWriters::startReader(ReadBlock read) noexcept {
+    read_ = std::move(read);
+    readerStarted_ = startThread(threads_[2], &OutputWriters::run, &seats_[2], false);
+    return readerStarted_;
+}
+
+void* OutputWriters::run(void* seat) noexcept {
+    const Seat& taken = *static_cast<const Seat*>(seat);
+    if (taken.writer == 2)
+        taken.writers->read();
+    else
+        taken.writers->work(taken.writer);
+    return nullptr;
+}
+
+// Once stopping, a block that either writer has begun is written by both, whatever became of it:
+// the split then puts the last one right.
+bool OutputWriters::mayStart(int writer, std::size_t block) const {
+    return block < released_ && block < limit_ && (block <= haltedAt_ || stopping_) &&
+           done_[1 - writer] >= block;
+}
+
+void OutputWriters::work(int writer) noexcept {
+    for (std::size_t block = 0;; ++block) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return block >= limit_ || mayStart(writer, block); });
+            if (block >= limit_) return;
+            started_[writer] = block + 1;
+        }
+        const bool clean = write_(block, writer);
+        {
+            std::lock_guard lock(mutex_);
+            done_[writer] = block + 1;
+            if (!clean) haltedAt_ = std::min(haltedAt_, block);
+        }
+        changed_.notify_all();
+    }
+}
+
+void OutputWriters::read() noexcept {
+    for (std::size_t block = 0;; ++block) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || block - told_ < ringBlocks_; });
+            if (stopping_) break;
+        }
+        const Reading reading = read_(block);
+        {
+            std::lock_guard lock(mutex_);
+            if (reading != Reading::Ended) released_ = block + 1;
+        }
+        changed_.notify_all();
+        if (reading != Reading::Dealt) break;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        readingEnded_ = true;
+    }
+    changed_.notify_all();
+}
+
+void OutputWriters::release(std::size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = count;
+    }
+    changed_.notify_all();
+}
+
+bool OutputWriters::finished(std::size_t block) {
+    std::lock_guard lock(mutex_);
+    return done_[0] > block && done_[1] > block;
+}
+
+bool OutputWriters::waitFor(std::size_t block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+        return (done_[0] > block && done_[1] > block) || (readingEnded_ && released_ <= block);
+    });
+    return done_[0] > block && done_[1] > block;
+}
+
+void OutputWriters::told(std::size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        told_ = count;
+    }
+    changed_.notify_all();
+}
+
+void OutputWriters::resume() {
+    {
+        std::lock_guard lock(mutex_);
+        haltedAt_ = kNotHalted;
+    }
+    changed_.notify_all();
+}
+
+std::size_t OutputWriters::stop() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        limit_ = std::min(limit_, std::max(started_[0], started_[1]));
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (int writer = 0; writer < writersStarted_; ++writer) pthread_join(threads_[writer], nullptr);
+    writersStarted_ = 0;
+    if (readerStarted_) pthread_join(threads_[2], nullptr);
+    readerStarted_ = false;
+    return limit_;
+}
+
+}  // namespace morvane
