@@ -69,21 +69,47 @@ bool OutputWriters::mayStart(int writer, std::size_t block) const {
            done_[1 - writer] >= block;
 }
 
+void OutputWriters::passEmptyShares(int writer) {
+    while (!busy_[writer]) {
+        const std::size_t block = done_[writer];
+        if (block >= released_ || block >= limit_ || block > haltedAt_ || hasShare_(block, writer))
+            return;
+        done_[writer] = block + 1;
+    }
+}
+
 void OutputWriters::work(int writer) noexcept {
-    for (std::size_t block = 0;; ++block) {
+    for (;;) {
+        std::size_t block = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return block >= limit_ || mayStart(writer, block); });
+            writerWaits_[writer] = true;
+            writerWake_[writer].wait(lock, [&] {
+                passEmptyShares(writer);
+                return done_[writer] >= limit_ || mayStart(writer, done_[writer]);
+            });
+            writerWaits_[writer] = false;
+            block = done_[writer];
             if (block >= limit_) return;
             started_[writer] = block + 1;
+            busy_[writer] = true;
         }
         const bool clean = write_(block, writer);
+        bool wakeOther = false;
+        bool wakeTeller = false;
         {
             std::lock_guard lock(mutex_);
             done_[writer] = block + 1;
+            busy_[writer] = false;
             if (!clean) haltedAt_ = std::min(haltedAt_, block);
+            passEmptyShares(1 - writer);
+            // Waking a thread costs the waker as much as a short write: only one that can go on
+            // is woken.
+            wakeOther = writerMayGoOn(1 - writer);
+            wakeTeller = tellerMayGoOn();
         }
-        changed_.notify_all();
+        if (wakeOther) writerWake_[1 - writer].notify_one();
+        if (wakeTeller) tellerWake_.notify_one();
     }
 }
 
@@ -91,30 +117,49 @@ void OutputWriters::read() noexcept {
     for (std::size_t block = 0;; ++block) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stopping_ || block - told_ < ringBlocks_; });
+            readerWaits_ = true;
+            readerWake_.wait(lock, [&] { return stopping_ || block - told_ < ringBlocks_; });
+            readerWaits_ = false;
             if (stopping_) break;
         }
         const Reading reading = read_(block);
-        {
-            std::lock_guard lock(mutex_);
-            if (reading != Reading::Ended) released_ = block + 1;
-        }
-        changed_.notify_all();
+        if (reading != Reading::Ended) release(block + 1);
         if (reading != Reading::Dealt) break;
     }
+    bool wakeTeller = false;
     {
         std::lock_guard lock(mutex_);
         readingEnded_ = true;
+        wakeTeller = tellerMayGoOn();
     }
-    changed_.notify_all();
+    if (wakeTeller) tellerWake_.notify_one();
+}
+
+void OutputWriters::wakeWriters() {
+    writerWake_[0].notify_one();
+    writerWake_[1].notify_one();
+}
+
+bool OutputWriters::writerMayGoOn(int writer) const {
+    return writerWaits_[writer] && (done_[writer] >= limit_ || mayStart(writer, done_[writer]));
+}
+
+bool OutputWriters::tellerMayGoOn() const {
+    const std::size_t block = tellerWaitsFor_;
+    return block != kNobody && ((done_[0] > block && done_[1] > block) ||
+                                (readingEnded_ && released_ <= block));
 }
 
 void OutputWriters::release(std::size_t count) {
+    bool wake[2] = {false, false};
     {
         std::lock_guard lock(mutex_);
         released_ = count;
+        for (int writer = 0; writer < 2; ++writer) passEmptyShares(writer);
+        for (int writer = 0; writer < 2; ++writer) wake[writer] = writerMayGoOn(writer);
     }
-    changed_.notify_all();
+    for (int writer = 0; writer < 2; ++writer)
+        if (wake[writer]) writerWake_[writer].notify_one();
 }
 
 bool OutputWriters::finished(std::size_t block) {
@@ -124,18 +169,20 @@ bool OutputWriters::finished(std::size_t block) {
 
 bool OutputWriters::waitFor(std::size_t block) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-        return (done_[0] > block && done_[1] > block) || (readingEnded_ && released_ <= block);
-    });
+    tellerWaitsFor_ = block;
+    tellerWake_.wait(lock, [&] { return tellerMayGoOn(); });
+    tellerWaitsFor_ = kNobody;
     return done_[0] > block && done_[1] > block;
 }
 
 void OutputWriters::told(std::size_t count) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         told_ = count;
+        wake = readerWaits_;
     }
-    changed_.notify_all();
+    if (wake) readerWake_.notify_one();
 }
 
 void OutputWriters::resume() {
@@ -143,7 +190,7 @@ void OutputWriters::resume() {
         std::lock_guard lock(mutex_);
         haltedAt_ = kNotHalted;
     }
-    changed_.notify_all();
+    wakeWriters();
 }
 
 std::size_t OutputWriters::stop() noexcept {
@@ -152,7 +199,8 @@ std::size_t OutputWriters::stop() noexcept {
         limit_ = std::min(limit_, std::max(started_[0], started_[1]));
         stopping_ = true;
     }
-    changed_.notify_all();
+    wakeWriters();
+    readerWake_.notify_one();
     for (int writer = 0; writer < writersStarted_; ++writer) pthread_join(threads_[writer], nullptr);
     writersStarted_ = 0;
     if (readerStarted_) pthread_join(threads_[2], nullptr);

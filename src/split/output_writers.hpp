@@ -27,8 +27,12 @@ public:
     enum class Reading : unsigned char { Dealt, DealtLast, Ended };
     using ReadBlock = std::function<Reading(std::size_t block)>;
 
-    OutputWriters(WriteShare write, std::size_t ringBlocks)
-        : write_(std::move(write)), ringBlocks_(ringBlocks) {}
+    // Whether writer's output has bytes in block `block`: one that has none passes it without
+    // waiting for the other writer, or for its own turn to run.
+    using HasShare = std::function<bool(std::size_t block, int writer)>;
+
+    OutputWriters(WriteShare write, HasShare hasShare, std::size_t ringBlocks)
+        : write_(std::move(write)), hasShare_(std::move(hasShare)), ringBlocks_(ringBlocks) {}
     ~OutputWriters() { stop(); }
     OutputWriters(const OutputWriters&) = delete;
     OutputWriters& operator=(const OutputWriters&) = delete;
@@ -65,22 +69,37 @@ private:
     void work(int writer) noexcept;
     void read() noexcept;
     bool mayStart(int writer, std::size_t block) const;
+    void wakeWriters();
+    // Takes an idle writer past the blocks released in which its output has nothing.
+    void passEmptyShares(int writer);
+    // Whether a waiting thread now has what it waits for.
+    bool writerMayGoOn(int writer) const;
+    bool tellerMayGoOn() const;
 
     WriteShare write_;
+    HasShare hasShare_;
     ReadBlock read_;
     const std::size_t ringBlocks_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each thread waits on its own, so that a change wakes only the thread it concerns.
+    std::condition_variable writerWake_[2];
+    std::condition_variable readerWake_;
+    std::condition_variable tellerWake_;
     std::size_t released_ = 0;
     std::size_t told_ = 0;
     bool readingEnded_ = false;
     std::size_t done_[2] = {0, 0};     // blocks each writer has finished
-    std::size_t started_[2] = {0, 0};  // and begun
+    std::size_t started_[2] = {0, 0};  // and begun writing
+    bool busy_[2] = {false, false};    // writing a block now
     std::size_t limit_ = static_cast<std::size_t>(-1);  // no block from here on is begun
     static constexpr std::size_t kNotHalted = static_cast<std::size_t>(-1);
     // The block that went uncleanly and is not put right yet: none after it is begun.
     std::size_t haltedAt_ = kNotHalted;
     bool stopping_ = false;
+    static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+    bool writerWaits_[2] = {false, false};
+    bool readerWaits_ = false;
+    std::size_t tellerWaitsFor_ = kNobody;  // the block the teller waits for
     Seat seats_[3] = {{this, 0}, {this, 1}, {this, 2}};
     int writersStarted_ = 0;
     bool readerStarted_ = false;

@@ -17,8 +17,6 @@ constexpr std::uint64_t kFormFeeds = 0x0C0C0C0C0C0C0C0C;
 constexpr std::uint64_t kGather = 0x0102040810204080;
 
 struct PlainScan {
-    static constexpr bool kSkipsLongPages = true;
-
     static std::uint64_t formFeeds(const std::uint8_t* chunk) {
         std::uint64_t marks = 0;
         for (int word = 0; word < 8; ++word) {
@@ -53,7 +51,7 @@ bool processorHas(FormFeedScan scan) noexcept {
         case FormFeedScan::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
         case FormFeedScan::Avx512:
-            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") &&
+            return __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("popcnt");
     }
     return false;

@@ -38,7 +38,7 @@ struct OutputShare {
 enum class FormFeedScan : std::uint8_t {
     Plain,   // any processor: eight bytes at a time in ordinary registers, memchr over long pages
     Avx2,    // 32-byte compares and byte shuffles
-    Avx512,  // 64-byte compares and bit extraction
+    Avx512,  // 64-byte compares and byte shuffles
 };
 
 // The fastest scan this processor runs.

@@ -44,8 +44,6 @@ inline void addStaged(OutputShare& share, std::size_t count) {
 //   static void sort(const std::uint8_t* chunk, std::uint64_t toA, std::uint64_t toB,
 //     std::uint8_t* a, std::uint8_t* b): the chunk's bytes marked in toA packed at a, those
 //     marked in toB at b, each writing up to 8 bytes more than it packs;
-//   static constexpr bool kSkipsLongPages: whether memchr finds the next form feed faster than
-//     the scan does, in a long page.
 template <class Scan>
 class Walk {
 public:
@@ -58,9 +56,13 @@ public:
             const std::uint64_t marks = Scan::formFeeds(block_ + at);
             if (marks != 0) {
                 takeChunk(at, marks);
-            } else if constexpr (Scan::kSkipsLongPages) {
+            } else {
+                // Inside a long page the C library's search runs faster than a chunk at a time.
                 const void* next = std::memchr(block_ + at, kDealtFormFeed, size_ - at);
-                if (next == nullptr) break;
+                if (next == nullptr) {
+                    at = size_;
+                    break;
+                }
                 const std::size_t found =
                     static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - block_);
                 at = found - found % kDealtChunk;

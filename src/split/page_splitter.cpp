@@ -123,6 +123,9 @@ public:
                 [this](std::size_t block, int writer) {
                     return writeShareApart(blockAt(block), writer == 0 ? kOddSlot : kEvenSlot);
                 },
+                [this](std::size_t block, int writer) {
+                    return blockAt(block).shares[writer].size > 0;
+                },
                 buffers_.blocks());
             if (!writers_->start()) writers_.reset();
         }
@@ -219,6 +222,8 @@ private:
         block.firstSlot = dealTurn_;
         block.endPosition = slots_.position(kDocumentSlot);
         for (OutputShare& share : block.shares) share.clear();
+        // A share with no bytes is passed by its writer untouched: it went cleanly.
+        for (ShareWritten& written : block.written) written = {0, 0, true, {}};
         block.formFeeds = dealPages(scan_, block.bytes, size, block.shareOf(block.firstSlot),
                                     block.shareOf(otherOutput(block.firstSlot)));
         // The pages alternate the outputs: the next block starts on the other one when the
@@ -386,6 +391,7 @@ private:
     // what a take-back that fails met: bytes are left in the file that byte-at-a-time copying
     // would not have written.
     std::optional<FileFailure> takeBack(DealtBlock& block, int slot, std::size_t keep) {
+        if (block.shareOf(slot).size == 0) return std::nullopt;  // nothing of it went out
         const ShareWritten& written = block.writtenOf(slot);
         const std::int64_t from = written.start + static_cast<std::int64_t>(keep);
         const std::int64_t to = slots_.position(slot);
