@@ -22,8 +22,9 @@ run: run-build
 	@./build/morvane
 
 # The rooms' includes checked against scripts/rooms.txt; warnings are errors here; then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound and screen tests
-# (the tone player's thread, the presenter's sender of held frames) under ThreadSanitizer; then
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the sound, screen, split
+# and flow tests (the tone player's thread, the presenter's sender of held frames, the split's
+# reader and two writers) under ThreadSanitizer; then
 # every fuzzer over its corpus and a few seconds more. Each stage's output goes to
 # build-logs/STAGE.log; the terminal gets a line for each stage and a line of totals.
 test:
@@ -51,8 +52,8 @@ asan: deps
 tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON \
 	  -DMORVANE_SANITIZE=thread -DMORVANE_E2E=OFF
-	cmake --build build-tsan -j $(JOBS) --target sound_tests screen_tests
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L 'sound|screen'
+	cmake --build build-tsan -j $(JOBS) --target sound_tests screen_tests split_tests flow_tests
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L 'sound|screen|split|flow'
 
 # The libFuzzer targets of tests/fuzz, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, all running at once: `make fuzz` for FUZZ_SECONDS each,

@@ -160,14 +160,18 @@ private:
 
     void readAndTell() {
         for (;;) {
-            if (dealt_ - told_ == ringSize_) tellNext();
+            if (dealt_ - told_ == ringSize_) {
+                tellNext();
+                checkTermination();
+            }
             DealtBlock& block = blockAt(dealt_);
             std::size_t size = 0;
             try {
                 size = slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
-            } catch (const ProgramEnd& end) {
-                // Everything before the byte that could not be read goes to its file first.
-                if (end.way() != ProgramEnd::Way::Signal) tellAll();
+            } catch (const ProgramEnd&) {
+                // Everything before the byte that could not be read, or the signal that came,
+                // goes to its file first.
+                tellAll();
                 throw;
             }
             if (size == 0) break;
@@ -182,6 +186,7 @@ private:
                 writeTogether(block);
                 tellNext();
             }
+            checkTermination();
         }
         tellAll();
     }
@@ -236,7 +241,9 @@ private:
     }
 
     // The next block in the document's order, once both its shares are written: put right where
-    // a write failed, then told.
+    // a write failed, then told. The callers look for a signal after it: with the document read
+    // ahead, only once every block read before the signal came is told, so that a signal ends
+    // the split where it would on one thread.
     void tellNext() {
         DealtBlock& block = blockAt(told_);
         if (writers_ && !writers_->waitFor(told_)) return;
@@ -255,7 +262,6 @@ private:
         // Every page of the block ends with a form feed but perhaps the last.
         tally_.endsInsidePage = block.bytes[block.size - 1] != kFormFeed;
         events_.blockDone(block.endPosition, block.size);
-        checkTermination();
     }
 
     bool wentCleanly(DealtBlock& block) const {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,5 +184,47 @@ struct FailingCalls {
         return -1;
     }
 };
+
+// The same calls made one at a time under one lock, for a split that writes its two outputs on
+// two threads: the rules' counts and stock of free space stay whole, while which output's write
+// comes first is the threads' race, as on a real disk.
+inline SystemCalls oneAtATime(SystemCalls calls) {
+    auto lock = std::make_shared<std::mutex>();
+    SystemCalls locked = calls;
+    locked.open = [calls, lock](const char* path, int flags, mode_t mode) {
+        const std::lock_guard held(*lock);
+        return calls.open(path, flags, mode);
+    };
+    locked.close = [calls, lock](int fd) {
+        const std::lock_guard held(*lock);
+        return calls.close(fd);
+    };
+    locked.pread = [calls, lock](int fd, void* buffer, std::size_t count, off_t offset) {
+        const std::lock_guard held(*lock);
+        return calls.pread(fd, buffer, count, offset);
+    };
+    locked.read = [calls, lock](int fd, void* buffer, std::size_t count) {
+        const std::lock_guard held(*lock);
+        return calls.read(fd, buffer, count);
+    };
+    locked.pwritev = [calls, lock](int fd, const iovec* pieces, int count, off_t offset) {
+        const std::lock_guard held(*lock);
+        return calls.pwritev(fd, pieces, count, offset);
+    };
+    locked.ftruncate = [calls, lock](int fd, off_t length) {
+        const std::lock_guard held(*lock);
+        return calls.ftruncate(fd, length);
+    };
+    locked.fstat = [calls, lock](int fd, struct stat* info) {
+        const std::lock_guard held(*lock);
+        return calls.fstat(fd, info);
+    };
+    locked.stat = [calls, lock](const char* path, struct stat* info) {
+        const std::lock_guard held(*lock);
+        return calls.stat(path, info);
+    };
+    locked.usableFromTwoThreads = true;
+    return locked;
+}
 
 }  // namespace morvane::testing

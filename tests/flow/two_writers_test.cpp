@@ -1,0 +1,373 @@
+// The split run every way it can run, whatever this machine is: on one thread, and with each
+// output written by a thread of its own while a third reads ahead; with the plain scan for form
+// feeds and the fastest this processor has. Every way must leave the files, the rows and the
+// count that byte-at-a-time copying leaves: when it completes, when a write fails part way, when
+// both outputs share a disk that fills, when a read fails, and when a signal ends it.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "errors/program_end.hpp"
+#include "errors/statement_location.hpp"
+#include "errors/termination.hpp"
+#include "files/file_slots.hpp"
+#include "flow/progress_rows.hpp"
+#include "screen/text_screen.hpp"
+#include "split/page_splitter.hpp"
+#include "split/split_buffers.hpp"
+#include "split_fixture.hpp"
+#include "support/failing_calls.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::drawProgressRows;
+using testing::FailingCalls;
+using testing::freshState;
+using testing::ModelSplit;
+using testing::oneAtATime;
+using testing::randomDocument;
+using testing::readFile;
+using testing::sameGrid;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kBlock = SplitBuffers::kBlockSize;
+
+struct Way {
+    const char* name;
+    SplitTuning tuning;
+};
+
+std::vector<Way> ways() {
+    std::vector<Way> all = {{"OneThreadPlainScan", {false, FormFeedScan::Plain}},
+                            {"TwoWritersPlainScan", {true, FormFeedScan::Plain}}};
+    if (bestFormFeedScan() != FormFeedScan::Plain) {
+        all.push_back({"OneThreadBestScan", {false, bestFormFeedScan()}});
+        all.push_back({"TwoWritersBestScan", {true, bestFormFeedScan()}});
+    }
+    return all;
+}
+
+std::string wayName(const ::testing::TestParamInfo<Way>& way) { return way.param.name; }
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
+// The split as the progress screen runs it, the way given.
+std::optional<ProgramEnd> splitTheWay(FileSlots& slots, TextScreen& screen, SplitState& state,
+                                      const SplitTuning& tuning) {
+    try {
+        const std::function<void()> noFrames;
+        ProgressRows rows(screen, state, noFrames);
+        splitPages(slots, rows, state.tally, tuning);
+        return std::nullopt;
+    } catch (const ProgramEnd& end) {
+        return end;
+    }
+}
+
+struct Expected {
+    ModelSplit model;
+    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen screen;
+};
+
+// Byte-at-a-time copying over the files of `dir` as they stand.
+void copyByteAtATime(Expected& expected, const TempDir& dir,
+                     const std::vector<std::string>& keys) {
+    expected.model.slotFile[1] = "doc";
+    expected.model.slotFile[2] = "odd";
+    expected.model.slotFile[3] = "even";
+    for (const std::string& key : keys) expected.model.files[key] = readFile(dir.file(key));
+    drawProgressRows(expected.screen, expected.state);
+    expected.model.run(expected.screen, expected.state);
+}
+
+void expectTheSame(const Expected& expected, const TempDir& dir, const TextScreen& screen,
+                   const SplitState& state, const std::optional<ProgramEnd>& end) {
+    if (expected.model.raised == 0) {
+        EXPECT_FALSE(end.has_value()) << "the split raised " << (end ? end->code() : 0);
+    } else {
+        ASSERT_TRUE(end.has_value()) << "the split completed";
+        EXPECT_EQ(end->code(), expected.model.raised);
+        EXPECT_EQ(end->where().offset, static_cast<std::uint16_t>(expected.model.raisedAt));
+    }
+    for (const char* key : {"odd", "even"}) {
+        const std::string onDisk = readFile(dir.file(key));
+        const std::string& model = expected.model.files.at(key);
+        ASSERT_EQ(onDisk.size(), model.size()) << key;
+        EXPECT_TRUE(onDisk == model) << key << " differs from byte-at-a-time copying";
+    }
+    EXPECT_TRUE(sameGrid(screen, expected.screen));
+    EXPECT_EQ(state.pageCounter, expected.state.pageCounter);
+}
+
+class SplitEveryWay : public ::testing::TestWithParam<Way> {};
+
+struct DocumentCase {
+    const char* title;
+    std::string document;
+    std::string oddBefore;
+};
+
+TEST_P(SplitEveryWay, CopiesEveryDocumentAsByteCopyingDoes) {
+    const std::vector<DocumentCase> cases = {
+        {"one-byte pages", std::string(3 * kBlock + 5, '\f'), ""},
+        {"pages of one to three bytes", randomDocument(2 * kBlock + 77, 1, 3, 41), ""},
+        {"64-byte pages", randomDocument(3 * kBlock, 64, 64, 42), ""},
+        {"pages around the copy limit", randomDocument(5 * kBlock, 1900, 2200, 43), ""},
+        {"4 KiB pages over a longer old odd file", randomDocument(9 * kBlock, 4096, 4096, 44),
+         std::string(6 * kBlock, 'o')},
+        {"pages longer than a block", randomDocument(7 * kBlock, 1, 3 * kBlock, 45), ""},
+        {"no form feed", std::string(5 * kBlock / 2, 'x'), ""},
+        {"ends with a form feed", randomDocument(kBlock, 10, 100, 46) + "\f", ""},
+        {"empty", "", "old"},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        writeFile(dir.file("doc"), c.document);
+        writeFile(dir.file("odd"), c.oddBefore);
+        writeFile(dir.file("even"), "");
+        Expected expected;
+        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+
+        FileSlots slots;
+        slots.openSlot(1, dir.file("doc"));
+        slots.openSlot(2, dir.file("odd"));
+        slots.openSlot(3, dir.file("even"));
+        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+        TextScreen screen;
+        drawProgressRows(screen, state);
+        const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
+        expectTheSame(expected, dir, screen, state, end);
+    }
+}
+
+// A write that fails part way: a device error or a full disk of the failing output's own, on
+// either output, in the first block or a later one, over old bytes or not.
+TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
+    const std::string document = randomDocument(6 * kBlock, 1, 5000, 47);
+    struct FailureCase {
+        const char* title;
+        int slot;
+        std::int64_t atByte;  // of what the slot is handed, from 1
+        int errnoValue;
+        std::size_t oldOdd;
+    };
+    const FailureCase cases[] = {
+        {"the first odd byte", 2, 1, EIO, 0},
+        {"inside the first block, even", 3, 100'000, EIO, 0},
+        {"a later block, odd, over old bytes", 2, 1'000'000, EIO, 3 * kBlock},
+        {"a later block, even, over old odd bytes", 3, 1'200'000, EIO, 5 * kBlock},
+        {"the odd file's own disk fills", 2, 700'000, ENOSPC, 0},
+        {"the even file's own disk fills over old odd bytes", 3, 900'000, ENOSPC, 4 * kBlock},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        writeFile(dir.file("doc"), document);
+        writeFile(dir.file("odd"), std::string(c.oldOdd, 'o'));
+        writeFile(dir.file("even"), "");
+        Expected expected;
+        expected.model.failSlot = c.slot;
+        expected.model.failAtByte = c.atByte;
+        expected.model.failError = c.errnoValue == ENOSPC ? 61 : 57;
+        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+        ASSERT_EQ(expected.model.raised, expected.model.failError);
+
+        FailingCalls failing;
+        const std::string failingPath = dir.file(c.slot == 2 ? "odd" : "even");
+        if (c.errnoValue == ENOSPC) {
+            failing.spacePaths = {failingPath};
+            failing.freeBytes = c.atByte - 1;
+        } else {
+            failing.writePath = failingPath;
+            failing.writeBudget = c.atByte - 1;
+            failing.writeErrno = c.errnoValue;
+        }
+        FileSlots slots(oneAtATime(failing.calls()));
+        slots.openSlot(1, dir.file("doc"));
+        slots.openSlot(2, dir.file("odd"));
+        slots.openSlot(3, dir.file("even"));
+        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+        TextScreen screen;
+        drawProgressRows(screen, state);
+        const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
+        expectTheSame(expected, dir, screen, state, end);
+    }
+}
+
+// Both outputs draw on one disk's free space: whichever thread's write takes the last of it, the
+// files end where byte-at-a-time copying leaves them, and the disk fills for the same output.
+TEST_P(SplitEveryWay, SharesAFillingDiskAsByteCopyingDoes) {
+    struct DiskCase {
+        const char* title;
+        std::string document;
+        std::size_t oldOdd;
+    };
+    const DiskCase layouts[] = {
+        {"short pages", randomDocument(5 * kBlock, 1, 90, 48), 0},
+        {"4 KiB pages", randomDocument(5 * kBlock, 4096, 4096, 49), 0},
+        {"long pages", randomDocument(5 * kBlock, 1, 300 * kKiB, 50), 0},
+        {"short pages over an old odd file", randomDocument(5 * kBlock, 1, 90, 51), kBlock},
+    };
+    const long budgets[] = {0, 1, 300'000, static_cast<long>(kBlock) + 12'345, 2'000'000,
+                            static_cast<long>(5 * kBlock)};
+    for (const DiskCase& layout : layouts) {
+        for (long freeBytes : budgets) {
+            SCOPED_TRACE(std::string(layout.title) + ", " + std::to_string(freeBytes) + " free");
+            TempDir dir;
+            writeFile(dir.file("doc"), layout.document);
+            writeFile(dir.file("odd"), std::string(layout.oldOdd, 'o'));
+            writeFile(dir.file("even"), "");
+            Expected expected;
+            expected.model.spaceFiles = {"odd", "even"};
+            expected.model.freeBytes = freeBytes;
+            copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+
+            FailingCalls failing;
+            failing.spacePaths = {dir.file("odd"), dir.file("even")};
+            failing.freeBytes = freeBytes;
+            FileSlots slots(oneAtATime(failing.calls()));
+            slots.openSlot(1, dir.file("doc"));
+            slots.openSlot(2, dir.file("odd"));
+            slots.openSlot(3, dir.file("even"));
+            SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+            TextScreen screen;
+            drawProgressRows(screen, state);
+            const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
+            expectTheSame(expected, dir, screen, state, end);
+        }
+    }
+}
+
+// The document's reads, made to fail or to bring a signal after a number of them.
+struct DocumentReads {
+    std::string path;
+    int fd = -1;
+    int passing = 0;  // reads that go through before the next one fails, or the signal comes
+    int failWith = 0;
+    bool signalInstead = false;
+};
+
+SystemCalls readsOf(const std::shared_ptr<DocumentReads>& reads) {
+    SystemCalls calls = realSystemCalls();
+    const SystemCalls real = calls;
+    calls.open = [real, reads](const char* path, int flags, mode_t mode) {
+        const int fd = real.open(path, flags, mode);
+        if (path == reads->path) reads->fd = fd;
+        return fd;
+    };
+    calls.pread = [real, reads](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+        if (fd == reads->fd && reads->passing-- == 0) {
+            if (!reads->signalInstead) {
+                errno = reads->failWith;
+                return -1;
+            }
+            kill(getpid(), SIGTERM);
+        }
+        return real.pread(fd, buffer, count, offset);
+    };
+    return calls;
+}
+
+// A read that fails: every block before it is written and told first, and the failure is the
+// read's own.
+TEST_P(SplitEveryWay, WritesEveryBlockBeforeAFailingRead) {
+    TempDir dir;
+    const std::string document = randomDocument(6 * kBlock, 1, 5000, 52);
+    writeFile(dir.file("doc"), document);
+    writeFile(dir.file("doc-read"), document.substr(0, 3 * kBlock));
+    writeFile(dir.file("odd"), "");
+    writeFile(dir.file("even"), "");
+    Expected expected;
+    expected.model.slotFile[1] = "doc";
+    expected.model.slotFile[2] = "odd";
+    expected.model.slotFile[3] = "even";
+    expected.model.files = {{"doc", document.substr(0, 3 * kBlock)}, {"odd", ""}, {"even", ""}};
+    drawProgressRows(expected.screen, expected.state);
+    expected.model.run(expected.screen, expected.state);
+
+    auto reads = std::make_shared<DocumentReads>();
+    reads->path = dir.file("doc");
+    reads->passing = 3;
+    reads->failWith = EIO;
+    FileSlots slots(readsOf(reads));
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->way(), ProgramEnd::Way::Error);
+    EXPECT_EQ(end->where().offset, static_cast<std::uint16_t>(Place::SplitRead));
+    expected.model.raised = end->code();
+    expected.model.raisedAt = Place::SplitRead;
+    expectTheSame(expected, dir, screen, state, end);
+}
+
+// A signal that comes while the third block is read ends the split once that block is written:
+// both files then hold exactly the first three blocks' pages, and are not cut.
+TEST_P(SplitEveryWay, EndsOnASignalWithBothFilesAtTheSameBlock) {
+    TempDir dir;
+    const std::string document = randomDocument(8 * kBlock, 1, 3000, 53);
+    writeFile(dir.file("doc"), document);
+    writeFile(dir.file("odd"), "");
+    writeFile(dir.file("even"), "");
+    ModelSplit model;
+    model.slotFile[1] = "doc";
+    model.slotFile[2] = "odd";
+    model.slotFile[3] = "even";
+    model.files = {{"doc", document.substr(0, 3 * kBlock)}, {"odd", ""}, {"even", ""}};
+    SplitState modelState = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen modelScreen;
+    model.run(modelScreen, modelState);
+
+    const SplitTuning tuning = GetParam().tuning;
+    const pid_t child = fork();
+    if (child == 0) {
+        installTerminationHandlers();
+        auto reads = std::make_shared<DocumentReads>();
+        reads->path = dir.file("doc");
+        reads->passing = 2;
+        reads->signalInstead = true;
+        int status = 1;
+        {
+            FileSlots slots(readsOf(reads));
+            slots.openSlot(1, dir.file("doc"));
+            slots.openSlot(2, dir.file("odd"));
+            slots.openSlot(3, dir.file("even"));
+            SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+            TextScreen screen;
+            const auto end = splitTheWay(slots, screen, state, tuning);
+            if (end && end->way() == ProgramEnd::Way::Signal && end->code() == SIGTERM)
+                status = 0;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the split did not end on the signal";
+    EXPECT_TRUE(readFile(dir.file("odd")) == model.files["odd"]);
+    EXPECT_TRUE(readFile(dir.file("even")) == model.files["even"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SplitEveryWay, ::testing::ValuesIn(ways()), wayName);
+
+}  // namespace
+}  // namespace morvane
