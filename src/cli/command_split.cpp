@@ -41,7 +41,6 @@ namespace {
 constexpr int kSpoolCopy = 2;
 // Files past the 2 GiB that the full-screen program's positions reach are split here.
 constexpr std::int64_t kNoPositionLimit = std::numeric_limits<std::int64_t>::max();
-constexpr std::string_view kDiscarded = "/dev/null";
 constexpr std::size_t kSpoolBlock = 256 * 1024;
 
 // The document must exist: a script's mistyped name is an error, not an empty document.
@@ -315,9 +314,9 @@ private:
             even.openSlot(kEvenSlot, request_.even, Naming::AsPath);
             refuseSameFiles(even);
         }
-        // The forward pass of --reverse-even writes only the odd pages; the even ones go nowhere
-        // on it.
-        if (request_.reverseEven) files_.openSlot(kEvenSlot, kDiscarded, Naming::AsPath);
+        // The forward pass of --reverse-even writes only the odd pages; the even ones are only
+        // counted on it.
+        if (request_.reverseEven) files_.discardWrites(kEvenSlot, request_.even);
     }
 
     // An output that is the document would overwrite pages before they are read, and ODD the

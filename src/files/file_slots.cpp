@@ -76,7 +76,19 @@ std::size_t FileSlots::index(int slot) {
 }
 
 bool FileSlots::isOpen(int slot) const {
-    return slot >= 1 && slot <= kSlots && slots_[static_cast<std::size_t>(slot - 1)].fd >= 0;
+    if (slot < 1 || slot > kSlots) return false;
+    const Slot& opened = slots_[static_cast<std::size_t>(slot - 1)];
+    return opened.fd >= 0 || opened.discards;
+}
+
+void FileSlots::discardWrites(int slotNumber, std::string_view name) {
+    Slot& slot = slots_[index(slotNumber)];
+    if (isOpen(slotNumber)) failNamed(slotNumber, name, FileStep::Open, error::kFileAlreadyOpen);
+    Slot discarding;
+    discarding.discards = true;
+    discarding.access = SlotAccess::WriteOnly;
+    discarding.name = name;
+    slot = std::move(discarding);
 }
 
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
@@ -242,13 +254,22 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
                                     std::size_t limit) {
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
-    if (slot.fd < 0) {
+    if (slot.fd < 0 && !slot.discards) {
         outcome.failure = failure(slotNumber, FileStep::Write, error::kBadFileNameOrNumber);
         return outcome;
     }
     const std::int64_t room = std::max<std::int64_t>(0, lastPosition_ - slot.position);
     const std::size_t allowed =
         static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(limit)));
+    if (slot.discards) {
+        std::size_t offered = 0;
+        for (const iovec& piece : pieces) offered += piece.iov_len;
+        outcome.written = std::min(allowed, offered);
+        slot.position += static_cast<std::int64_t>(outcome.written);
+        if (allowed < limit && offered > allowed)
+            outcome.failure = failure(slotNumber, FileStep::Write, error::kBadRecordNumber);
+        return outcome;
+    }
     // Where the bytes not yet written begin: a piece, and how far into it.
     std::size_t piece = 0;
     std::size_t into = 0;
@@ -325,7 +346,9 @@ void FileSlots::closeSlot(int slotNumber) {
     Slot& slot = slots_[index(slotNumber)];
     const int fd = slot.fd;
     const std::string name = std::move(slot.name);
+    const bool discarded = slot.discards;
     slot = Slot{};
+    if (discarded) return;
     // Linux frees the descriptor even when close reports EINTR; trying again could close another.
     if (calls_.close(fd) != 0 && errno != EINTR)
         failNamed(slotNumber, name, FileStep::Close, errorForErrno(FileStep::Close, errno), errno);
@@ -345,6 +368,7 @@ void FileSlots::cutAtPosition(int slotNumber) {
 std::optional<FileIdentity> FileSlots::identity(int slotNumber) const {
     if (!isOpen(slotNumber)) return std::nullopt;
     const Slot& slot = slots_[index(slotNumber)];
+    if (slot.discards) return std::nullopt;
     return FileIdentity{slot.device, slot.inode};
 }
 
@@ -372,6 +396,7 @@ std::optional<FileFailure> FileSlots::readAt(int slotNumber, std::int64_t offset
 std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offset,
                                               std::span<const std::uint8_t> bytes) {
     const Slot& slot = slots_[index(slotNumber)];
+    if (slot.discards) return std::nullopt;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const iovec piece{const_cast<std::uint8_t*>(bytes.data()) + done, bytes.size() - done};
@@ -387,6 +412,7 @@ std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offse
 
 std::optional<FileFailure> FileSlots::truncateTo(int slotNumber, std::int64_t length) {
     Slot& slot = slots_[index(slotNumber)];
+    if (slot.discards) return std::nullopt;
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(length)) == 0) {
             slot.knownLength = length;

@@ -61,6 +61,10 @@ public:
     // Puts a descriptor that is already open on a free slot; the slot owns it from then on. name:
     // what a failure on the slot calls the file.
     void adoptDescriptor(int slot, int fd, Reading reading, std::string_view name = {});
+    // Opens a free slot as one that takes every write and keeps nothing: its position moves as
+    // if the bytes were written. For an output a split must go through but nobody wants.
+    void discardWrites(int slot, std::string_view name = {});
+    bool discardsWrites(int slot) const { return slots_[index(slot)].discards; }
     std::optional<std::uint8_t> readByte(int slot);
     void writeByte(int slot, std::uint8_t byte);
     // Does nothing for a slot that is not open. A failing close frees the slot first, then raises.
@@ -125,6 +129,7 @@ private:
         int readRefusal = 0;
         bool inOrder = false;
         bool created = false;
+        bool discards = false;
         std::string name;
         std::string givenBack;  // an in-order slot's bytes that putBack returned to it
     };

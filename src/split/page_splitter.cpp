@@ -87,9 +87,12 @@ bool outputsMayBeWrittenApart(const FileSlots& slots) {
     const auto oldBytesReadable = [&](int slot) {
         return slots.access(slot) == SlotAccess::ReadWrite || slots.knownLength(slot) == 0;
     };
-    return slots.writableFromTwoThreads() && slots.isRegularFile(kOddSlot) &&
-           slots.isRegularFile(kEvenSlot) && !slots.sameFile(kOddSlot, kEvenSlot) &&
-           oldBytesReadable(kOddSlot) && oldBytesReadable(kEvenSlot);
+    const auto takesBack = [&](int slot) {
+        return slots.isRegularFile(slot) || slots.discardsWrites(slot);
+    };
+    return slots.writableFromTwoThreads() && takesBack(kOddSlot) && takesBack(kEvenSlot) &&
+           !slots.sameFile(kOddSlot, kEvenSlot) && oldBytesReadable(kOddSlot) &&
+           oldBytesReadable(kEvenSlot);
 }
 
 // The document is read a block at a time and cut into pages in memory; each output's share of a
@@ -234,6 +237,14 @@ private:
         // The pages alternate the outputs: the next block starts on the other one when the
         // count of breaks is odd.
         if (block.formFeeds % 2 == 1) dealTurn_ = otherOutput(dealTurn_);
+        // An output that keeps nothing is only counted.
+        for (int slot : {kOddSlot, kEvenSlot})
+            if (slots_.discardsWrites(slot)) {
+                OutputShare& share = block.shareOf(slot);
+                slots_.setPosition(slot,
+                                   slots_.position(slot) + static_cast<std::int64_t>(share.size));
+                share.clear();
+            }
     }
 
     void tellAll() {
@@ -366,6 +377,7 @@ private:
         const std::size_t pages = findPageEnds(block);
         for (std::size_t page = 0; page < pages; ++page) {
             const int slot = slotOfPage(block, page);
+            if (slots_.discardsWrites(slot)) continue;  // counted when the block was dealt
             const std::size_t start = pageStart(page);
             RunOutcome outcome = slots_.writeRun(
                 slot, std::span<const std::uint8_t>(block.bytes + start, pageEnd(page) - start));
@@ -381,7 +393,7 @@ private:
         ShareWritten& written = block.writtenOf(slot);
         written.start = slots_.position(slot);
         written.oldLength = slots_.knownLength(slot);
-        written.canTakeBack = slots_.isRegularFile(slot);
+        written.canTakeBack = slots_.isRegularFile(slot) || slots_.discardsWrites(slot);
         const std::int64_t end =
             written.start + static_cast<std::int64_t>(block.shareOf(slot).size);
         const std::int64_t overlap = std::min(end, written.oldLength) - written.start;

@@ -573,3 +573,50 @@ TEST(AdoptedDescriptors, BytesPutBackAreReadAgainFirst) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A slot that discards its writes opens no file and makes no call: it only counts, and gives way
+// to an ordinary file once closed.
+TEST(DiscardingSlot, CountsWritesWithoutTouchingTheSystem) {
+    int calls = 0;
+    SystemCalls counted = realSystemCalls();
+    const SystemCalls real = counted;
+    counted.pwritev = [&calls, real](int fd, const iovec* pieces, int count, off_t offset) {
+        ++calls;
+        return real.pwritev(fd, pieces, count, offset);
+    };
+    counted.ftruncate = [&calls, real](int fd, off_t length) {
+        ++calls;
+        return real.ftruncate(fd, length);
+    };
+    FileSlots slots(counted, 100);
+    slots.discardWrites(3, "even.prn");
+    EXPECT_TRUE(slots.isOpen(3));
+    EXPECT_FALSE(slots.identity(3).has_value());
+    std::uint8_t bytes[60] = {};
+    const iovec pieces[] = {{bytes, 40}, {bytes, 20}};
+    const RunOutcome some = slots.writeGathered(3, pieces, 50);
+    EXPECT_EQ(some.written, 50u);
+    EXPECT_FALSE(some.failure.has_value());
+    EXPECT_EQ(slots.position(3), 50);
+    EXPECT_FALSE(slots.truncateTo(3, 0).has_value());
+    EXPECT_FALSE(slots.writeAt(3, 0, std::span<const std::uint8_t>(bytes, 10)).has_value());
+    // The position limit holds as for a file: 63 at the byte past it.
+    const RunOutcome past = slots.writeGathered(3, pieces, 60);
+    EXPECT_EQ(past.written, 50u);
+    ASSERT_TRUE(past.failure.has_value());
+    EXPECT_EQ(past.failure->error, 63);
+    slots.cutAtPosition(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_THROW(slots.discardWrites(3), ProgramEnd);
+    slots.closeSlot(3);
+    EXPECT_FALSE(slots.isOpen(3));
+    testing::TempDir dir;
+    slots.openSlot(3, dir.file("even"), Naming::AsPath);
+    EXPECT_EQ(slots.position(3), 0);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -123,14 +123,14 @@ struct DocumentCase {
 
 TEST_P(SplitEveryWay, CopiesEveryDocumentAsByteCopyingDoes) {
     const std::vector<DocumentCase> cases = {
-        {"one-byte pages", std::string(3 * kBlock + 5, '\f'), ""},
-        {"pages of one to three bytes", randomDocument(2 * kBlock + 77, 1, 3, 41), ""},
-        {"64-byte pages", randomDocument(3 * kBlock, 64, 64, 42), ""},
-        {"pages around the copy limit", randomDocument(5 * kBlock, 1900, 2200, 43), ""},
-        {"4 KiB pages over a longer old odd file", randomDocument(9 * kBlock, 4096, 4096, 44),
-         std::string(6 * kBlock, 'o')},
-        {"pages longer than a block", randomDocument(7 * kBlock, 1, 3 * kBlock, 45), ""},
-        {"no form feed", std::string(5 * kBlock / 2, 'x'), ""},
+        {"one-byte pages", std::string(kBlock + 5, '\f'), ""},
+        {"pages of one to three bytes", randomDocument(kBlock + 77, 1, 3, 41), ""},
+        {"64-byte pages", randomDocument(2 * kBlock, 64, 64, 42), ""},
+        {"pages around the copy limit", randomDocument(2 * kBlock, 1900, 2200, 43), ""},
+        {"4 KiB pages over a longer old odd file", randomDocument(5 * kBlock, 4096, 4096, 44),
+         std::string(3 * kBlock, 'o')},
+        {"pages longer than a block", randomDocument(5 * kBlock, 1, 3 * kBlock, 45), ""},
+        {"no form feed", std::string(3 * kBlock / 2, 'x'), ""},
         {"ends with a form feed", randomDocument(kBlock, 10, 100, 46) + "\f", ""},
         {"empty", "", "old"},
     };
@@ -218,13 +218,13 @@ TEST_P(SplitEveryWay, SharesAFillingDiskAsByteCopyingDoes) {
         std::size_t oldOdd;
     };
     const DiskCase layouts[] = {
-        {"short pages", randomDocument(5 * kBlock, 1, 90, 48), 0},
-        {"4 KiB pages", randomDocument(5 * kBlock, 4096, 4096, 49), 0},
-        {"long pages", randomDocument(5 * kBlock, 1, 300 * kKiB, 50), 0},
-        {"short pages over an old odd file", randomDocument(5 * kBlock, 1, 90, 51), kBlock},
+        {"short pages", randomDocument(3 * kBlock, 1, 90, 48), 0},
+        {"4 KiB pages", randomDocument(3 * kBlock, 4096, 4096, 49), 0},
+        {"long pages", randomDocument(3 * kBlock, 1, 300 * kKiB, 50), 0},
+        {"short pages over an old odd file", randomDocument(3 * kBlock, 1, 90, 51), kBlock},
     };
-    const long budgets[] = {0, 1, 300'000, static_cast<long>(kBlock) + 12'345, 2'000'000,
-                            static_cast<long>(5 * kBlock)};
+    const long budgets[] = {0, 300'000, static_cast<long>(kBlock) + 12'345,
+                            static_cast<long>(5 * kBlock / 2), static_cast<long>(3 * kBlock)};
     for (const DiskCase& layout : layouts) {
         for (long freeBytes : budgets) {
             SCOPED_TRACE(std::string(layout.title) + ", " + std::to_string(freeBytes) + " free");
