@@ -15,7 +15,9 @@
 // resident memory (wait4) of every MORVANE turn, under 16 MiB. At the end, one table of them all.
 //
 // A run that takes longer than kRunLimit is killed and counts as the limit, and its turn is left
-// out of the case's later rounds, so that a slow path cannot keep the bench from ending.
+// out of the case's later rounds, so that a slow path cannot keep the bench from ending. A
+// MORVANE run that fails (the full-screen program's 63 Bad record number on outputs past 2 GiB,
+// say) is reported and its turn left out the same way.
 //
 // The documents lie in a temporary directory beside the ones the runs write into, on the same
 // file system, flushed to the disk before timing, and are removed at the end, also after Ctrl-C
@@ -214,9 +216,10 @@ struct Run {
     double seconds;
     bool cut;  // stopped at kRunLimit: `seconds` is the limit
     long peakMemoryKiB;
+    std::string failure;  // the first line of what went wrong; no time then
 };
 
-Run cutRun(long peakMemoryKiB) { return {seconds(kRunLimit), true, peakMemoryKiB}; }
+Run cutRun(long peakMemoryKiB) { return {seconds(kRunLimit), true, peakMemoryKiB, {}}; }
 
 int cellCount(std::string_view utf8) {
     int cells = 0;
@@ -259,18 +262,34 @@ Run runInteractive(const std::string& binary, const fs::path& document) {
     term.type("odd.prn\r");
     asked(waitForPrompt(term, 17, 9, "Name for file to contain even pages:? "), "the even name");
 
+    // An error of the split (63 Bad record number past 2 GiB, say) is shown above this line,
+    // and the program waits for a key.
+    const std::string_view errorEnd = "Hit any key to return to system";
+    const int errorCells = cellCount(errorEnd);
     const auto start = Clock::now();
     term.type("even.prn\r");
-    const auto status = term.waitForExit(kRunLimit);
+    const bool error = term.waitFor(
+        [&] { return term.text(term.cursorRow(), 1, errorCells) == errorEnd; }, kRunLimit);
+    const auto status = error || !term.ended() ? std::nullopt : term.waitForExit();
     const auto end = Clock::now();
 
+    if (error) {
+        std::string message;
+        for (int row = 1; row < term.cursorRow() && message.empty(); ++row)
+            if (term.rowText(row).find(" in module ") != std::string::npos)
+                message = term.rowText(row);
+        message.erase(message.find_last_not_of(' ') + 1);
+        term.type("\r");
+        term.waitForExit();
+        fail("MORVANE stopped with \"" + message + "\"\n" + term.dump());
+    }
     if (!status) return cutRun(0);  // the session kills it on the way out
     if (e2e::shellStatus(*status) != 0)
         fail("MORVANE ended with " + e2e::describeStatus(status) + "\n" + term.dump());
     if (term.text(1, 10, 17) != "Thanks for using ")
         fail("MORVANE did not show its farewell screen\n" + term.dump());
     checkWritten(term.directory() / "ODD.PRN", term.directory() / "EVEN.PRN", document, "MORVANE");
-    return {seconds(end - start), false, term.peakMemoryKiB()};
+    return {seconds(end - start), false, term.peakMemoryKiB(), {}};
 }
 
 // A command started with the held-back signals let through, so that Ctrl-C ends it. Standard
@@ -400,7 +419,7 @@ Run runCommandLine(const std::string& binary, const fs::path& document, bool rev
     if (!morvane.wait(start + kRunLimit)) return cutRun(morvane.peakMemoryKiB());
     morvane.check();
     checkWritten(odd, even, document, "MORVANE");
-    return {seconds(morvane.ended() - start), false, morvane.peakMemoryKiB()};
+    return {seconds(morvane.ended() - start), false, morvane.peakMemoryKiB(), {}};
 }
 
 // `cat DOC | morvane -q - ODD EVEN`: the pipe fed as a shell would, by a process of its own.
@@ -423,7 +442,7 @@ Run runFromPipe(const std::string& binary, const fs::path& document) {
     if (!cat.wait(Clock::now() + std::chrono::seconds(20))) fail("cat did not end");
     cat.check();
     checkWritten(odd, even, document, "MORVANE");
-    return {seconds(morvane.ended() - start), false, morvane.peakMemoryKiB()};
+    return {seconds(morvane.ended() - start), false, morvane.peakMemoryKiB(), {}};
 }
 
 Run runCp(const fs::path& document) {
@@ -434,7 +453,7 @@ Run runCp(const fs::path& document) {
                -1, -1);
     if (!cp.wait(start + kRunLimit)) return cutRun(0);
     cp.check();
-    return {seconds(cp.ended() - start), false, 0};
+    return {seconds(cp.ended() - start), false, 0, {}};
 }
 
 Run runReadWrite(const fs::path& document) {
@@ -454,17 +473,30 @@ Run runReadWrite(const fs::path& document) {
     }
     ::close(in);
     if (::close(out) != 0) fail("close " + to);
-    return {seconds(Clock::now() - start), false, 0};
+    return {seconds(Clock::now() - start), false, 0, {}};
 }
 
-Run runTurn(int turn, const std::string& binary, const fs::path& document) {
+Run runMorvaneTurn(int turn, const std::string& binary, const fs::path& document) {
     switch (turn) {
         case kInteractive: return runInteractive(binary, document);
         case kCommandLine: return runCommandLine(binary, document, false);
         case kReverseEven: return runCommandLine(binary, document, true);
-        case kFromPipe: return runFromPipe(binary, document);
-        case kCp: return runCp(document);
-        default: return runReadWrite(document);
+        default: return runFromPipe(binary, document);
+    }
+}
+
+// A MORVANE turn that fails is reported and left out of the later rounds, so that the table
+// still comes out while a path of the program is being worked on. A copy that fails ends the
+// bench: the machine is at fault then.
+Run runTurn(int turn, const std::string& binary, const fs::path& document) {
+    if (turn == kCp) return runCp(document);
+    if (turn == kReadWrite) return runReadWrite(document);
+    try {
+        return runMorvaneTurn(turn, binary, document);
+    } catch (const std::runtime_error& failure) {
+        const std::string what = failure.what();
+        std::printf("\n  %s failed: %s\n", kTurnNames[turn], what.c_str());
+        return {0, false, 0, what.substr(0, what.find('\n'))};
     }
 }
 
@@ -483,30 +515,40 @@ struct Samples {
     std::vector<double> times() const {
         std::vector<double> out;
         for (const auto& run : rounds)
-            if (run) out.push_back(run->seconds);
+            if (run && run->failure.empty()) out.push_back(run->seconds);
         return out;
     }
     bool cut() const {
         return std::any_of(rounds.begin(), rounds.end(), [](const auto& r) { return r && r->cut; });
     }
+    std::string failure() const {
+        for (const auto& run : rounds)
+            if (run && !run->failure.empty()) return run->failure;
+        return {};
+    }
+    bool leftOut() const { return cut() || !failure().empty(); }
 };
 
 // The median of the rounds' ratios, over the rounds that have both; `cut` when one of their
-// runs was stopped at the limit, so that the figure is no measurement.
+// runs was stopped at the limit, so that the figure is no measurement; `failed` when a run of
+// either turn failed.
 struct Ratio {
     double value = 0;
     bool cut = false;
+    bool failed = false;
     bool known = false;
     double target = 0;
-    bool met() const { return known && !cut && value <= target; }
+    bool met() const { return known && !cut && !failed && value <= target; }
 };
 
 Ratio ratio(const Samples& a, const Samples& b, double target) {
     std::vector<double> values;
     Ratio out;
     out.target = target;
+    out.failed = !a.failure().empty() || !b.failure().empty();
     for (std::size_t i = 0; i < a.rounds.size(); ++i) {
         if (!a.rounds[i] || !b.rounds[i]) continue;
+        if (!a.rounds[i]->failure.empty() || !b.rounds[i]->failure.empty()) continue;
         values.push_back(a.rounds[i]->seconds / b.rounds[i]->seconds);
         out.cut = out.cut || a.rounds[i]->cut || b.rounds[i]->cut;
     }
@@ -523,11 +565,12 @@ struct Outcome {
     Ratio interactive, commandLine, reverseEven, fromPipe;
     double peakMiB;
     double elapsed;
+    std::vector<std::string> failures;
     bool memoryMet() const { return peakMiB > 0 && peakMiB < kMemoryTargetMiB; }
 };
 
 std::string shown(const Ratio& r) {
-    if (!r.known) return "-";
+    if (!r.known) return r.failed ? "failed MISS" : "-";
     char text[32];
     std::snprintf(text, sizeof text, "%.2f%s %s", r.value, r.cut ? "*" : "",
                   r.met() ? "ok" : "MISS");
@@ -562,7 +605,7 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
         std::vector<int> turns;
         for (int turn = 0; turn < kTurnCount; ++turn) {
             samples[turn].rounds.emplace_back();
-            if (!samples[turn].cut()) turns.push_back(turn);
+            if (!samples[turn].leftOut()) turns.push_back(turn);
         }
         std::shuffle(turns.begin(), turns.end(), shuffle);
         for (int turn : turns) {
@@ -575,6 +618,7 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
     std::printf("\n");
 
     long peakKiB = 0;
+    std::vector<std::string> failures;
     std::printf("  %-34s %9s %9s %9s\n", "", "best s", "median s", "peak RSS");
     for (int turn = 0; turn < kTurnCount; ++turn) {
         const std::vector<double> times = samples[turn].times();
@@ -582,12 +626,23 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
         for (const auto& run : samples[turn].rounds)
             if (run) turnPeak = std::max(turnPeak, run->peakMemoryKiB);
         peakKiB = std::max(peakKiB, turnPeak);
-        std::printf("  %-34s %9.3f %9.3f", kTurnNames[turn],
-                    *std::min_element(times.begin(), times.end()), median(times));
-        if (isMorvane(turn)) std::printf(" %5.1f MiB", static_cast<double>(turnPeak) / 1024);
+        if (times.empty())
+            std::printf("  %-34s %9s %9s", kTurnNames[turn], "-", "-");
+        else
+            std::printf("  %-34s %9.3f %9.3f", kTurnNames[turn],
+                        *std::min_element(times.begin(), times.end()), median(times));
+        if (isMorvane(turn) && turnPeak > 0)
+            std::printf(" %5.1f MiB", static_cast<double>(turnPeak) / 1024);
+        else if (isMorvane(turn))
+            std::printf(" %9s", "-");
         if (samples[turn].cut())
             std::printf("  * stopped at %.0f s, left out afterwards (%zu of %d rounds)",
                         seconds(kRunLimit), times.size(), rounds);
+        const std::string failure = samples[turn].failure();
+        if (!failure.empty()) {
+            std::printf("  failed, left out afterwards (%zu of %d rounds)", times.size(), rounds);
+            failures.push_back(std::string(kTurnNames[turn]) + ": " + failure);
+        }
         std::printf("\n");
     }
     Outcome o{number,
@@ -598,7 +653,8 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
               ratio(samples[kReverseEven], samples[kCommandLine], kReverseTarget),
               ratio(samples[kFromPipe], samples[kCommandLine], kPipeTarget),
               static_cast<double>(peakKiB) / 1024,
-              seconds(Clock::now() - began)};
+              seconds(Clock::now() - began),
+              failures};
     printRatio("interactive / cp", o.interactive, "<=");
     printRatio("command line / cp", o.commandLine, "<=");
     printRatio("--reverse-even / command line", o.reverseEven, "<=");
@@ -680,6 +736,9 @@ void printSummary(const std::vector<Outcome>& outcomes) {
         ++targets;
         missed += o.memoryMet() ? 0 : 1;
     }
+    for (const Outcome& o : outcomes)
+        for (const std::string& failure : o.failures)
+            std::printf("[%d] %s\n", o.number, failure.c_str());
     if (anyCut)
         std::printf(
             "* a run was stopped at the %.0f s limit and counts as that long: no "
