@@ -86,7 +86,9 @@ struct Case {
 const Case kCases[] = {
     {"1 GiB, 4 KiB pages", 1 * kGiB, 4096, 0.65, 0},
     // A round of this one takes about as long as all the others but the last together.
-    {"4 GiB, 64 KiB pages", 4 * kGiB, 64 * 1024, 0.65, 5},
+    // Two pages short of 4 GiB: each half then stays within the 2 GiB that the full-screen
+    // program's positions reach.
+    {"4 GiB less two pages, 64 KiB pages", 4 * kGiB - 128 * 1024, 64 * 1024, 0.65, 5},
     {"256 MiB, 64-byte pages", 256 * kMiB, 64, 0.85, 0},
     {"256 MiB, no form feed", 256 * kMiB, 0, 1.0, 0},
     {"64 MiB, 1-byte pages", 64 * kMiB, 1, 2.0, 0},

@@ -122,8 +122,12 @@ struct ModelSplit {
 
     void run(TextScreen& screen, SplitState& state) {
         std::int64_t handed[4] = {0, 0, 0, 0};
+        // Looked up once: the map's strings stay where they are as they grow.
+        std::string* const fileOf[4] = {nullptr, &files[slotFile[1]], &files[slotFile[2]],
+                                        &files[slotFile[3]]};
+        const bool drawsOn[4] = {false, false, drawsOnSpace(2), drawsOnSpace(3)};
         for (;;) {
-            std::string& document = files[slotFile[1]];
+            std::string& document = *fileOf[1];
             if (position[1] >= static_cast<std::int64_t>(document.size())) break;
             const char byte = document[static_cast<std::size_t>(position[1]++)];
             const int slot = slotOf(state.currentTag);
@@ -132,9 +136,9 @@ struct ModelSplit {
                 raisedAt = slot == 2 ? Place::SplitWriteOdd : Place::SplitWriteEven;
                 return;
             }
-            std::string& file = files[slotFile[slot]];
+            std::string& file = *fileOf[slot];
             const auto at = static_cast<std::size_t>(position[slot]);
-            if (file.size() <= at && drawsOnSpace(slot)) {
+            if (file.size() <= at && drawsOn[slot]) {
                 if (freeBytes == 0) {
                     raised = 61;
                     raisedAt = slot == 2 ? Place::SplitWriteOdd : Place::SplitWriteEven;

@@ -158,7 +158,7 @@ TEST_P(SplitEveryWay, CopiesEveryDocumentAsByteCopyingDoes) {
 // A write that fails part way: a device error or a full disk of the failing output's own, on
 // either output, in the first block or a later one, over old bytes or not.
 TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
-    const std::string document = randomDocument(6 * kBlock, 1, 5000, 47);
+    const std::string document = randomDocument(4 * kBlock, 1, 5000, 47);
     struct FailureCase {
         const char* title;
         int slot;
@@ -169,8 +169,8 @@ TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
     const FailureCase cases[] = {
         {"the first odd byte", 2, 1, EIO, 0},
         {"inside the first block, even", 3, 100'000, EIO, 0},
-        {"a later block, odd, over old bytes", 2, 1'000'000, EIO, 3 * kBlock},
-        {"a later block, even, over old odd bytes", 3, 1'200'000, EIO, 5 * kBlock},
+        {"a later block, odd, over old bytes", 2, 800'000, EIO, 3 * kBlock},
+        {"a later block, even, over old odd bytes", 3, 900'000, EIO, 4 * kBlock},
         {"the odd file's own disk fills", 2, 700'000, ENOSPC, 0},
         {"the even file's own disk fills over old odd bytes", 3, 900'000, ENOSPC, 4 * kBlock},
     };
@@ -287,7 +287,7 @@ SystemCalls readsOf(const std::shared_ptr<DocumentReads>& reads) {
 // read's own.
 TEST_P(SplitEveryWay, WritesEveryBlockBeforeAFailingRead) {
     TempDir dir;
-    const std::string document = randomDocument(6 * kBlock, 1, 5000, 52);
+    const std::string document = randomDocument(5 * kBlock, 1, 5000, 52);
     writeFile(dir.file("doc"), document);
     writeFile(dir.file("doc-read"), document.substr(0, 3 * kBlock));
     writeFile(dir.file("odd"), "");
@@ -324,7 +324,7 @@ TEST_P(SplitEveryWay, WritesEveryBlockBeforeAFailingRead) {
 // both files then hold exactly the first three blocks' pages, and are not cut.
 TEST_P(SplitEveryWay, EndsOnASignalWithBothFilesAtTheSameBlock) {
     TempDir dir;
-    const std::string document = randomDocument(8 * kBlock, 1, 3000, 53);
+    const std::string document = randomDocument(6 * kBlock, 1, 3000, 53);
     writeFile(dir.file("doc"), document);
     writeFile(dir.file("odd"), "");
     writeFile(dir.file("even"), "");
