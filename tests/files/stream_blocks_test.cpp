@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -158,8 +159,9 @@ TEST_P(StreamReadFailure, ComesAfterTheBytesBeforeIt) {
                     fed.substr(0, static_cast<std::size_t>(c.before)));
         EXPECT_EQ(slots.position(1), c.before);
         // A look at the bytes that gives some back: they come again before the failure.
-        slots.putBack(1, std::span(block).subspan(c.firstBlock - 5, 5));
-        EXPECT_EQ(slots.readBlock(1, block), 5u);
+        const std::size_t lookedAt = std::min<std::size_t>(5, c.firstBlock);
+        slots.putBack(1, std::span(block).subspan(c.firstBlock - lookedAt, lookedAt));
+        EXPECT_EQ(slots.readBlock(1, block), lookedAt);
     }
     const FileFailure failure = nextFailure();
     EXPECT_EQ(failure.slot, 1);
