@@ -42,6 +42,7 @@ constexpr int kSpoolCopy = 2;
 // Files past the 2 GiB that the full-screen program's positions reach are split here.
 constexpr std::int64_t kNoPositionLimit = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t kSpoolBlock = 256 * 1024;
+constexpr int kPipeBuffer = 1 << 20;
 
 // The document must exist: a script's mistyped name is an error, not an empty document.
 void requireExisting(const std::string& path) {
@@ -69,6 +70,16 @@ bool isStream(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 &&
            (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode));
+}
+
+// A read of a pipe gives at most what its buffer holds, 64 KiB unless it is raised: a megabyte
+// lets the split's blocks come fuller. Where the system refuses (past its limit for the user, more
+// bytes already waiting), the pipe is read as it is.
+void enlargePipe(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode) &&
+        ::fcntl(fd, F_GETPIPE_SZ) < kPipeBuffer)
+        ::fcntl(fd, F_SETPIPE_SZ, kPipeBuffer);
 }
 
 int openForReading(const std::string& path) {
@@ -265,6 +276,7 @@ private:
         if (request_.document == kStandardInputName) {
             const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
             if (input < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
+            enlargePipe(input);
             files_.adoptDescriptor(kDocumentSlot, input, Reading::InOrder, request_.document);
             readInOrder_ = true;
             total_ = standardInputLeft();
@@ -273,6 +285,7 @@ private:
             // too, a pipe would never end.
             const int input = openForReading(request_.document);
             if (input < 0) failToOpen(kDocumentSlot, request_.document, FileStep::Open, errno);
+            enlargePipe(input);
             files_.adoptDescriptor(kDocumentSlot, input, Reading::InOrder, request_.document);
             readInOrder_ = true;
         } else {

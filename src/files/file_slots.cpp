@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,11 @@
 namespace morvane {
 
 namespace {
+
+// A pipe gives at most what its buffer holds, often a fraction of a block. Its bytes are gathered
+// into full blocks while they keep coming; what came is split once the stream has been waited on
+// this long, so that pages fed slowly still reach their files.
+constexpr std::chrono::milliseconds kStreamPause{50};
 
 // Pieces handed to one pwritev; the system takes at most IOV_MAX (1024).
 constexpr std::size_t kBatchPieces = 1024;
@@ -176,6 +182,8 @@ void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::st
     adopted.inode = info.st_ino;
     adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
     adopted.inOrder = reading == Reading::InOrder;
+    // Not a terminal: a person typing sees each page split as it comes.
+    adopted.fillsBlocks = adopted.inOrder && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
     adopted.name = name;
     slot = std::move(adopted);
 }
@@ -198,13 +206,31 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
     if (slot.fd < 0) fail(slotNumber, FileStep::Read, error::kBadFileNameOrNumber);
     if (into.empty()) return 0;
+    std::size_t got = 0;
     if (!slot.givenBack.empty()) {
-        const std::size_t count = std::min(into.size(), slot.givenBack.size());
-        std::memcpy(into.data(), slot.givenBack.data(), count);
-        slot.givenBack.erase(0, count);
-        slot.position += static_cast<std::int64_t>(count);
-        return count;
+        got = std::min(into.size(), slot.givenBack.size());
+        std::memcpy(into.data(), slot.givenBack.data(), got);
+        slot.givenBack.erase(0, got);
+        slot.position += static_cast<std::int64_t>(got);
+        if (!slot.fillsBlocks || got == into.size() || slot.failedAfterBlock) return got;
+    } else if (slot.failedAfterBlock) {
+        FileFailure failed = std::move(*slot.failedAfterBlock);
+        slot.failedAfterBlock.reset();
+        raiseFailure(std::move(failed));
     }
+    if (slot.fillInterrupted) {
+        slot.fillInterrupted = false;
+        checkTermination();
+    }
+    if (got == 0) {
+        got = readSome(slotNumber, into);
+        if (got == 0 || !slot.fillsBlocks) return got;
+    }
+    return got + fillFromStream(slotNumber, into.subspan(got));
+}
+
+std::size_t FileSlots::readSome(int slotNumber, std::span<std::uint8_t> into) {
+    Slot& slot = slots_[index(slotNumber)];
     const std::int64_t room = lastPosition_ - slot.position;
     // At the last position one byte is still looked for: only a byte that came would move the
     // position past the limit, the end of the file does not.
@@ -236,6 +262,42 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
         slot.position += got;
         return static_cast<std::size_t>(got);
     }
+}
+
+// Every byte that came is returned: a failure waits for the next call, so that the bytes before it
+// are split and written first, and a signal ends the split at the next check, after this block.
+std::size_t FileSlots::fillFromStream(int slotNumber, std::span<std::uint8_t> rest) {
+    Slot& slot = slots_[index(slotNumber)];
+    const std::int64_t room = std::max<std::int64_t>(0, lastPosition_ - slot.position);
+    if (room < static_cast<std::int64_t>(rest.size()))
+        rest = rest.first(static_cast<std::size_t>(room));
+    const auto deadline = std::chrono::steady_clock::now() + kStreamPause;
+    std::size_t got = 0;
+    while (got < rest.size()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{slot.fd, POLLIN, 0};
+        const int ready =
+            ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        if (ready == 0) break;
+        if (ready < 0) {
+            slot.fillInterrupted = errno == EINTR;
+            break;
+        }
+        const ssize_t now = calls_.read(slot.fd, rest.data() + got, rest.size() - got);
+        if (now == 0) break;
+        if (now < 0) {
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && left.count() > 0) continue;
+            if (errno == EINTR)
+                slot.fillInterrupted = true;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                slot.failedAfterBlock = transferFailure(slotNumber, FileStep::Read, errno);
+            break;
+        }
+        got += static_cast<std::size_t>(now);
+        slot.position += now;
+    }
+    return got;
 }
 
 void FileSlots::putBack(int slotNumber, std::span<const std::uint8_t> bytes) {

@@ -73,8 +73,10 @@ public:
 
     // What the split moves in bulk. readBlock reads up to into.size() bytes at the slot's position
     // and returns how many came (0 at the end of the file); it raises what readByte would raise
-    // for the first byte that cannot be read. writeRun hands every byte to the file system, and
-    // raises nothing: it says how far it got and what stopped it.
+    // for the first byte that cannot be read. An in-order pipe or socket is read until the block
+    // is full, the stream ends or pauses; a failure met after some bytes of the block came is
+    // raised at the next call, once those bytes are returned. writeRun hands every byte to the file
+    // system, and raises nothing: it says how far it got and what stopped it.
     std::size_t readBlock(int slot, std::span<std::uint8_t> into);
     RunOutcome writeRun(int slot, std::span<const std::uint8_t> bytes);
     // Gives back the last bytes that readBlock returned, so that the next reads return them
@@ -128,6 +130,9 @@ private:
         int writeRefusal = 0;
         int readRefusal = 0;
         bool inOrder = false;
+        bool fillsBlocks = false;                     // an in-order pipe or socket
+        bool fillInterrupted = false;                 // a signal cut the last block short
+        std::optional<FileFailure> failedAfterBlock;  // what a read met after the block's bytes
         bool created = false;
         bool discards = false;
         std::string name;
@@ -140,6 +145,10 @@ private:
     // A failure on a slot that does not hold its name: while it is opened, after it is closed.
     [[noreturn]] static void failNamed(int slot, std::string_view name, FileStep step,
                                        std::uint16_t error, int systemError = 0);
+    // One read of at most `into.size()` bytes, waiting for a stream's first byte.
+    std::size_t readSome(int slot, std::span<std::uint8_t> into);
+    // More of a stream after a block's first bytes; see readBlock.
+    std::size_t fillFromStream(int slot, std::span<std::uint8_t> rest);
     // The failure of a read, write or cut that met errnoValue.
     FileFailure transferFailure(int slot, FileStep step, int errnoValue) const;
 

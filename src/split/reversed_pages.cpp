@@ -19,7 +19,13 @@ namespace morvane {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kWindowSize = 256 * 1024;
+// A page shorter than this is copied beside the other short pages; a longer one is written from
+// the window where it lies. The system handles a few long pieces much faster than many short ones.
+constexpr std::size_t kCopiedBelow = 2048;
+// Where the short pages are copied; also the buffer a page that the window does not hold whole
+// is read through.
+constexpr std::size_t kStagingSize = 256 * 1024;
 // Pieces gathered before they are written, within what one pwritev takes.
 constexpr std::size_t kGathered = 1024;
 
@@ -36,40 +42,63 @@ public:
     }
 
     void run() {
-        if (job_.pad && job_.pages % 2 == 1) addFormFeed();
+        if (job_.pad && job_.pages % 2 == 1) stageFormFeeds(1);
         std::int64_t end = job_.size;
-        for (std::uint64_t page = job_.pages; page >= 1; --page) {
+        // Page 1 is never written here, so where it begins is never looked for.
+        for (std::uint64_t page = job_.pages; page >= 2;) {
+            if (const std::uint64_t single = singleFormFeedsEndingAt(end, page - 1)) {
+                stageFormFeeds(page / 2 - (page - single) / 2);  // the even pages among them
+                end -= static_cast<std::int64_t>(single);
+                page -= single;
+                continue;
+            }
             const std::int64_t start = pageStart(end);
             if (page % 2 == 0) {
                 add(start, end);
                 // The last page moves to the front: a form feed keeps what follows off its sheet.
-                if (page == job_.pages && job_.endsInsidePage && job_.pages >= 4) addFormFeed();
+                if (page == job_.pages && job_.endsInsidePage && job_.pages >= 4) stageFormFeeds(1);
             }
             end = start;
+            --page;
         }
         flush();
         job_.even.cutAtPosition(kEvenSlot);
     }
 
 private:
+    // How many pages of a single form feed end at `end`, `end` - 1, ... in the window, up to
+    // `most`: with dense form feeds, looking for each page's start is most of the cost.
+    std::uint64_t singleFormFeedsEndingAt(std::int64_t end, std::uint64_t most) const {
+        if (end - 2 < windowStart_ || end > windowEnd_) return 0;
+        const std::uint8_t* const window = window_.data();
+        std::size_t last = static_cast<std::size_t>(end - 1 - windowStart_);
+        std::uint64_t count = 0;
+        while (count < most && last >= 1 && window[last] == kFormFeed &&
+               window[last - 1] == kFormFeed) {
+            ++count;
+            --last;
+        }
+        return count;
+    }
+
     // Where the page that ends at `end` begins: after the last form feed before its last byte.
     std::int64_t pageStart(std::int64_t end) {
         std::int64_t searchEnd = end - 1;
         for (;;) {
             if (searchEnd <= 0) return 0;
             if (searchEnd <= windowStart_) loadWindowBefore(windowStart_);
+            const std::uint8_t* const window = window_.data();
             const std::size_t length = static_cast<std::size_t>(searchEnd - windowStart_);
-            if (const void* found = ::memrchr(window_.data(), kFormFeed, length))
-                return windowStart_ + (static_cast<const std::uint8_t*>(found) - window_.data()) +
-                       1;
+            if (const void* found = ::memrchr(window, kFormFeed, length))
+                return windowStart_ + (static_cast<const std::uint8_t*>(found) - window) + 1;
             searchEnd = windowStart_;
         }
     }
 
     void loadWindowBefore(std::int64_t end) {
-        flush();
+        flush();  // pieces may point into the window
         busy();
-        const std::int64_t start = std::max<std::int64_t>(0, end - std::int64_t{kBlockSize});
+        const std::int64_t start = std::max<std::int64_t>(0, end - std::int64_t{kWindowSize});
         readExactly(start, std::span(window_.data(), static_cast<std::size_t>(end - start)));
         windowStart_ = start;
         windowEnd_ = end;
@@ -86,42 +115,82 @@ private:
     }
 
     void add(std::int64_t start, std::int64_t end) {
-        if (start >= windowStart_ && end <= windowEnd_) {
-            addPiece(window_.data() + (start - windowStart_),
-                     static_cast<std::size_t>(end - start));
-            return;
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        const bool inWindow = start >= windowStart_ && end <= windowEnd_;
+        if (length < kCopiedBelow) {
+            std::uint8_t* const to = stagingFor(length);
+            if (inWindow)
+                std::memcpy(to, window_.data() + (start - windowStart_), length);
+            else
+                readExactly(start, std::span(to, length));
+            staged(length);
+        } else if (inWindow) {
+            addPiece({window_.data() + (start - windowStart_), length});
+        } else {
+            writeLongPage(start, end);
         }
-        // A page longer than what the window holds is copied through a buffer of its own.
+    }
+
+    // A page that the window does not hold whole, read again a staging's worth at a time.
+    void writeLongPage(std::int64_t start, std::int64_t end) {
         flush();
         for (std::int64_t at = start; at < end;) {
             const std::size_t length =
-                static_cast<std::size_t>(std::min<std::int64_t>(end - at, kBlockSize));
-            readExactly(at, std::span(copy_.data(), length));
-            write(std::span(copy_.data(), length));
+                static_cast<std::size_t>(std::min<std::int64_t>(end - at, kStagingSize));
+            readExactly(at, std::span(staging_.data(), length));
+            const RunOutcome outcome =
+                job_.even.writeRun(kEvenSlot, std::span(staging_.data(), length));
+            if (outcome.failure) job_.even.failWrite(*outcome.failure);
             at += static_cast<std::int64_t>(length);
             busy();
         }
     }
 
-    void addFormFeed() { addPiece(&kFormFeedByte, 1); }
+    void stageFormFeeds(std::uint64_t count) {
+        while (count > 0) {
+            std::uint8_t* const to = stagingFor(1);
+            const std::size_t now =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, kStagingSize - staged_));
+            std::memset(to, kFormFeed, now);
+            staged(now);
+            count -= now;
+        }
+    }
 
-    void addPiece(const std::uint8_t* bytes, std::size_t length) {
+    // Room for `length` more bytes in the staging, and for the piece they may need.
+    std::uint8_t* stagingFor(std::size_t length) {
+        if (staged_ + length > kStagingSize || pieces_.size() == kGathered) flush();
+        return staging_.data() + staged_;
+    }
+
+    // The bytes just copied to the staging join the last piece when it ends where they begin.
+    void staged(std::size_t length) {
+        if (lastPieceStaged_) {
+            pieces_.back().iov_len += length;
+            gatheredSize_ += length;
+        } else {
+            addPiece({staging_.data() + staged_, length});
+            lastPieceStaged_ = true;
+        }
+        staged_ += length;
+    }
+
+    void addPiece(iovec piece) {
         if (pieces_.size() == kGathered) flush();
-        pieces_.push_back({const_cast<std::uint8_t*>(bytes), length});
-        gatheredSize_ += length;
+        pieces_.push_back(piece);
+        gatheredSize_ += piece.iov_len;
+        lastPieceStaged_ = false;
     }
 
     void flush() {
-        if (pieces_.empty()) return;
-        const RunOutcome outcome = job_.even.writeGathered(kEvenSlot, pieces_, gatheredSize_);
-        if (outcome.failure) job_.even.failWrite(*outcome.failure);
+        if (!pieces_.empty()) {
+            const RunOutcome outcome = job_.even.writeGathered(kEvenSlot, pieces_, gatheredSize_);
+            if (outcome.failure) job_.even.failWrite(*outcome.failure);
+        }
         pieces_.clear();
         gatheredSize_ = 0;
-    }
-
-    void write(std::span<const std::uint8_t> bytes) {
-        const RunOutcome outcome = job_.even.writeRun(kEvenSlot, bytes);
-        if (outcome.failure) job_.even.failWrite(*outcome.failure);
+        staged_ = 0;
+        lastPieceStaged_ = false;
     }
 
     // Between blocks, with everything before written: the place where a signal may end it.
@@ -130,16 +199,16 @@ private:
         checkTermination();
     }
 
-    static constexpr std::uint8_t kFormFeedByte = kFormFeed;
-
     const ReversedEven& job_;
     const std::function<void()>& busy_;
-    AlignedBytes window_{kBlockSize};
-    AlignedBytes copy_{kBlockSize};
+    AlignedBytes window_{kWindowSize};
+    AlignedBytes staging_{kStagingSize};
     std::int64_t windowStart_ = 0;
     std::int64_t windowEnd_ = 0;
     std::vector<iovec> pieces_;
     std::size_t gatheredSize_ = 0;
+    std::size_t staged_ = 0;
+    bool lastPieceStaged_ = false;
 };
 
 }  // namespace

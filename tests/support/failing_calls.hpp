@@ -54,6 +54,13 @@ struct FailingCalls {
     // writes and reads are interrupted by a signal before anything moves.
     std::size_t maxPerWrite = 0;
     int interruptions = 0;
+    // Reads in order (read(2), as of a pipe): `reads` counts them, each takes at most
+    // `maxPerRead` bytes (0: no cap), and once `streamBudget` bytes have come the next one fails
+    // with `streamErrno`; an EINTR is that one read's only, as a signal's would be.
+    int reads = 0;
+    std::size_t maxPerRead = 0;
+    long streamBudget = -1;
+    int streamErrno = 0;
 
     std::map<int, std::string> pathOfFd;
 
@@ -117,6 +124,18 @@ struct FailingCalls {
             }
             if (readErrno != 0 && pathOfFd[fd] == readPath) return fail(readErrno);
             return real.pread(fd, buffer, count, offset);
+        };
+        fake.read = [this, real](int fd, void* buffer, std::size_t count) -> ssize_t {
+            ++reads;
+            if (streamBudget == 0) {
+                if (streamErrno == EINTR) streamBudget = -1;
+                return fail(streamErrno);
+            }
+            if (maxPerRead > 0) count = std::min(count, maxPerRead);
+            if (streamBudget > 0) count = std::min(count, static_cast<std::size_t>(streamBudget));
+            const ssize_t got = real.read(fd, buffer, count);
+            if (got > 0 && streamBudget > 0) streamBudget -= got;
+            return got;
         };
         fake.close = [this, real](int fd) {
             const int result = real.close(fd);
