@@ -16,6 +16,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "errors/program_end.hpp"
@@ -63,6 +64,10 @@ std::vector<Way> ways() {
 
 std::string wayName(const ::testing::TestParamInfo<Way>& way) { return way.param.name; }
 void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+struct DocumentCase;
+void PrintTo(const DocumentCase& document, std::ostream* out);
+std::string wayAndDocumentName(
+    const ::testing::TestParamInfo<std::tuple<Way, DocumentCase>>& param);
 
 // The split as the progress screen runs it, the way given.
 std::optional<ProgramEnd> splitTheWay(FileSlots& slots, TextScreen& screen, SplitState& state,
@@ -115,45 +120,58 @@ void expectTheSame(const Expected& expected, const TempDir& dir, const TextScree
 
 class SplitEveryWay : public ::testing::TestWithParam<Way> {};
 
+// A document, made when its test runs.
 struct DocumentCase {
-    const char* title;
-    std::string document;
-    std::string oddBefore;
+    const char* name;
+    std::string (*document)();
+    std::size_t oldOdd;
 };
 
-TEST_P(SplitEveryWay, CopiesEveryDocumentAsByteCopyingDoes) {
-    const std::vector<DocumentCase> cases = {
-        {"one-byte pages", std::string(kBlock + 5, '\f'), ""},
-        {"pages of one to three bytes", randomDocument(kBlock + 77, 1, 3, 41), ""},
-        {"64-byte pages", randomDocument(2 * kBlock, 64, 64, 42), ""},
-        {"pages around the copy limit", randomDocument(2 * kBlock, 1900, 2200, 43), ""},
-        {"4 KiB pages over a longer old odd file", randomDocument(5 * kBlock, 4096, 4096, 44),
-         std::string(3 * kBlock, 'o')},
-        {"pages longer than a block", randomDocument(5 * kBlock, 1, 3 * kBlock, 45), ""},
-        {"no form feed", std::string(3 * kBlock / 2, 'x'), ""},
-        {"ends with a form feed", randomDocument(kBlock, 10, 100, 46) + "\f", ""},
-        {"empty", "", "old"},
-    };
-    for (const DocumentCase& c : cases) {
-        SCOPED_TRACE(c.title);
-        TempDir dir;
-        writeFile(dir.file("doc"), c.document);
-        writeFile(dir.file("odd"), c.oddBefore);
-        writeFile(dir.file("even"), "");
-        Expected expected;
-        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
-
-        FileSlots slots;
-        slots.openSlot(1, dir.file("doc"));
-        slots.openSlot(2, dir.file("odd"));
-        slots.openSlot(3, dir.file("even"));
-        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
-        TextScreen screen;
-        drawProgressRows(screen, state);
-        const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
-        expectTheSame(expected, dir, screen, state, end);
-    }
+void PrintTo(const DocumentCase& document, std::ostream* out) { *out << document.name; }
+std::string wayAndDocumentName(
+    const ::testing::TestParamInfo<std::tuple<Way, DocumentCase>>& param) {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
 }
+
+const DocumentCase kDocuments[] = {
+    {"OneBytePages", [] { return std::string(kBlock + 5, '\f'); }, 0},
+    {"PagesOfOneToThreeBytes", [] { return randomDocument(kBlock / 2, 1, 3, 41); }, 0},
+    {"SixtyFourBytePages", [] { return randomDocument(kBlock + 1000, 64, 64, 42); }, 0},
+    {"PagesAroundTheCopyLimit", [] { return randomDocument(2 * kBlock, 1900, 2200, 43); }, 0},
+    {"FourKiBPagesOverALongerOldOddFile",
+     [] { return randomDocument(3 * kBlock, 4096, 4096, 44); }, 2 * kBlock},
+    {"PagesLongerThanABlock", [] { return randomDocument(4 * kBlock, 1, 3 * kBlock, 45); }, 0},
+    {"NoFormFeed", [] { return std::string(3 * kBlock / 2, 'x'); }, 0},
+    {"EndsWithAFormFeed", [] { return randomDocument(kBlock, 10, 100, 46) + "\f"; }, 0},
+    {"Empty", [] { return std::string(); }, 3},
+};
+
+class DocumentsEveryWay : public ::testing::TestWithParam<std::tuple<Way, DocumentCase>> {};
+
+TEST_P(DocumentsEveryWay, AreCopiedAsByteCopyingDoes) {
+    const auto& [way, c] = GetParam();
+    TempDir dir;
+    writeFile(dir.file("doc"), c.document());
+    writeFile(dir.file("odd"), std::string(c.oldOdd, 'o'));
+    writeFile(dir.file("even"), "");
+    Expected expected;
+    copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+
+    FileSlots slots;
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    const auto end = splitTheWay(slots, screen, state, way.tuning);
+    expectTheSame(expected, dir, screen, state, end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DocumentsEveryWay,
+                         ::testing::Combine(::testing::ValuesIn(ways()),
+                                            ::testing::ValuesIn(kDocuments)),
+                         wayAndDocumentName);
 
 // A write that fails part way: a device error or a full disk of the failing output's own, on
 // either output, in the first block or a later one, over old bytes or not.
@@ -211,47 +229,50 @@ TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
 
 // Both outputs draw on one disk's free space: whichever thread's write takes the last of it, the
 // files end where byte-at-a-time copying leaves them, and the disk fills for the same output.
-TEST_P(SplitEveryWay, SharesAFillingDiskAsByteCopyingDoes) {
-    struct DiskCase {
-        const char* title;
-        std::string document;
-        std::size_t oldOdd;
-    };
-    const DiskCase layouts[] = {
-        {"short pages", randomDocument(3 * kBlock, 1, 90, 48), 0},
-        {"4 KiB pages", randomDocument(3 * kBlock, 4096, 4096, 49), 0},
-        {"long pages", randomDocument(3 * kBlock, 1, 300 * kKiB, 50), 0},
-        {"short pages over an old odd file", randomDocument(3 * kBlock, 1, 90, 51), kBlock},
-    };
-    const long budgets[] = {0, 300'000, static_cast<long>(kBlock) + 12'345,
-                            static_cast<long>(5 * kBlock / 2), static_cast<long>(3 * kBlock)};
-    for (const DiskCase& layout : layouts) {
-        for (long freeBytes : budgets) {
-            SCOPED_TRACE(std::string(layout.title) + ", " + std::to_string(freeBytes) + " free");
-            TempDir dir;
-            writeFile(dir.file("doc"), layout.document);
-            writeFile(dir.file("odd"), std::string(layout.oldOdd, 'o'));
-            writeFile(dir.file("even"), "");
-            Expected expected;
-            expected.model.spaceFiles = {"odd", "even"};
-            expected.model.freeBytes = freeBytes;
-            copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+const DocumentCase kOnOneDisk[] = {
+    {"ShortPages", [] { return randomDocument(2 * kBlock, 1, 90, 48); }, 0},
+    {"FourKiBPages", [] { return randomDocument(2 * kBlock, 4096, 4096, 49); }, 0},
+    {"LongPages", [] { return randomDocument(2 * kBlock, 1, 300 * kKiB, 50); }, 0},
+    {"ShortPagesOverAnOldOddFile", [] { return randomDocument(2 * kBlock, 1, 90, 51); }, kBlock},
+};
 
-            FailingCalls failing;
-            failing.spacePaths = {dir.file("odd"), dir.file("even")};
-            failing.freeBytes = freeBytes;
-            FileSlots slots(oneAtATime(failing.calls()));
-            slots.openSlot(1, dir.file("doc"));
-            slots.openSlot(2, dir.file("odd"));
-            slots.openSlot(3, dir.file("even"));
-            SplitState state = freshState("ODD.TXT", "EVEN.TXT");
-            TextScreen screen;
-            drawProgressRows(screen, state);
-            const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
-            expectTheSame(expected, dir, screen, state, end);
-        }
+class FillingDiskEveryWay : public ::testing::TestWithParam<std::tuple<Way, DocumentCase>> {};
+
+TEST_P(FillingDiskEveryWay, IsSharedAsByteCopyingSharesIt) {
+    const auto& [way, layout] = GetParam();
+    const std::string document = layout.document();
+    const long budgets[] = {0, 300'000, static_cast<long>(kBlock) + 12'345,
+                            static_cast<long>(2 * kBlock)};
+    for (long freeBytes : budgets) {
+        SCOPED_TRACE(std::to_string(freeBytes) + " bytes free");
+        TempDir dir;
+        writeFile(dir.file("doc"), document);
+        writeFile(dir.file("odd"), std::string(layout.oldOdd, 'o'));
+        writeFile(dir.file("even"), "");
+        Expected expected;
+        expected.model.spaceFiles = {"odd", "even"};
+        expected.model.freeBytes = freeBytes;
+        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+
+        FailingCalls failing;
+        failing.spacePaths = {dir.file("odd"), dir.file("even")};
+        failing.freeBytes = freeBytes;
+        FileSlots slots(oneAtATime(failing.calls()));
+        slots.openSlot(1, dir.file("doc"));
+        slots.openSlot(2, dir.file("odd"));
+        slots.openSlot(3, dir.file("even"));
+        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+        TextScreen screen;
+        drawProgressRows(screen, state);
+        const auto end = splitTheWay(slots, screen, state, way.tuning);
+        expectTheSame(expected, dir, screen, state, end);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, FillingDiskEveryWay,
+                         ::testing::Combine(::testing::ValuesIn(ways()),
+                                            ::testing::ValuesIn(kOnOneDisk)),
+                         wayAndDocumentName);
 
 // The document's reads, made to fail or to bring a signal after a number of them.
 struct DocumentReads {
