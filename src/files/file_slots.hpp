@@ -100,8 +100,9 @@ public:
     // The file's length as far as this program knows it: at the opening, grown by its writes.
     std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
     bool sameFile(int slotA, int slotB) const;
-    // Whether two threads may write two slots at once, each its own.
-    bool writableFromTwoThreads() const { return calls_.usableFromTwoThreads; }
+    // Whether two threads may use the slots at once, each its own slot or reading the same one
+    // at given places.
+    bool callableFromTwoThreads() const { return calls_.usableFromTwoThreads; }
     // The open file's identity; nothing for a slot that is not open.
     std::optional<FileIdentity> identity(int slot) const;
     // Whether opening the slot made its file (it was missing).

@@ -90,7 +90,7 @@ bool outputsMayBeWrittenApart(const FileSlots& slots) {
     const auto takesBack = [&](int slot) {
         return slots.isRegularFile(slot) || slots.discardsWrites(slot);
     };
-    return slots.writableFromTwoThreads() && takesBack(kOddSlot) && takesBack(kEvenSlot) &&
+    return slots.callableFromTwoThreads() && takesBack(kOddSlot) && takesBack(kEvenSlot) &&
            !slots.sameFile(kOddSlot, kEvenSlot) && oldBytesReadable(kOddSlot) &&
            oldBytesReadable(kEvenSlot);
 }

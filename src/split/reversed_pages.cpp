@@ -14,12 +14,13 @@
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/form_feed.hpp"
+#include "split/window_read_ahead.hpp"
 
 namespace morvane {
 
 namespace {
 
-constexpr std::size_t kWindowSize = 256 * 1024;
+constexpr std::size_t kWindowSize = 1024 * 1024;
 // A page shorter than this is copied beside the other short pages; a longer one is written from
 // the window where it lies. The system handles a few long pieces much faster than many short ones.
 constexpr std::size_t kCopiedBelow = 2048;
@@ -70,7 +71,7 @@ private:
     // `most`: with dense form feeds, looking for each page's start is most of the cost.
     std::uint64_t singleFormFeedsEndingAt(std::int64_t end, std::uint64_t most) const {
         if (end - 2 < windowStart_ || end > windowEnd_) return 0;
-        const std::uint8_t* const window = window_.data();
+        const std::uint8_t* const window = window_;
         std::size_t last = static_cast<std::size_t>(end - 1 - windowStart_);
         std::uint64_t count = 0;
         while (count < most && last >= 1 && window[last] == kFormFeed &&
@@ -87,7 +88,7 @@ private:
         for (;;) {
             if (searchEnd <= 0) return 0;
             if (searchEnd <= windowStart_) loadWindowBefore(windowStart_);
-            const std::uint8_t* const window = window_.data();
+            const std::uint8_t* const window = window_;
             const std::size_t length = static_cast<std::size_t>(searchEnd - windowStart_);
             if (const void* found = ::memrchr(window, kFormFeed, length))
                 return windowStart_ + (static_cast<const std::uint8_t*>(found) - window) + 1;
@@ -95,13 +96,28 @@ private:
         }
     }
 
+    // The window before the one in use: read ahead while the one in use was written from, where
+    // a thread can be had.
     void loadWindowBefore(std::int64_t end) {
         flush();  // pieces may point into the window
         busy();
         const std::int64_t start = std::max<std::int64_t>(0, end - std::int64_t{kWindowSize});
-        readExactly(start, std::span(window_.data(), static_cast<std::size_t>(end - start)));
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        if (ahead_.asked(start, length) && ahead_.take()) {
+            current_ = 1 - current_;
+        } else {
+            if (ahead_.asked(start, length)) ahead_.take();
+            readExactly(start, std::span(windows_[current_].data(), length));
+        }
+        window_ = windows_[current_].data();
         windowStart_ = start;
         windowEnd_ = end;
+        // Page 1 needs no window: the scan stops at page 2, which ends after the first window.
+        if (ahead_.running() && start > 0) {
+            const std::int64_t before = std::max<std::int64_t>(0, start - std::int64_t{kWindowSize});
+            ahead_.ask(before, std::span(windows_[1 - current_].data(),
+                                         static_cast<std::size_t>(start - before)));
+        }
     }
 
     void readExactly(std::int64_t at, std::span<std::uint8_t> into) {
@@ -120,12 +136,12 @@ private:
         if (length < kCopiedBelow) {
             std::uint8_t* const to = stagingFor(length);
             if (inWindow)
-                std::memcpy(to, window_.data() + (start - windowStart_), length);
+                std::memcpy(to, window_ + (start - windowStart_), length);
             else
                 readExactly(start, std::span(to, length));
             staged(length);
         } else if (inWindow) {
-            addPiece({window_.data() + (start - windowStart_), length});
+            addPiece({window_ + (start - windowStart_), length});
         } else {
             writeLongPage(start, end);
         }
@@ -201,7 +217,9 @@ private:
 
     const ReversedEven& job_;
     const std::function<void()>& busy_;
-    AlignedBytes window_{kWindowSize};
+    AlignedBytes windows_[2] = {AlignedBytes(kWindowSize), AlignedBytes(kWindowSize)};
+    int current_ = 0;                       // the window in use
+    std::uint8_t* window_ = nullptr;        // its bytes
     AlignedBytes staging_{kStagingSize};
     std::int64_t windowStart_ = 0;
     std::int64_t windowEnd_ = 0;
@@ -209,6 +227,7 @@ private:
     std::size_t gatheredSize_ = 0;
     std::size_t staged_ = 0;
     bool lastPieceStaged_ = false;
+    WindowReadAhead ahead_{job_.document};  // last: it ends before the windows it reads into
 };
 
 }  // namespace

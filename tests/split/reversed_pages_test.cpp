@@ -20,9 +20,13 @@ namespace morvane {
 namespace {
 
 using testing::FailingCalls;
+using testing::oneAtATime;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
+
+// The reverse writer's window: what it reads at once, backwards.
+constexpr std::size_t kWindow = 1 << 20;
 
 // Pages of the given lengths (each ending with its form feed), then `tail` bytes without one.
 std::string documentOf(const std::vector<std::size_t>& lengths, std::size_t tail) {
@@ -87,8 +91,10 @@ struct ReverseRig {
     std::string document;
     Forward forward;
     FailingCalls failing;
-    FileSlots documentSlots{failing.calls()};
-    FileSlots evenSlots{failing.calls()};
+    // One lock for both: the window before the one written from is read on a thread of its own.
+    SystemCalls calls = oneAtATime(failing.calls());
+    FileSlots documentSlots{calls};
+    FileSlots evenSlots{calls};
 
     ReverseRig(std::string bytes, bool pad) : document(std::move(bytes)) {
         forward = forwardPass(document, pad);
@@ -186,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, ReversedEvenPages, ::testing::ValuesIn(rever
 // empty page, in a run of copied short pages, in a long page written from the window, in one
 // read again past the window.
 TEST(ReversedEvenPages, FailedWriteLeavesExactlyTheBytesBeforeIt) {
-    std::vector<std::size_t> lengths = repeated({1, 700, 2048, 5000, 1, 1, 2047}, 300);
-    lengths.insert(lengths.begin() + 151, 400'000);  // page 152
+    std::vector<std::size_t> lengths = repeated({1, 700, 2048, 5000, 1, 1, 2047}, 900);
+    lengths.insert(lengths.begin() + 151, 1'500'000);  // page 152, longer than a window
     const std::string document = documentOf(lengths, 0);
     const long total = static_cast<long>(forwardPass(document, true).reversedEven.size());
     std::vector<long> budgets = {0, 1, 2, 5000, total - 1};
@@ -230,7 +236,7 @@ TEST(ReversedEvenPages, FailedWriteLeavesExactlyTheBytesBeforeIt) {
 // Page 1 is never written, so the scan backwards stops at the form feed before page 2, however
 // long page 1 is; and short pages go out gathered, not a piece each.
 TEST(ReversedEvenPages, ReadOnlyWhatTheyWriteAndGatherShortPages) {
-    const std::size_t firstPage = 3 << 20;
+    const std::size_t firstPage = 5 << 20;
     std::vector<std::size_t> lengths = repeated({1}, 400'000);
     lengths.insert(lengths.begin(), firstPage);
     ReverseRig rig(documentOf(lengths, 0), false);
@@ -247,15 +253,17 @@ TEST(ReversedEvenPages, ReadOnlyWhatTheyWriteAndGatherShortPages) {
         pieces += static_cast<std::size_t>(count);
         return pwritev(fd, given, count, offset);
     };
-    FileSlots documentSlots(calls);
-    FileSlots evenSlots(calls);
+    const SystemCalls locked = oneAtATime(calls);
+    FileSlots documentSlots(locked);
+    FileSlots evenSlots(locked);
     documentSlots.openSlot(kDocumentSlot, rig.dir.file("doc"), Naming::AsPath);
     evenSlots.openSlot(kEvenSlot, rig.dir.file("even"), Naming::AsPath);
     writeEvenPagesReversed({documentSlots, static_cast<std::int64_t>(rig.document.size()),
                             rig.forward.pages, false, evenSlots, false},
                            {});
     EXPECT_TRUE(rig.even() == rig.forward.reversedEven);
-    EXPECT_GE(lowestRead, static_cast<std::int64_t>(firstPage - 256 * 1024));
+    // The window that holds page 2's start, and at most the one read ahead of it.
+    EXPECT_GE(lowestRead, static_cast<std::int64_t>(firstPage - 2 * kWindow));
     // 200,000 single form feeds over two windows: a piece or so for each window.
     EXPECT_LE(pieces, 8u);
 }
