@@ -20,12 +20,14 @@
 #include "errors/statement_location.hpp"
 #include "files/file_failure.hpp"
 #include "support/failing_calls.hpp"
+#include "support/file_failures.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
 namespace {
 
 using testing::FailingCalls;
+using testing::failureOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -453,16 +455,6 @@ TEST(PositionLimit, CanBeSetPastTwoGigabytes) {
     EXPECT_EQ(slots.position(1), FileSlots::kLastPosition + 7);
 }
 
-// The failure a slot operation raises, with its facts.
-FileFailure failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileError& failed) {
-        return failed.failure();
-    }
-    ADD_FAILURE() << "no file failure was raised";
-    return {};
-}
 
 TEST(FileFailures, CarryTheSlotStepReasonErrorAndName) {
     TempDir dir;

@@ -21,11 +21,13 @@
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "support/failing_calls.hpp"
+#include "support/file_failures.hpp"
 
 namespace morvane {
 namespace {
 
 using testing::FailingCalls;
+using testing::failureOf;
 
 constexpr std::size_t kBlock = 16 * 1024;
 
@@ -89,15 +91,6 @@ std::string readAll(FileSlots& slots, std::vector<std::size_t>* blocks = nullptr
     return got;
 }
 
-FileFailure failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileError& failed) {
-        return failed.failure();
-    }
-    ADD_FAILURE() << "no file failure was raised";
-    return {};
-}
 
 // Each read gives at most 1000 bytes, as a pipe does whose writer is a little behind: a pipe or a
 // socket is read on until the block is full; a terminal's bytes are split as they come.

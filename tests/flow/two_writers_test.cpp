@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "errors/program_end.hpp"
@@ -118,6 +119,20 @@ void expectTheSame(const Expected& expected, const TempDir& dir, const TextScree
     EXPECT_EQ(state.pageCounter, expected.state.pageCounter);
 }
 
+// The split of dir's files over `calls`, the way given, against what copying left.
+void expectTheSplitOf(const TempDir& dir, const Expected& expected, SystemCalls calls,
+                      const SplitTuning& tuning) {
+    FileSlots slots(std::move(calls));
+    slots.openSlot(1, dir.file("doc"));
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+    TextScreen screen;
+    drawProgressRows(screen, state);
+    const auto end = splitTheWay(slots, screen, state, tuning);
+    expectTheSame(expected, dir, screen, state, end);
+}
+
 class SplitEveryWay : public ::testing::TestWithParam<Way> {};
 
 // A document, made when its test runs.
@@ -157,15 +172,7 @@ TEST_P(DocumentsEveryWay, AreCopiedAsByteCopyingDoes) {
     Expected expected;
     copyByteAtATime(expected, dir, {"doc", "odd", "even"});
 
-    FileSlots slots;
-    slots.openSlot(1, dir.file("doc"));
-    slots.openSlot(2, dir.file("odd"));
-    slots.openSlot(3, dir.file("even"));
-    SplitState state = freshState("ODD.TXT", "EVEN.TXT");
-    TextScreen screen;
-    drawProgressRows(screen, state);
-    const auto end = splitTheWay(slots, screen, state, way.tuning);
-    expectTheSame(expected, dir, screen, state, end);
+    expectTheSplitOf(dir, expected, realSystemCalls(), way.tuning);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DocumentsEveryWay,
@@ -215,15 +222,7 @@ TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
             failing.writeBudget = c.atByte - 1;
             failing.writeErrno = c.errnoValue;
         }
-        FileSlots slots(oneAtATime(failing.calls()));
-        slots.openSlot(1, dir.file("doc"));
-        slots.openSlot(2, dir.file("odd"));
-        slots.openSlot(3, dir.file("even"));
-        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
-        TextScreen screen;
-        drawProgressRows(screen, state);
-        const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
-        expectTheSame(expected, dir, screen, state, end);
+        expectTheSplitOf(dir, expected, oneAtATime(failing.calls()), GetParam().tuning);
     }
 }
 
@@ -257,15 +256,7 @@ TEST_P(FillingDiskEveryWay, IsSharedAsByteCopyingSharesIt) {
         FailingCalls failing;
         failing.spacePaths = {dir.file("odd"), dir.file("even")};
         failing.freeBytes = freeBytes;
-        FileSlots slots(oneAtATime(failing.calls()));
-        slots.openSlot(1, dir.file("doc"));
-        slots.openSlot(2, dir.file("odd"));
-        slots.openSlot(3, dir.file("even"));
-        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
-        TextScreen screen;
-        drawProgressRows(screen, state);
-        const auto end = splitTheWay(slots, screen, state, way.tuning);
-        expectTheSame(expected, dir, screen, state, end);
+        expectTheSplitOf(dir, expected, oneAtATime(failing.calls()), way.tuning);
     }
 }
 

@@ -14,12 +14,14 @@
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "support/failing_calls.hpp"
+#include "support/file_failures.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
 namespace {
 
 using testing::FailingCalls;
+using testing::failureOf;
 using testing::oneAtATime;
 using testing::readFile;
 using testing::TempDir;
@@ -113,15 +115,6 @@ struct ReverseRig {
     std::string even() const { return readFile(dir.file("even")); }
 };
 
-FileFailure failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileError& failed) {
-        return failed.failure();
-    }
-    ADD_FAILURE() << "no file failure was raised";
-    return {};
-}
 
 struct DocumentCase {
     const char* title;
