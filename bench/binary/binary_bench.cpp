@@ -86,9 +86,8 @@ struct Case {
 const Case kCases[] = {
     {"1 GiB, 4 KiB pages", 1 * kGiB, 4096, 0.65, 0},
     // A round of this one takes about as long as all the others but the last together.
-    // Two pages short of 4 GiB: each half then stays within the 2 GiB that the full-screen
-    // program's positions reach.
-    {"4 GiB less two pages, 64 KiB pages", 4 * kGiB - 128 * 1024, 64 * 1024, 0.65, 5},
+    // Past the 2 GiB that the full-screen program reads: the command line's turns only.
+    {"4 GiB, 64 KiB pages", 4 * kGiB, 64 * 1024, 0.65, 5},
     {"256 MiB, 64-byte pages", 256 * kMiB, 64, 0.85, 0},
     {"256 MiB, no form feed", 256 * kMiB, 0, 1.0, 0},
     {"64 MiB, 1-byte pages", 64 * kMiB, 1, 2.0, 0},
@@ -213,6 +212,10 @@ const char* const kTurnNames[kTurnCount] = {
 };
 
 bool isMorvane(int turn) { return turn <= kFromPipe; }
+
+// The full-screen program counts file positions up to 2,147,483,647: a larger document is for
+// the command line only.
+bool fitsTheScreenProgram(const Case& c) { return c.size <= 2'147'483'647; }
 
 struct Run {
     double seconds;
@@ -607,7 +610,8 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
         std::vector<int> turns;
         for (int turn = 0; turn < kTurnCount; ++turn) {
             samples[turn].rounds.emplace_back();
-            if (!samples[turn].leftOut()) turns.push_back(turn);
+            if (!samples[turn].leftOut() && (turn != kInteractive || fitsTheScreenProgram(c)))
+                turns.push_back(turn);
         }
         std::shuffle(turns.begin(), turns.end(), shuffle);
         for (int turn : turns) {
