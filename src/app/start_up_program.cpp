@@ -11,7 +11,7 @@
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
 #include "sound/pc_speaker.hpp"
-#include "sound/quiet_thread.hpp"
+#include "errors/quiet_thread.hpp"
 #include "sound/sound_choice.hpp"
 
 namespace morvane {

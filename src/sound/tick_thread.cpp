@@ -1,6 +1,6 @@
 #include "sound/tick_thread.hpp"
 
-#include "sound/quiet_thread.hpp"
+#include "errors/quiet_thread.hpp"
 
 namespace morvane {
 

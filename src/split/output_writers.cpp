@@ -1,65 +1,30 @@
 #include "split/output_writers.hpp"
 
-#include <signal.h>
-
 #include <algorithm>
+
+#include "errors/quiet_thread.hpp"
 
 namespace morvane {
 
-namespace {
-
-// Room for a gathered write's list of pieces and the calls under it, with the sanitizers' frames.
-constexpr std::size_t kThreadStack = 1024 * 1024;
-
-// Every signal but those that report a fault of the thread itself, which cannot be held off.
-sigset_t allButFaults() {
-    sigset_t set;
-    sigfillset(&set);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
-        sigdelset(&set, fault);
-    return set;
-}
-
-bool startThread(pthread_t& thread, void* (*body)(void*), void* argument, bool blockSignals) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, kThreadStack);
-    sigset_t before;
-    if (blockSignals) {
-        const sigset_t blocked = allButFaults();
-        pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    }
-    const bool started = pthread_create(&thread, &attributes, body, argument) == 0;
-    if (blockSignals) pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    pthread_attr_destroy(&attributes);
-    return started;
-}
-
-}  // namespace
-
 bool OutputWriters::start() noexcept {
-    for (int writer = 0; writer < 2; ++writer) {
-        if (!startThread(threads_[writer], &OutputWriters::run, &seats_[writer], true)) break;
-        ++writersStarted_;
+    try {
+        for (int writer = 0; writer < 2; ++writer)
+            writers_[writer] = startQuietThread([this, writer] { work(writer); });
+        return true;
+    } catch (...) {
+        stop();
+        return false;
     }
-    if (writersStarted_ == 2) return true;
-    stop();
-    return false;
 }
 
 bool OutputWriters::startReader(ReadBlock read) noexcept {
     read_ = std::move(read);
-    readerStarted_ = startThread(threads_[2], &OutputWriters::run, &seats_[2], false);
-    return readerStarted_;
-}
-
-void* OutputWriters::run(void* seat) noexcept {
-    const Seat& taken = *static_cast<const Seat*>(seat);
-    if (taken.writer == 2)
-        taken.writers->read();
-    else
-        taken.writers->work(taken.writer);
-    return nullptr;
+    try {
+        reader_ = std::thread([this] { this->read(); });
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Once stopping, a block that either writer has begun is written by both, whatever became of it:
@@ -201,10 +166,9 @@ std::size_t OutputWriters::stop() noexcept {
     }
     wakeWriters();
     readerWake_.notify_one();
-    for (int writer = 0; writer < writersStarted_; ++writer) pthread_join(threads_[writer], nullptr);
-    writersStarted_ = 0;
-    if (readerStarted_) pthread_join(threads_[2], nullptr);
-    readerStarted_ = false;
+    for (std::thread& writer : writers_)
+        if (writer.joinable()) writer.join();
+    if (reader_.joinable()) reader_.join();
     return limit_;
 }
 

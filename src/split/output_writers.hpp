@@ -7,12 +7,11 @@
 // put that block right. So both files always hold the same blocks but for the one being
 // written, and a stop waits for that one: both files end at the same block.
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace morvane {
 
@@ -37,8 +36,8 @@ public:
     OutputWriters(const OutputWriters&) = delete;
     OutputWriters& operator=(const OutputWriters&) = delete;
 
-    // Starts both writers, with every signal but the faults blocked on them; false, and none
-    // running, where the system gives no threads.
+    // Starts both writers as quiet threads; false, and none running, where the system gives no
+    // threads.
     bool start() noexcept;
     // Starts the reader, with the caller's signals: a signal then interrupts its reads. False
     // where the system gives no thread.
@@ -60,12 +59,6 @@ public:
     std::size_t stop() noexcept;
 
 private:
-    struct Seat {
-        OutputWriters* writers;
-        int writer;  // 2: the reader
-    };
-
-    static void* run(void* seat) noexcept;
     void work(int writer) noexcept;
     void read() noexcept;
     bool mayStart(int writer, std::size_t block) const;
@@ -100,10 +93,8 @@ private:
     bool writerWaits_[2] = {false, false};
     bool readerWaits_ = false;
     std::size_t tellerWaitsFor_ = kNobody;  // the block the teller waits for
-    Seat seats_[3] = {{this, 0}, {this, 1}, {this, 2}};
-    int writersStarted_ = 0;
-    bool readerStarted_ = false;
-    pthread_t threads_[3] = {};
+    std::thread writers_[2];
+    std::thread reader_;
 };
 
 }  // namespace morvane

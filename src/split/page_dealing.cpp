@@ -17,6 +17,8 @@ constexpr std::uint64_t kFormFeeds = 0x0C0C0C0C0C0C0C0C;
 constexpr std::uint64_t kGather = 0x0102040810204080;
 
 struct PlainScan {
+    static constexpr std::size_t kCopyWidth = 16;
+
     static std::uint64_t formFeeds(const std::uint8_t* chunk) {
         std::uint64_t marks = 0;
         for (int word = 0; word < 8; ++word) {
@@ -27,10 +29,6 @@ struct PlainScan {
             marks |= (((zero >> 7) * kGather) >> 56) << (8 * word);
         }
         return marks;
-    }
-
-    static void copyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
-        for (std::size_t at = 0; at < length; at += 16) std::memcpy(to + at, from + at, 16);
     }
 
     static void sort(const std::uint8_t* chunk, std::uint64_t toA, std::uint64_t toB,

@@ -9,9 +9,11 @@ namespace morvane {
 
 namespace {
 
-struct Avx2Scan {
+struct Avx2Scan : SortsByShuffles {
+    static constexpr std::size_t kCopyWidth = 32;
+
     static std::uint64_t formFeeds(const std::uint8_t* chunk) {
-        const __m256i formFeed = _mm256_set1_epi8(kDealtFormFeed);
+        const __m256i formFeed = _mm256_set1_epi8(kFormFeed);
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + 32));
         const auto lowMarks =
@@ -21,16 +23,6 @@ struct Avx2Scan {
         return std::uint64_t{lowMarks} | (std::uint64_t{highMarks} << 32);
     }
 
-    static void copyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
-        for (std::size_t at = 0; at < length; at += 32)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at)));
-    }
-
-    static void sort(const std::uint8_t* chunk, std::uint64_t toA, std::uint64_t toB,
-                     std::uint8_t* a, std::uint8_t* b) {
-        sortByShuffles(chunk, toA, toB, a, b);
-    }
 };
 
 }  // namespace

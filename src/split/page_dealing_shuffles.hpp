@@ -43,5 +43,13 @@ inline void sortByShuffles(const std::uint8_t* chunk, std::uint64_t toA, std::ui
     }
 }
 
+// The sort both vector scans use.
+struct SortsByShuffles {
+    static void sort(const std::uint8_t* chunk, std::uint64_t toA, std::uint64_t toB,
+                     std::uint8_t* a, std::uint8_t* b) {
+        sortByShuffles(chunk, toA, toB, a, b);
+    }
+};
+
 }  // namespace
 }  // namespace morvane

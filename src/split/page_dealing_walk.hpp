@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "split/form_feed.hpp"
 #include "split/page_dealing.hpp"
 
 namespace morvane {
 namespace {
-
-constexpr std::uint8_t kDealtFormFeed = 12;
 
 // Which bytes of a 64-bit mask come after an odd number of the set bits before them.
 inline std::uint64_t afterOddCount(std::uint64_t marks) {
@@ -24,6 +23,12 @@ inline std::uint64_t afterOddCount(std::uint64_t marks) {
     parity ^= parity << 16;
     parity ^= parity << 32;
     return parity ^ marks;
+}
+
+// A short page copied `Width` bytes at a time, up to Width - 1 bytes more than asked.
+template <std::size_t Width>
+inline void copyInWidths(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+    for (std::size_t at = 0; at < length; at += Width) std::memcpy(to + at, from + at, Width);
 }
 
 inline void addStaged(OutputShare& share, std::size_t count) {
@@ -39,8 +44,7 @@ inline void addStaged(OutputShare& share, std::size_t count) {
 
 // Scan provides:
 //   static std::uint64_t formFeeds(const std::uint8_t* chunk): bit i set where chunk[i] is 12;
-//   static void copyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t length),
-//     which may copy up to kDealtChunk bytes more than asked;
+//   static constexpr std::size_t kCopyWidth: the bytes a short page is copied in at a time;
 //   static void sort(const std::uint8_t* chunk, std::uint64_t toA, std::uint64_t toB,
 //     std::uint8_t* a, std::uint8_t* b): the chunk's bytes marked in toA packed at a, those
 //     marked in toB at b, each writing up to 8 bytes more than it packs;
@@ -58,7 +62,7 @@ public:
                 takeChunk(at, marks);
             } else {
                 // Inside a long page the C library's search runs faster than a chunk at a time.
-                const void* next = std::memchr(block_ + at, kDealtFormFeed, size_ - at);
+                const void* next = std::memchr(block_ + at, kFormFeed, size_ - at);
                 if (next == nullptr) {
                     at = size_;
                     break;
@@ -73,7 +77,7 @@ public:
         if (at < size_) {
             std::uint64_t marks = 0;
             for (std::size_t i = at; i < size_; ++i)
-                if (block_[i] == kDealtFormFeed) marks |= std::uint64_t{1} << (i - at);
+                if (block_[i] == kFormFeed) marks |= std::uint64_t{1} << (i - at);
             if (marks != 0) takeChunk(at, marks);
         }
         if (pageStart_ < size_) addPage(size_);
@@ -125,10 +129,10 @@ private:
             share.pieces[share.pieceCount++] = {const_cast<std::uint8_t*>(from), length};
             share.size += length;
         } else {
-            Scan::copyShort(share.staging + share.staged, from, length);
+            copyInWidths<Scan::kCopyWidth>(share.staging + share.staged, from, length);
             addStaged(share, length);
         }
-        if (block_[end - 1] == kDealtFormFeed) {
+        if (block_[end - 1] == kFormFeed) {
             ++formFeeds_;
             turn_ ^= 1;
         }

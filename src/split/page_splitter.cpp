@@ -13,6 +13,7 @@
 
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
+#include "errors/quiet_thread.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
 #include "files/file_failure.hpp"
@@ -62,14 +63,11 @@ struct DealtBlock {
     ShareWritten& writtenOf(int slot) { return written[outputIndex(slot)]; }
 };
 
-// Every signal but a fault's held off this thread while it lives.
+// Every signal but a fault's held off the calling thread while it lives.
 class SignalsHeldOff {
 public:
     SignalsHeldOff() {
-        sigset_t blocked;
-        sigfillset(&blocked);
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
-            sigdelset(&blocked, fault);
+        const sigset_t blocked = signalsButFaults();
         pthread_sigmask(SIG_BLOCK, &blocked, &before_);
     }
     ~SignalsHeldOff() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

@@ -14,6 +14,7 @@
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/form_feed.hpp"
+#include "split/page_dealing.hpp"
 #include "split/window_read_ahead.hpp"
 
 namespace morvane {
@@ -21,9 +22,6 @@ namespace morvane {
 namespace {
 
 constexpr std::size_t kWindowSize = 1024 * 1024;
-// A page shorter than this is copied beside the other short pages; a longer one is written from
-// the window where it lies. The system handles a few long pieces much faster than many short ones.
-constexpr std::size_t kCopiedBelow = 2048;
 // Where the short pages are copied; also the buffer a page that the window does not hold whole
 // is read through.
 constexpr std::size_t kStagingSize = 256 * 1024;
@@ -103,12 +101,10 @@ private:
         busy();
         const std::int64_t start = std::max<std::int64_t>(0, end - std::int64_t{kWindowSize});
         const std::size_t length = static_cast<std::size_t>(end - start);
-        if (ahead_.asked(start, length) && ahead_.take()) {
+        if (ahead_.asked(start, length) && ahead_.take())
             current_ = 1 - current_;
-        } else {
-            if (ahead_.asked(start, length)) ahead_.take();
+        else
             readExactly(start, std::span(windows_[current_].data(), length));
-        }
         window_ = windows_[current_].data();
         windowStart_ = start;
         windowEnd_ = end;

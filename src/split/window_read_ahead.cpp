@@ -1,48 +1,27 @@
 #include "split/window_read_ahead.hpp"
 
-#include <signal.h>
-
+#include "errors/quiet_thread.hpp"
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 
 namespace morvane {
 
-namespace {
-
-constexpr std::size_t kThreadStack = 256 * 1024;
-
-}  // namespace
-
 WindowReadAhead::WindowReadAhead(FileSlots& document) : document_(document) {
     if (!document.callableFromTwoThreads()) return;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return;
-    pthread_attr_setstacksize(&attributes, kThreadStack);
-    // Signals stay with the thread that writes, which looks for them between windows.
-    sigset_t blocked;
-    sigset_t before;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
-        sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    running_ = pthread_create(&thread_, &attributes, &WindowReadAhead::run, this) == 0;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    pthread_attr_destroy(&attributes);
+    try {
+        thread_ = startQuietThread([this] { work(); });
+    } catch (...) {
+    }
 }
 
 WindowReadAhead::~WindowReadAhead() {
-    if (!running_) return;
+    if (!running()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    pthread_join(thread_, nullptr);
-}
-
-void* WindowReadAhead::run(void* self) noexcept {
-    static_cast<WindowReadAhead*>(self)->work();
-    return nullptr;
+    thread_.join();
 }
 
 void WindowReadAhead::work() noexcept {
@@ -72,7 +51,9 @@ void WindowReadAhead::work() noexcept {
 
 void WindowReadAhead::ask(std::int64_t offset, std::span<std::uint8_t> into) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A read that was not taken still fills its buffer: it is waited for first.
+        changed_.wait(lock, [&] { return !asked_ || done_; });
         offset_ = offset;
         into_ = into;
         asked_ = true;

@@ -2,12 +2,11 @@
 // One read of the document ahead of the reader that needs it, made on a thread of its own: the
 // even pages written backwards read the window before the one they write from meanwhile.
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <thread>
 
 namespace morvane {
 
@@ -15,15 +14,16 @@ class FileSlots;
 
 class WindowReadAhead {
 public:
-    // Starts the thread where the slots' calls may be made from two threads and the system gives
-    // one; otherwise nothing is read ahead (running() is false).
+    // Starts a quiet thread where the slots' calls may be made from two threads and the system
+    // gives one; otherwise nothing is read ahead (running() is false). Signals stay with the
+    // thread that writes, which looks for them between windows.
     explicit WindowReadAhead(FileSlots& document);
     ~WindowReadAhead();  // waits for a read under way
     WindowReadAhead(const WindowReadAhead&) = delete;
     WindowReadAhead& operator=(const WindowReadAhead&) = delete;
 
-    bool running() const { return running_; }
-    // Reads `into.size()` bytes of slot 1 from `offset`; one read at a time.
+    bool running() const { return thread_.joinable(); }
+    // Reads `into.size()` bytes of slot 1 from `offset`, once a read asked before is done.
     void ask(std::int64_t offset, std::span<std::uint8_t> into);
     bool asked(std::int64_t offset, std::size_t length) const {
         return asked_ && offset_ == offset && into_.size() == length;
@@ -33,20 +33,18 @@ public:
     bool take();
 
 private:
-    static void* run(void* self) noexcept;
     void work() noexcept;
 
     FileSlots& document_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool running_ = false;
     bool asked_ = false;
     bool done_ = false;
     bool stopping_ = false;
     std::int64_t offset_ = 0;
     std::span<std::uint8_t> into_;
     bool whole_ = false;
-    pthread_t thread_{};
+    std::thread thread_;
 };
 
 }  // namespace morvane

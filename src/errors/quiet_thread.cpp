@@ -1,4 +1,4 @@
-#include "sound/quiet_thread.hpp"
+#include "errors/quiet_thread.hpp"
 
 #include <pthread.h>
 
@@ -6,12 +6,17 @@
 
 namespace morvane {
 
-std::thread startQuietThread(std::function<void()> body) {
+sigset_t signalsButFaults() noexcept {
     sigset_t all;
     sigfillset(&all);
     // Faults are delivered to the thread that caused them and cannot wait.
     for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
         sigdelset(&all, fault);
+    return all;
+}
+
+std::thread startQuietThread(std::function<void()> body) {
+    const sigset_t all = signalsButFaults();
     sigset_t previous;
     // A new thread inherits the mask of the one creating it, so no signal can slip in before the
     // thread would have blocked them itself.

@@ -1,4 +1,4 @@
-#include "sound/quiet_thread.hpp"
+#include "errors/quiet_thread.hpp"
 
 #include <pthread.h>
 #include <sys/resource.h>
