@@ -229,6 +229,15 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     return got + fillFromStream(slotNumber, into.subspan(got));
 }
 
+bool FileSlots::readWouldWait(int slotNumber) const {
+    const Slot& slot = slots_[index(slotNumber)];
+    if (slot.fd < 0 || !slot.inOrder || !slot.givenBack.empty() || slot.failedAfterBlock ||
+        slot.fillInterrupted)
+        return false;
+    pollfd readable{slot.fd, POLLIN, 0};
+    return ::poll(&readable, 1, 0) == 0;
+}
+
 std::size_t FileSlots::readSome(int slotNumber, std::span<std::uint8_t> into) {
     Slot& slot = slots_[index(slotNumber)];
     const std::int64_t room = lastPosition_ - slot.position;

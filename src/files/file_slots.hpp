@@ -97,6 +97,8 @@ public:
     bool isRegularFile(int slot) const { return slots_[index(slot)].regular; }
     // Whether the slot is read as its bytes come (a pipe, a terminal), not at its position.
     bool readsInOrder(int slot) const { return slots_[index(slot)].inOrder; }
+    // Whether the next readBlock on an in-order slot would have to wait for bytes to come.
+    bool readWouldWait(int slot) const;
     // The file's length as far as this program knows it: at the opening, grown by its writes.
     std::int64_t knownLength(int slot) const { return slots_[index(slot)].knownLength; }
     bool sameFile(int slotA, int slotB) const;

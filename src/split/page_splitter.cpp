@@ -166,6 +166,12 @@ private:
                 tellNext();
                 checkTermination();
             }
+            // Blocks already written are told before a read that waits for bytes: their pages
+            // are in their files, and the progress must say so whatever the stream does next.
+            if (writers_ && told_ < dealt_ && slots_.readWouldWait(kDocumentSlot)) {
+                tellAll();
+                checkTermination();
+            }
             DealtBlock& block = blockAt(dealt_);
             std::size_t size = 0;
             try {

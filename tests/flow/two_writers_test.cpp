@@ -4,6 +4,7 @@
 // count that byte-at-a-time copying leaves: when it completes, when a write fails part way, when
 // both outputs share a disk that fills, when a read fails, and when a signal ends it.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -24,10 +28,12 @@
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
 #include "files/file_slots.hpp"
+#include "files/system_calls.hpp"
 #include "flow/progress_rows.hpp"
 #include "screen/text_screen.hpp"
 #include "split/page_splitter.hpp"
 #include "split/split_buffers.hpp"
+#include "split/split_events.hpp"
 #include "split_fixture.hpp"
 #include "support/failing_calls.hpp"
 
@@ -377,6 +383,60 @@ TEST_P(SplitEveryWay, EndsOnASignalWithBothFilesAtTheSameBlock) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the split did not end on the signal";
     EXPECT_TRUE(readFile(dir.file("odd")) == model.files["odd"]);
     EXPECT_TRUE(readFile(dir.file("even")) == model.files["even"]);
+}
+
+// The blocks a split has told its caller of, from the thread it runs on.
+class ToldBlocks : public SplitEvents {
+public:
+    void pageBreaks(std::size_t) override {}
+    void blockDone(std::int64_t position, std::size_t) override {
+        const std::lock_guard lock(mutex_);
+        ends_.push_back(position);
+        changed_.notify_all();
+    }
+    bool cameTo(std::int64_t position) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            return !ends_.empty() && ends_.back() == position;
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::int64_t> ends_;
+};
+
+// A pipe that has nothing more to give for now: the block before is told as soon as its shares
+// are in their files, even though its writer is slower than the read that then waits. Otherwise
+// the progress stands still until the next page comes, which may be never.
+TEST_P(SplitEveryWay, BlockIsToldWhileAPipeWaitsForTheNext) {
+    TempDir dir;
+    writeFile(dir.file("odd"), "");
+    writeFile(dir.file("even"), "");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    SystemCalls calls = realSystemCalls();
+    calls.pwritev = [written = calls.pwritev](int fd, const iovec* pieces, int count,
+                                              off_t offset) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return written(fd, pieces, count, offset);
+    };
+    FileSlots slots(std::move(calls));
+    slots.adoptDescriptor(1, ends[0], Reading::InOrder, "doc");
+    slots.openSlot(2, dir.file("odd"));
+    slots.openSlot(3, dir.file("even"));
+    ToldBlocks told;
+    PageTally tally;
+    std::thread split([&] { splitPages(slots, told, tally, GetParam().tuning); });
+    const std::string page = "one\f";
+    ASSERT_EQ(::write(ends[1], page.data(), page.size()), static_cast<ssize_t>(page.size()));
+    const bool toldInTime = told.cameTo(static_cast<std::int64_t>(page.size()));
+    ::close(ends[1]);
+    split.join();
+    EXPECT_TRUE(toldInTime) << "the first block was told only once the pipe ended";
+    EXPECT_EQ(readFile(dir.file("odd")), page);
+    EXPECT_EQ(tally.pages(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SplitEveryWay, ::testing::ValuesIn(ways()), wayName);
