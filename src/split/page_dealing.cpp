@@ -8,6 +8,8 @@ std::size_t dealPagesAvx2(const std::uint8_t* block, std::size_t size, OutputSha
                           OutputShare& second) noexcept;
 std::size_t dealPagesAvx512(const std::uint8_t* block, std::size_t size, OutputShare& first,
                             OutputShare& second) noexcept;
+std::size_t dealPagesAvx512Compress(const std::uint8_t* block, std::size_t size,
+                                    OutputShare& first, OutputShare& second) noexcept;
 
 namespace {
 
@@ -51,6 +53,9 @@ bool processorHas(FormFeedScan scan) noexcept {
         case FormFeedScan::Avx512:
             return __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("popcnt");
+        case FormFeedScan::Avx512Compress:
+            return __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
     }
     return false;
 #else
@@ -63,9 +68,11 @@ bool processorHas(FormFeedScan scan) noexcept {
 bool formFeedScanRuns(FormFeedScan scan) noexcept { return processorHas(scan); }
 
 FormFeedScan bestFormFeedScan() noexcept {
-    static const FormFeedScan best = processorHas(FormFeedScan::Avx512) ? FormFeedScan::Avx512
-                                     : processorHas(FormFeedScan::Avx2) ? FormFeedScan::Avx2
-                                                                        : FormFeedScan::Plain;
+    static const FormFeedScan best =
+        processorHas(FormFeedScan::Avx512Compress) ? FormFeedScan::Avx512Compress
+        : processorHas(FormFeedScan::Avx512)       ? FormFeedScan::Avx512
+        : processorHas(FormFeedScan::Avx2)         ? FormFeedScan::Avx2
+                                                   : FormFeedScan::Plain;
     return best;
 }
 
@@ -74,6 +81,7 @@ std::string_view formFeedScanName(FormFeedScan scan) noexcept {
         case FormFeedScan::Plain: return "plain";
         case FormFeedScan::Avx2: return "AVX2";
         case FormFeedScan::Avx512: return "AVX-512";
+        case FormFeedScan::Avx512Compress: return "AVX-512 VBMI2";
     }
     return "plain";
 }
@@ -81,6 +89,8 @@ std::string_view formFeedScanName(FormFeedScan scan) noexcept {
 std::size_t dealPages(FormFeedScan scan, const std::uint8_t* block, std::size_t size,
                       OutputShare& first, OutputShare& second) noexcept {
 #if defined(__x86_64__)
+    if (scan == FormFeedScan::Avx512Compress)
+        return dealPagesAvx512Compress(block, size, first, second);
     if (scan == FormFeedScan::Avx512) return dealPagesAvx512(block, size, first, second);
     if (scan == FormFeedScan::Avx2) return dealPagesAvx2(block, size, first, second);
 #endif

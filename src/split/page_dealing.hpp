@@ -39,6 +39,7 @@ enum class FormFeedScan : std::uint8_t {
     Plain,   // any processor: eight bytes at a time in ordinary registers, memchr over long pages
     Avx2,    // 32-byte compares and byte shuffles
     Avx512,  // 64-byte compares and byte shuffles
+    Avx512Compress,  // 64-byte compares, and short pages sorted by byte compression (VBMI2)
 };
 
 // The fastest scan this processor runs.

@@ -47,7 +47,7 @@ inline void addStaged(OutputShare& share, std::size_t count) {
 //   static constexpr std::size_t kCopyWidth: the bytes a short page is copied in at a time;
 //   static void sort(const std::uint8_t* chunk, std::uint64_t toA, std::uint64_t toB,
 //     std::uint8_t* a, std::uint8_t* b): the chunk's bytes marked in toA packed at a, those
-//     marked in toB at b, each writing up to 8 bytes more than it packs;
+//     marked in toB at b, each writing up to 64 bytes more than it packs;
 template <class Scan>
 class Walk {
 public:

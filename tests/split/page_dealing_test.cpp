@@ -160,11 +160,15 @@ TEST_P(PageDealing, AddsToWhatTheSharesHold) {
 
 INSTANTIATE_TEST_SUITE_P(Scans, PageDealing,
                          ::testing::Values(FormFeedScan::Plain, FormFeedScan::Avx2,
-                                           FormFeedScan::Avx512),
+                                           FormFeedScan::Avx512, FormFeedScan::Avx512Compress),
                          [](const ::testing::TestParamInfo<FormFeedScan>& scan) {
-                             return std::string(scan.param == FormFeedScan::Plain  ? "Plain"
-                                                : scan.param == FormFeedScan::Avx2 ? "Avx2"
-                                                                                   : "Avx512");
+                             switch (scan.param) {
+                                 case FormFeedScan::Plain: return "Plain";
+                                 case FormFeedScan::Avx2: return "Avx2";
+                                 case FormFeedScan::Avx512: return "Avx512";
+                                 case FormFeedScan::Avx512Compress: return "Avx512Compress";
+                             }
+                             return "Unknown";
                          });
 
 }  // namespace
