@@ -27,20 +27,20 @@ bool OutputWriters::startReader(ReadBlock read) noexcept {
     }
 }
 
-// Once stopping, a block that either writer has begun is written by both, whatever became of it:
-// the split then puts the last one right.
-bool OutputWriters::mayStart(int writer, std::size_t block) const {
-    return block < released_ && block < limit_ && (block <= haltedAt_ || stopping_) &&
-           done_[1 - writer] >= block;
+bool OutputWriters::mayStart(std::size_t block) const {
+    return block < released_ && block < limit_ && block <= haltedAt_;
 }
 
-void OutputWriters::passEmptyShares(int writer) {
+bool OutputWriters::passEmptyShares(int writer) {
+    bool passed = false;
     while (!busy_[writer]) {
         const std::size_t block = done_[writer];
         if (block >= released_ || block >= limit_ || block > haltedAt_ || hasShare_(block, writer))
-            return;
+            break;
         done_[writer] = block + 1;
+        passed = true;
     }
+    return passed;
 }
 
 void OutputWriters::work(int writer) noexcept {
@@ -50,12 +50,13 @@ void OutputWriters::work(int writer) noexcept {
             std::unique_lock lock(mutex_);
             writerWaits_[writer] = true;
             writerWake_[writer].wait(lock, [&] {
-                passEmptyShares(writer);
-                return done_[writer] >= limit_ || mayStart(writer, done_[writer]);
+                // A block passed may be the one the teller waits for.
+                if (passEmptyShares(writer) && tellerMayGoOn()) tellerWake_.notify_one();
+                return endsHere(writer) || mayStart(done_[writer]);
             });
             writerWaits_[writer] = false;
             block = done_[writer];
-            if (block >= limit_) return;
+            if (endsHere(writer)) return;
             started_[writer] = block + 1;
             busy_[writer] = true;
         }
@@ -67,9 +68,10 @@ void OutputWriters::work(int writer) noexcept {
             done_[writer] = block + 1;
             busy_[writer] = false;
             if (!clean) haltedAt_ = std::min(haltedAt_, block);
+            passEmptyShares(writer);
             passEmptyShares(1 - writer);
             // Waking a thread costs the waker as much as a short write: only one that can go on
-            // is woken.
+            // is woken. The other writer waits only at a stop, or after a halt.
             wakeOther = writerMayGoOn(1 - writer);
             wakeTeller = tellerMayGoOn();
         }
@@ -105,26 +107,38 @@ void OutputWriters::wakeWriters() {
     writerWake_[1].notify_one();
 }
 
+bool OutputWriters::endsHere(int writer) const {
+    const std::size_t block = done_[writer];
+    return block >= limit_ || (stopping_ && block > haltedAt_);
+}
+
 bool OutputWriters::writerMayGoOn(int writer) const {
-    return writerWaits_[writer] && (done_[writer] >= limit_ || mayStart(writer, done_[writer]));
+    return writerWaits_[writer] && (endsHere(writer) || mayStart(done_[writer]));
 }
 
 bool OutputWriters::tellerMayGoOn() const {
+    if (tellerWaitsIdle_) return !busy_[0] && !busy_[1];
     const std::size_t block = tellerWaitsFor_;
-    return block != kNobody && ((done_[0] > block && done_[1] > block) ||
-                                (readingEnded_ && released_ <= block));
+    if (block == kNobody) return false;
+    if (readingEnded_ && released_ <= block) return true;
+    if (!bothFinished(block)) return false;
+    return !tellerTakesSome_ || bothFinished(block + tellEvery_ - 1) ||
+           bothFinished(released_ - 1) || haltedAt_ != kNotHalted || readingEnded_;
 }
 
 void OutputWriters::release(std::size_t count) {
     bool wake[2] = {false, false};
+    bool wakeTeller = false;
     {
         std::lock_guard lock(mutex_);
         released_ = count;
         for (int writer = 0; writer < 2; ++writer) passEmptyShares(writer);
         for (int writer = 0; writer < 2; ++writer) wake[writer] = writerMayGoOn(writer);
+        wakeTeller = tellerMayGoOn();
     }
     for (int writer = 0; writer < 2; ++writer)
         if (wake[writer]) writerWake_[writer].notify_one();
+    if (wakeTeller) tellerWake_.notify_one();
 }
 
 bool OutputWriters::finished(std::size_t block) {
@@ -137,7 +151,33 @@ bool OutputWriters::waitFor(std::size_t block) {
     tellerWaitsFor_ = block;
     tellerWake_.wait(lock, [&] { return tellerMayGoOn(); });
     tellerWaitsFor_ = kNobody;
-    return done_[0] > block && done_[1] > block;
+    return bothFinished(block);
+}
+
+bool OutputWriters::waitForSome(std::size_t block) {
+    std::unique_lock lock(mutex_);
+    tellerWaitsFor_ = block;
+    tellerTakesSome_ = true;
+    tellerWake_.wait(lock, [&] { return tellerMayGoOn(); });
+    tellerTakesSome_ = false;
+    tellerWaitsFor_ = kNobody;
+    return bothFinished(block);
+}
+
+OutputWriters::Finished OutputWriters::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    tellerWaitsIdle_ = true;
+    tellerWake_.wait(lock, [&] { return tellerMayGoOn(); });
+    tellerWaitsIdle_ = false;
+    return {{done_[0], done_[1]}};
+}
+
+void OutputWriters::rewindTo(std::size_t block) {
+    std::lock_guard lock(mutex_);
+    for (int writer = 0; writer < 2; ++writer) {
+        done_[writer] = std::min(done_[writer], block);
+        started_[writer] = std::min(started_[writer], block);
+    }
 }
 
 void OutputWriters::told(std::size_t count) {
@@ -158,10 +198,13 @@ void OutputWriters::resume() {
     wakeWriters();
 }
 
-std::size_t OutputWriters::stop() noexcept {
+OutputWriters::Stopped OutputWriters::stop() noexcept {
     {
         std::lock_guard lock(mutex_);
+        // The writer behind catches up with the one ahead, but goes no further than a block
+        // that went uncleanly: the split takes both back to its start.
         limit_ = std::min(limit_, std::max(started_[0], started_[1]));
+        if (haltedAt_ != kNotHalted) limit_ = std::min(limit_, haltedAt_ + 1);
         stopping_ = true;
     }
     wakeWriters();
@@ -169,7 +212,7 @@ std::size_t OutputWriters::stop() noexcept {
     for (std::thread& writer : writers_)
         if (writer.joinable()) writer.join();
     if (reader_.joinable()) reader_.join();
-    return limit_;
+    return {limit_, haltedAt_, {done_[0], done_[1]}};
 }
 
 }  // namespace morvane

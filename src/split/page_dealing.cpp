@@ -8,8 +8,8 @@ std::size_t dealPagesAvx2(const std::uint8_t* block, std::size_t size, OutputSha
                           OutputShare& second) noexcept;
 std::size_t dealPagesAvx512(const std::uint8_t* block, std::size_t size, OutputShare& first,
                             OutputShare& second) noexcept;
-std::size_t dealPagesAvx512Compress(const std::uint8_t* block, std::size_t size,
-                                    OutputShare& first, OutputShare& second) noexcept;
+std::size_t dealPagesAvx512Compress(const std::uint8_t* block, std::size_t size, OutputShare& first,
+                                    OutputShare& second) noexcept;
 
 namespace {
 
@@ -51,11 +51,10 @@ bool processorHas(FormFeedScan scan) noexcept {
         case FormFeedScan::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
         case FormFeedScan::Avx512:
-            return __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("popcnt");
+            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
         case FormFeedScan::Avx512Compress:
-            return __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+                   __builtin_cpu_supports("popcnt");
     }
     return false;
 #else
@@ -68,11 +67,11 @@ bool processorHas(FormFeedScan scan) noexcept {
 bool formFeedScanRuns(FormFeedScan scan) noexcept { return processorHas(scan); }
 
 FormFeedScan bestFormFeedScan() noexcept {
-    static const FormFeedScan best =
-        processorHas(FormFeedScan::Avx512Compress) ? FormFeedScan::Avx512Compress
-        : processorHas(FormFeedScan::Avx512)       ? FormFeedScan::Avx512
-        : processorHas(FormFeedScan::Avx2)         ? FormFeedScan::Avx2
-                                                   : FormFeedScan::Plain;
+    static const FormFeedScan best = processorHas(FormFeedScan::Avx512Compress)
+                                         ? FormFeedScan::Avx512Compress
+                                     : processorHas(FormFeedScan::Avx512) ? FormFeedScan::Avx512
+                                     : processorHas(FormFeedScan::Avx2)   ? FormFeedScan::Avx2
+                                                                          : FormFeedScan::Plain;
     return best;
 }
 

@@ -28,8 +28,8 @@ struct Avx512CompressScan {
 
 }  // namespace
 
-std::size_t dealPagesAvx512Compress(const std::uint8_t* block, std::size_t size,
-                                    OutputShare& first, OutputShare& second) noexcept {
+std::size_t dealPagesAvx512Compress(const std::uint8_t* block, std::size_t size, OutputShare& first,
+                                    OutputShare& second) noexcept {
     return Walk<Avx512CompressScan>(block, size, first, second).run();
 }
 

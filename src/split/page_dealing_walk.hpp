@@ -104,9 +104,9 @@ private:
     void sortChunk(std::size_t at, std::uint64_t marks) {
         const int from = static_cast<int>(pageStart_ - at);
         const int last = 63 - __builtin_clzll(marks);
-        const std::uint64_t range = (last == 63 ? ~std::uint64_t{0}
-                                                : (std::uint64_t{1} << (last + 1)) - 1) &
-                                    ~((std::uint64_t{1} << from) - 1);
+        const std::uint64_t range =
+            (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1) &
+            ~((std::uint64_t{1} << from) - 1);
         const std::uint64_t toOther = range & afterOddCount(marks);
         const std::uint64_t toCurrent = range & ~toOther;
         OutputShare& current = *shares_[turn_];

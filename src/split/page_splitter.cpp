@@ -31,7 +31,6 @@ namespace {
 
 int otherOutput(int slot) { return slot == kOddSlot ? kEvenSlot : kOddSlot; }
 int outputIndex(int slot) { return slot == kOddSlot ? 0 : 1; }
-Output outputOf(int slot) { return slot == kOddSlot ? Output::Odd : Output::Even; }
 
 // Where the writes of a block stopped: the byte of the block that could not be written, and what
 // its write met.
@@ -58,6 +57,9 @@ struct DealtBlock {
     std::int64_t endPosition = 0;  // the document's position after the block
     OutputShare shares[2];         // odd, even
     ShareWritten written[2];
+    std::uint8_t* oldBytes[2] = {nullptr, nullptr};  // what each file held under its share
+
+    std::uint8_t* oldBytesOf(int slot) { return oldBytes[outputIndex(slot)]; }
 
     OutputShare& shareOf(int slot) { return shares[outputIndex(slot)]; }
     ShareWritten& writtenOf(int slot) { return written[outputIndex(slot)]; }
@@ -118,6 +120,7 @@ public:
                 OutputShare& share = block.shareOf(slotOf(output));
                 share.pieces = buffers_.pieces(i, output);
                 share.staging = buffers_.staging(i, output);
+                block.oldBytes[output == Output::Odd ? 0 : 1] = buffers_.oldBytes(i, output);
             }
         }
         if (apart_) {
@@ -128,7 +131,7 @@ public:
                 [this](std::size_t block, int writer) {
                     return blockAt(block).shares[writer].size > 0;
                 },
-                buffers_.blocks());
+                buffers_.blocks(), SplitBuffers::kTellEvery);
             if (!writers_->start()) writers_.reset();
         }
         ringSize_ = writers_ ? buffers_.blocks() : 1;
@@ -221,8 +224,9 @@ private:
             // Signals go to the reader meanwhile: they interrupt its reads, as they would
             // interrupt this thread's.
             const SignalsHeldOff heldOff;
-            while (writers_->waitFor(told_)) {
-                tellNext();
+            while (writers_->waitForSome(told_)) {
+                do tellNext();
+                while (writers_->finished(told_));
                 writers_->told(told_);
             }
         }
@@ -264,6 +268,16 @@ private:
         DealtBlock& block = blockAt(told_);
         if (writers_ && !writers_->waitFor(told_)) return;
         const bool clean = wentCleanly(block);
+        if (writers_ && !clean) {
+            // Neither writer starts another block now; what the one ahead wrote past this one
+            // goes back, and is written again once this one is put right.
+            const OutputWriters::Finished finished = writers_->waitUntilIdle();
+            if (auto met = takeBackPast(told_, finished.done)) {
+                settled_ = told_ + 1;
+                slots_.failWrite(*met);
+            }
+            writers_->rewindTo(told_ + 1);
+        }
         const std::optional<Failure> failure = settle(block);
         settled_ = told_ + 1;
         if (failure) {
@@ -317,8 +331,8 @@ private:
         odd.outcome = writeShare(block, kOddSlot, block.shareOf(kOddSlot).size);
         std::size_t evenLimit = block.shareOf(kEvenSlot).size;
         if (odd.outcome.failure)
-            evenLimit = shareBefore(block, kEvenSlot,
-                                    blockByteOf(block, kOddSlot, odd.outcome.written));
+            evenLimit =
+                shareBefore(block, kEvenSlot, blockByteOf(block, kOddSlot, odd.outcome.written));
         block.writtenOf(kEvenSlot).outcome = writeShare(block, kEvenSlot, evenLimit);
     }
 
@@ -358,8 +372,7 @@ private:
             // pages that come after the other file's. Both go back to the block's start, and the
             // block goes out again in the order of the document: the disk then fills at the
             // byte where it would have filled.
-            if (auto met = takeBack(block, kOddSlot, 0))
-                return asFailedWrite(*failure, *met);
+            if (auto met = takeBack(block, kOddSlot, 0)) return asFailedWrite(*failure, *met);
             if (auto met = takeBack(block, kEvenSlot, 0)) {
                 // The odd file is back at the block's start already: its pages before the
                 // failure go out again, into the room its take-back freed, so that nothing
@@ -403,10 +416,9 @@ private:
             written.start + static_cast<std::int64_t>(block.shareOf(slot).size);
         const std::int64_t overlap = std::min(end, written.oldLength) - written.start;
         if (written.canTakeBack && overlap > 0)
-            written.canTakeBack =
-                !slots_.readAt(slot, written.start,
-                               std::span(buffers_.oldBytes(outputOf(slot)),
-                                         static_cast<std::size_t>(overlap)));
+            written.canTakeBack = !slots_.readAt(
+                slot, written.start,
+                std::span(block.oldBytesOf(slot), static_cast<std::size_t>(overlap)));
         return written.canTakeBack;
     }
 
@@ -426,11 +438,22 @@ private:
         if (restoredEnd > from)
             if (auto met = slots_.writeAt(
                     slot, from,
-                    std::span<const std::uint8_t>(
-                        buffers_.oldBytes(outputOf(slot)) + (from - written.start),
-                        static_cast<std::size_t>(restoredEnd - from))))
+                    std::span<const std::uint8_t>(block.oldBytesOf(slot) + (from - written.start),
+                                                  static_cast<std::size_t>(restoredEnd - from))))
                 return met;
         slots_.setPosition(slot, from);
+        return std::nullopt;
+    }
+
+    // Takes back, newest first, each output's writes of the blocks after `block` up to those its
+    // writer finished: the files are then as they were after `block`. Returns what a take-back
+    // that fails met.
+    std::optional<FileFailure> takeBackPast(std::size_t block, const std::size_t (&done)[2]) {
+        for (int writer = 0; writer < 2; ++writer) {
+            const int slot = writer == 0 ? kOddSlot : kEvenSlot;
+            for (std::size_t later = done[writer]; later > block + 1; --later)
+                if (auto met = takeBack(blockAt(later - 1), slot, 0)) return met;
+        }
         return std::nullopt;
     }
 
@@ -447,14 +470,14 @@ private:
     // went uncleanly and was not put right, both files go back to its start, a block boundary.
     void stopWriters() noexcept {
         if (!writers_) return;
-        const std::size_t begun = writers_->stop();
+        const OutputWriters::Stopped stopped = writers_->stop();
         writers_.reset();
-        if (begun == 0 || begun <= settled_) return;
-        DealtBlock& last = blockAt(begun - 1);
-        if (wentCleanly(last)) return;
+        if (stopped.halted == OutputWriters::kNone || stopped.halted < settled_) return;
         try {
+            if (takeBackPast(stopped.halted, stopped.done)) return;
+            DealtBlock& halted = blockAt(stopped.halted);
             for (int slot : {kOddSlot, kEvenSlot})
-                if (last.writtenOf(slot).canTakeBack) takeBack(last, slot, 0);
+                if (halted.writtenOf(slot).canTakeBack) takeBack(halted, slot, 0);
         } catch (...) {
         }
     }
@@ -529,10 +552,10 @@ private:
     std::size_t ringSize_ = 1;
     std::optional<OutputWriters> writers_;
     std::exception_ptr readEnd_;  // what ended the reader's reading, when not the document's end
-    std::size_t dealt_ = 0;    // blocks read and dealt
-    std::size_t told_ = 0;     // and told, in order
-    std::size_t settled_ = 0;  // and put right where their writes failed
-    int dealTurn_ = kOddSlot;  // the output that the next dealt block's first page goes to
+    std::size_t dealt_ = 0;       // blocks read and dealt
+    std::size_t told_ = 0;        // and told, in order
+    std::size_t settled_ = 0;     // and put right where their writes failed
+    int dealTurn_ = kOddSlot;     // the output that the next dealt block's first page goes to
 };
 
 }  // namespace

@@ -10,14 +10,12 @@ constexpr std::size_t kDealtArea =
 constexpr std::size_t kOldArea = AlignedBytes::roundedUp(SplitBuffers::kBlockSize);
 constexpr std::size_t kPiecesArea =
     AlignedBytes::roundedUp(SplitBuffers::kPiecesPerOutput * sizeof(iovec));
-// A block of the ring: its bytes, the two outputs' staged bytes, their pieces.
-constexpr std::size_t kRingEntry = 3 * kDealtArea + 2 * kPiecesArea;
+// A block of the ring: its bytes, the two outputs' staged bytes, their pieces, their old bytes.
+constexpr std::size_t kRingEntry = 3 * kDealtArea + 2 * kPiecesArea + 2 * kOldArea;
 constexpr std::size_t kEndsArea =
     AlignedBytes::roundedUp(SplitBuffers::kBlockSize * sizeof(std::uint32_t));
 
-constexpr std::size_t wholeFor(std::size_t blocks) {
-    return blocks * kRingEntry + 2 * kOldArea + kEndsArea;
-}
+constexpr std::size_t wholeFor(std::size_t blocks) { return blocks * kRingEntry + kEndsArea; }
 
 }  // namespace
 
@@ -25,9 +23,7 @@ constexpr std::size_t wholeFor(std::size_t blocks) {
 // bytes of fresh outputs, the page ends of a split that meets no failure stay untouched.
 SplitBuffers::SplitBuffers(std::size_t blocks) : memory_(wholeFor(blocks)), blocks_(blocks) {
     ring_ = memory_.data();
-    oddOld_ = ring_ + blocks * kRingEntry;
-    evenOld_ = oddOld_ + kOldArea;
-    pageEnds_ = reinterpret_cast<std::uint32_t*>(evenOld_ + kOldArea);
+    pageEnds_ = reinterpret_cast<std::uint32_t*>(ring_ + blocks * kRingEntry);
 }
 
 std::uint8_t* SplitBuffers::block(std::size_t index) const { return ring_ + index * kRingEntry; }
@@ -39,6 +35,10 @@ std::uint8_t* SplitBuffers::staging(std::size_t index, Output output) const {
 iovec* SplitBuffers::pieces(std::size_t index, Output output) const {
     return reinterpret_cast<iovec*>(block(index) + 3 * kDealtArea +
                                     (output == Output::Odd ? 0 : kPiecesArea));
+}
+
+std::uint8_t* SplitBuffers::oldBytes(std::size_t index, Output output) const {
+    return block(index) + 3 * kDealtArea + 2 * kPiecesArea + (output == Output::Odd ? 0 : kOldArea);
 }
 
 }  // namespace morvane

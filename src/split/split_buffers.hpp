@@ -1,8 +1,8 @@
 #pragma once
 // The memory a split works in, taken in one piece before the first read: a ring of blocks read
-// from the document, each with each output's copy of its short pages and its pieces; each
-// output's old bytes under a block (to put back); and where a block's pages end, worked out only
-// when a failure needs it.
+// from the document, each with each output's copy of its short pages, its pieces and the old
+// bytes under its share (to put back); and where a block's pages end, worked out only when a
+// failure needs it.
 
 #include <sys/uio.h>
 
@@ -21,9 +21,13 @@ public:
     // pages and nearer cp's time without a form feed, for half a megabyte more memory. Blocks of
     // a megabyte or more were slower here, and erratically so.
     static constexpr std::size_t kBlockSize = 512 * 1024;
-    // Blocks read ahead while the outputs are written on threads of their own: enough for the
-    // reading never to wait on a writer that is one block behind the other.
-    static constexpr std::size_t kRingBlocks = 4;
+    // Blocks read ahead while the outputs are written on threads of their own: room for one
+    // writer to run a few blocks ahead of the other, and for the reading to go on while the blocks
+    // written are told kTellEvery at a time. With 1 GiB of 4 KiB pages, against cp: 0.76-0.80
+    // with four blocks, the writers in step and the teller woken at every block; 0.55-0.60 with
+    // six, three at a time; eight were no faster.
+    static constexpr std::size_t kRingBlocks = 6;
+    static constexpr std::size_t kTellEvery = 3;
     static constexpr std::size_t kPiecesPerOutput = 2 * (kBlockSize / kCopiedBelow) + 2;
 
     // Raises 7 "Out of memory" when the memory cannot be had.
@@ -34,9 +38,7 @@ public:
     std::uint8_t* block(std::size_t index) const;
     std::uint8_t* staging(std::size_t index, Output output) const;
     iovec* pieces(std::size_t index, Output output) const;
-    std::uint8_t* oldBytes(Output output) const {
-        return output == Output::Odd ? oddOld_ : evenOld_;
-    }
+    std::uint8_t* oldBytes(std::size_t index, Output output) const;
     // Room for the end of every page of a block, were every byte a form feed.
     std::uint32_t* pageEnds() const { return pageEnds_; }
 
@@ -44,8 +46,6 @@ private:
     AlignedBytes memory_;
     std::size_t blocks_;
     std::uint8_t* ring_ = nullptr;
-    std::uint8_t* oddOld_ = nullptr;
-    std::uint8_t* evenOld_ = nullptr;
     std::uint32_t* pageEnds_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -96,8 +97,7 @@ struct Expected {
 };
 
 // Byte-at-a-time copying over the files of `dir` as they stand.
-void copyByteAtATime(Expected& expected, const TempDir& dir,
-                     const std::vector<std::string>& keys) {
+void copyByteAtATime(Expected& expected, const TempDir& dir, const std::vector<std::string>& keys) {
     expected.model.slotFile[1] = "doc";
     expected.model.slotFile[2] = "odd";
     expected.model.slotFile[3] = "even";
@@ -141,6 +141,25 @@ void expectTheSplitOf(const TempDir& dir, const Expected& expected, SystemCalls 
 
 class SplitEveryWay : public ::testing::TestWithParam<Way> {};
 
+// The calls, with the first writes to `path` made late: that output's writer falls behind, and
+// the other runs ahead of it by as many blocks as the ring holds.
+SystemCalls heldBack(SystemCalls calls, const std::string& path) {
+    auto slowed = std::make_shared<std::atomic<int>>(-1);
+    auto late = std::make_shared<std::atomic<int>>(8);
+    calls.open = [open = calls.open, slowed, path](const char* opened, int flags, mode_t mode) {
+        const int fd = open(opened, flags, mode);
+        if (fd >= 0 && opened == path) *slowed = fd;
+        return fd;
+    };
+    calls.pwritev = [write = calls.pwritev, slowed, late](int fd, const iovec* pieces, int count,
+                                                          off_t offset) {
+        if (fd == *slowed && late->fetch_sub(1) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return write(fd, pieces, count, offset);
+    };
+    return calls;
+}
+
 // A document, made when its test runs.
 struct DocumentCase {
     const char* name;
@@ -159,8 +178,8 @@ const DocumentCase kDocuments[] = {
     {"PagesOfOneToThreeBytes", [] { return randomDocument(kBlock / 2, 1, 3, 41); }, 0},
     {"SixtyFourBytePages", [] { return randomDocument(kBlock + 1000, 64, 64, 42); }, 0},
     {"PagesAroundTheCopyLimit", [] { return randomDocument(2 * kBlock, 1900, 2200, 43); }, 0},
-    {"FourKiBPagesOverALongerOldOddFile",
-     [] { return randomDocument(3 * kBlock, 4096, 4096, 44); }, 2 * kBlock},
+    {"FourKiBPagesOverALongerOldOddFile", [] { return randomDocument(3 * kBlock, 4096, 4096, 44); },
+     2 * kBlock},
     {"PagesLongerThanABlock", [] { return randomDocument(4 * kBlock, 1, 3 * kBlock, 45); }, 0},
     {"NoFormFeed", [] { return std::string(3 * kBlock / 2, 'x'); }, 0},
     {"EndsWithAFormFeed", [] { return randomDocument(kBlock, 10, 100, 46) + "\f"; }, 0},
@@ -187,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, DocumentsEveryWay,
                          wayAndDocumentName);
 
 // A write that fails part way: a device error or a full disk of the failing output's own, on
-// either output, in the first block or a later one, over old bytes or not.
+// either output, in the first block or a later one, over old bytes or not; and the same with the
+// failing output's writer behind, so that what the other wrote past the failing block, over old
+// bytes too, is taken back.
 TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
     const std::string document = randomDocument(4 * kBlock, 1, 5000, 47);
     struct FailureCase {
@@ -204,32 +225,36 @@ TEST_P(SplitEveryWay, StopsAtTheByteWhoseWriteFails) {
         {"a later block, even, over old odd bytes", 3, 900'000, EIO, 4 * kBlock},
         {"the odd file's own disk fills", 2, 700'000, ENOSPC, 0},
         {"the even file's own disk fills over old odd bytes", 3, 900'000, ENOSPC, 4 * kBlock},
+        {"the second block, even, with the odd over old bytes", 3, 300'000, EIO, 4 * kBlock},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.title);
-        TempDir dir;
-        writeFile(dir.file("doc"), document);
-        writeFile(dir.file("odd"), std::string(c.oldOdd, 'o'));
-        writeFile(dir.file("even"), "");
-        Expected expected;
-        expected.model.failSlot = c.slot;
-        expected.model.failAtByte = c.atByte;
-        expected.model.failError = c.errnoValue == ENOSPC ? 61 : 57;
-        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
-        ASSERT_EQ(expected.model.raised, expected.model.failError);
+    for (const FailureCase& c : cases)
+        for (bool behind : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + (behind ? ", its writer behind" : ""));
+            TempDir dir;
+            writeFile(dir.file("doc"), document);
+            writeFile(dir.file("odd"), std::string(c.oldOdd, 'o'));
+            writeFile(dir.file("even"), "");
+            Expected expected;
+            expected.model.failSlot = c.slot;
+            expected.model.failAtByte = c.atByte;
+            expected.model.failError = c.errnoValue == ENOSPC ? 61 : 57;
+            copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+            ASSERT_EQ(expected.model.raised, expected.model.failError);
 
-        FailingCalls failing;
-        const std::string failingPath = dir.file(c.slot == 2 ? "odd" : "even");
-        if (c.errnoValue == ENOSPC) {
-            failing.spacePaths = {failingPath};
-            failing.freeBytes = c.atByte - 1;
-        } else {
-            failing.writePath = failingPath;
-            failing.writeBudget = c.atByte - 1;
-            failing.writeErrno = c.errnoValue;
+            FailingCalls failing;
+            const std::string failingPath = dir.file(c.slot == 2 ? "odd" : "even");
+            if (c.errnoValue == ENOSPC) {
+                failing.spacePaths = {failingPath};
+                failing.freeBytes = c.atByte - 1;
+            } else {
+                failing.writePath = failingPath;
+                failing.writeBudget = c.atByte - 1;
+                failing.writeErrno = c.errnoValue;
+            }
+            SystemCalls calls = oneAtATime(failing.calls());
+            if (behind) calls = heldBack(std::move(calls), failingPath);
+            expectTheSplitOf(dir, expected, std::move(calls), GetParam().tuning);
         }
-        expectTheSplitOf(dir, expected, oneAtATime(failing.calls()), GetParam().tuning);
-    }
 }
 
 // Both outputs draw on one disk's free space: whichever thread's write takes the last of it, the
@@ -248,22 +273,25 @@ TEST_P(FillingDiskEveryWay, IsSharedAsByteCopyingSharesIt) {
     const std::string document = layout.document();
     const long budgets[] = {0, 300'000, static_cast<long>(kBlock) + 12'345,
                             static_cast<long>(2 * kBlock)};
-    for (long freeBytes : budgets) {
-        SCOPED_TRACE(std::to_string(freeBytes) + " bytes free");
-        TempDir dir;
-        writeFile(dir.file("doc"), document);
-        writeFile(dir.file("odd"), std::string(layout.oldOdd, 'o'));
-        writeFile(dir.file("even"), "");
-        Expected expected;
-        expected.model.spaceFiles = {"odd", "even"};
-        expected.model.freeBytes = freeBytes;
-        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+    for (long freeBytes : budgets)
+        for (const char* behind : {"", "odd", "even"}) {
+            SCOPED_TRACE(std::to_string(freeBytes) + " bytes free, writer behind: " + behind);
+            TempDir dir;
+            writeFile(dir.file("doc"), document);
+            writeFile(dir.file("odd"), std::string(layout.oldOdd, 'o'));
+            writeFile(dir.file("even"), "");
+            Expected expected;
+            expected.model.spaceFiles = {"odd", "even"};
+            expected.model.freeBytes = freeBytes;
+            copyByteAtATime(expected, dir, {"doc", "odd", "even"});
 
-        FailingCalls failing;
-        failing.spacePaths = {dir.file("odd"), dir.file("even")};
-        failing.freeBytes = freeBytes;
-        expectTheSplitOf(dir, expected, oneAtATime(failing.calls()), way.tuning);
-    }
+            FailingCalls failing;
+            failing.spacePaths = {dir.file("odd"), dir.file("even")};
+            failing.freeBytes = freeBytes;
+            SystemCalls calls = oneAtATime(failing.calls());
+            if (*behind != '\0') calls = heldBack(std::move(calls), dir.file(behind));
+            expectTheSplitOf(dir, expected, std::move(calls), way.tuning);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FillingDiskEveryWay,
@@ -372,8 +400,7 @@ TEST_P(SplitEveryWay, EndsOnASignalWithBothFilesAtTheSameBlock) {
             SplitState state = freshState("ODD.TXT", "EVEN.TXT");
             TextScreen screen;
             const auto end = splitTheWay(slots, screen, state, tuning);
-            if (end && end->way() == ProgramEnd::Way::Signal && end->code() == SIGTERM)
-                status = 0;
+            if (end && end->way() == ProgramEnd::Way::Signal && end->code() == SIGTERM) status = 0;
         }
         _exit(status);
     }
@@ -396,9 +423,8 @@ public:
     }
     bool cameTo(std::int64_t position) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
-            return !ends_.empty() && ends_.back() == position;
-        });
+        return changed_.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return !ends_.empty() && ends_.back() == position; });
     }
 
 private:

@@ -57,9 +57,8 @@ std::string blockOf(std::size_t size, std::uint32_t seed, std::size_t shortest,
 
 struct Memory {
     std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kMaxBlock + kDealingSlack, 0xAA);
-    std::vector<std::uint8_t> staging[2] = {
-        std::vector<std::uint8_t>(kMaxBlock + kDealingSlack),
-        std::vector<std::uint8_t>(kMaxBlock + kDealingSlack)};
+    std::vector<std::uint8_t> staging[2] = {std::vector<std::uint8_t>(kMaxBlock + kDealingSlack),
+                                            std::vector<std::uint8_t>(kMaxBlock + kDealingSlack)};
     std::vector<iovec> pieces[2] = {std::vector<iovec>(2 * (kMaxBlock / kCopiedBelow) + 2),
                                     std::vector<iovec>(2 * (kMaxBlock / kCopiedBelow) + 2)};
     OutputShare shares[2];
