@@ -27,8 +27,8 @@ public:
     enum class Reading : unsigned char { Dealt, DealtLast, Ended };
     using ReadBlock = std::function<Reading(std::size_t block)>;
 
-    // Whether writer's output has bytes in block `block`: one that has none passes it without
-    // waiting for the other writer, or for its own turn to run.
+    // Whether writer's output has bytes in block `block`: one that has none passes it at once,
+    // without a turn of its own.
     using HasShare = std::function<bool(std::size_t block, int writer)>;
 
     // The teller is woken once `tellEvery` blocks are written, or sooner where the writers wait
