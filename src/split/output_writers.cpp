@@ -1,5 +1,7 @@
 #include "split/output_writers.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "errors/quiet_thread.hpp"
@@ -17,10 +19,13 @@ bool OutputWriters::start() noexcept {
     }
 }
 
-bool OutputWriters::startReader(ReadBlock read) noexcept {
-    read_ = std::move(read);
+bool OutputWriters::startReader(ReadBlock read, const sigset_t& signals) noexcept {
+    readBlock_ = std::move(read);
     try {
-        reader_ = std::thread([this] { this->read(); });
+        reader_ = std::thread([this, signals] {
+            pthread_sigmask(SIG_SETMASK, &signals, nullptr);
+            this->read();
+        });
         return true;
     } catch (...) {
         return false;
@@ -89,9 +94,17 @@ void OutputWriters::read() noexcept {
             readerWaits_ = false;
             if (stopping_) break;
         }
-        const Reading reading = read_(block);
-        if (reading != Reading::Ended) release(block + 1);
-        if (reading != Reading::Dealt) break;
+        const Reading reading = readBlock_(block);
+        if (reading != Reading::Ended) {
+            bool wakeTeller = false;
+            {
+                std::lock_guard lock(mutex_);
+                read_ = block + 1;
+                wakeTeller = tellerMayGoOn();
+            }
+            if (wakeTeller) tellerWake_.notify_one();
+        }
+        if (reading != Reading::Read) break;
     }
     bool wakeTeller = false;
     {
@@ -118,6 +131,7 @@ bool OutputWriters::writerMayGoOn(int writer) const {
 
 bool OutputWriters::tellerMayGoOn() const {
     if (tellerWaitsIdle_) return !busy_[0] && !busy_[1];
+    if (tellerDealsFrom_ != kNobody && (read_ > tellerDealsFrom_ || readingEnded_)) return true;
     const std::size_t block = tellerWaitsFor_;
     if (block == kNobody) return false;
     if (readingEnded_ && released_ <= block) return true;
@@ -154,14 +168,18 @@ bool OutputWriters::waitFor(std::size_t block) {
     return bothFinished(block);
 }
 
-bool OutputWriters::waitForSome(std::size_t block) {
+OutputWriters::Work OutputWriters::waitForWork(std::size_t told, std::size_t dealt) {
     std::unique_lock lock(mutex_);
-    tellerWaitsFor_ = block;
+    tellerWaitsFor_ = told;
     tellerTakesSome_ = true;
+    tellerDealsFrom_ = dealt;
     tellerWake_.wait(lock, [&] { return tellerMayGoOn(); });
+    tellerDealsFrom_ = kNobody;
     tellerTakesSome_ = false;
     tellerWaitsFor_ = kNobody;
-    return bothFinished(block);
+    if (read_ > dealt) return Work::Deal;
+    if (told < released_ && bothFinished(told)) return Work::Tell;
+    return Work::Ended;
 }
 
 OutputWriters::Finished OutputWriters::waitUntilIdle() {

@@ -8,6 +8,8 @@
 // cleanly until the split has put that block right, after taking back what the writer ahead
 // wrote past it. A stop lets the writer behind catch up, so both files end at the same block.
 
+#include <signal.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -21,10 +23,10 @@ public:
     // Writes writer's output (0 odd, 1 even) of block `block`; false when it did not go cleanly
     // (a failure, old bytes that could not be kept). Runs on the writer's thread; must not throw.
     using WriteShare = std::function<bool(std::size_t block, int writer)>;
-    // Reads and deals block `block` into its place in the ring: the block is there, or the last
-    // one to be read is, or nothing is (the document's end, a failure). Runs on the reader's
-    // thread; must not throw.
-    enum class Reading : unsigned char { Dealt, DealtLast, Ended };
+    // Reads block `block` into its place in the ring: the block is there, or the last one to be
+    // read is, or nothing is (the document's end, a failure). Runs on the reader's thread; must
+    // not throw. The caller deals what is read, so that reading and dealing each take a thread.
+    enum class Reading : unsigned char { Read, ReadLast, Ended };
     using ReadBlock = std::function<Reading(std::size_t block)>;
 
     // Whether writer's output has bytes in block `block`: one that has none passes it at once,
@@ -47,9 +49,10 @@ public:
     // Starts both writers as quiet threads; false, and none running, where the system gives no
     // threads.
     bool start() noexcept;
-    // Starts the reader, with the caller's signals: a signal then interrupts its reads. False
-    // where the system gives no thread.
-    bool startReader(ReadBlock read) noexcept;
+    // Starts the reader, taking the signals `signals` lets through (the caller's own, which the
+    // caller holds off meanwhile): a signal then interrupts its reads. False where the system
+    // gives no thread.
+    bool startReader(ReadBlock read, const sigset_t& signals) noexcept;
     // For a caller that reads itself: the blocks before `count` may be written.
     void release(std::size_t count);
     // Whether both writers have finished block `block`.
@@ -57,9 +60,12 @@ public:
     // Returns true once both writers have finished block `block`, false when the reader ended
     // before it.
     bool waitFor(std::size_t block);
-    // The same, but waits on to tell blocks together: until tellEvery blocks from `block` on are
-    // written, or the writers have caught up with the reading, or are halted.
-    bool waitForSome(std::size_t block);
+    // For a caller that deals what the reader reads, and tells what is written: waits until block
+    // `dealt` is read (Deal), or the blocks from `told` on may be told (Tell: until tellEvery of
+    // them are written, or the writers have caught up with the dealing, or are halted), or the
+    // reading has ended with every block read dealt (Ended).
+    enum class Work : unsigned char { Deal, Tell, Ended };
+    Work waitForWork(std::size_t told, std::size_t dealt);
     // After a block went uncleanly: waits until neither writer is writing, and returns how many
     // blocks each has finished (odd, even). None starts another until resume().
     struct Finished {
@@ -100,7 +106,7 @@ private:
 
     WriteShare write_;
     HasShare hasShare_;
-    ReadBlock read_;
+    ReadBlock readBlock_;
     const std::size_t ringBlocks_;
     const std::size_t tellEvery_;
     std::mutex mutex_;
@@ -122,8 +128,10 @@ private:
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
     bool writerWaits_[2] = {false, false};
     bool readerWaits_ = false;
-    std::size_t tellerWaitsFor_ = kNobody;  // the block the teller waits for
-    bool tellerTakesSome_ = false;          // and whether it waits on to tell several
+    std::size_t tellerWaitsFor_ = kNobody;   // the block the teller waits for
+    bool tellerTakesSome_ = false;           // and whether it waits on to tell several
+    std::size_t tellerDealsFrom_ = kNobody;  // the block the teller would deal next
+    std::size_t read_ = 0;                   // blocks the reader has read
     bool tellerWaitsIdle_ = false;
     std::thread writers_[2];
     std::thread reader_;

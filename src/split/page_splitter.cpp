@@ -73,6 +73,7 @@ public:
         pthread_sigmask(SIG_BLOCK, &blocked, &before_);
     }
     ~SignalsHeldOff() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    const sigset_t& before() const { return before_; }
     SignalsHeldOff(const SignalsHeldOff&) = delete;
     SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
 
@@ -149,11 +150,7 @@ public:
         // is told as soon as it is written, whatever the next read waits for. One read as it
         // comes (a pipe) is read here: a read that waits for bytes that never come could not be
         // called off otherwise.
-        if (writers_ && !slots_.readsInOrder(kDocumentSlot) &&
-            writers_->startReader([this](std::size_t index) { return readAhead(index); }))
-            tellWhatIsRead();
-        else
-            readAndTell();
+        if (!writers_ || slots_.readsInOrder(kDocumentSlot) || !readAheadAndTell()) readAndTell();
         stopWriters();
         atPlace(Place::SplitCut);
         slots_.cutAtPosition(kOddSlot);
@@ -186,7 +183,7 @@ private:
                 throw;
             }
             if (size == 0) break;
-            deal(block, size);
+            deal(block, size, slots_.position(kDocumentSlot));
             ++dealt_;
             if (writers_) {
                 writers_->release(dealt_);
@@ -202,42 +199,58 @@ private:
         tellAll();
     }
 
-    // On the reader's thread: the next block, read and dealt. A signal ends the reading after
-    // the block in hand; a failure is raised here once the blocks before it are told.
+    // On the reader's thread: the next block, read. A signal ends the reading after the block in
+    // hand; a failure is raised here once the blocks before it are told.
     OutputWriters::Reading readAhead(std::size_t index) noexcept {
         using Reading = OutputWriters::Reading;
         DealtBlock& block = blockAt(index);
         try {
-            const std::size_t size =
-                slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
-            if (size == 0) return Reading::Ended;
-            deal(block, size);
-            return terminationSignal() == 0 ? Reading::Dealt : Reading::DealtLast;
+            block.size = slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
+            if (block.size == 0) return Reading::Ended;
+            block.endPosition = slots_.position(kDocumentSlot);
+            return terminationSignal() == 0 ? Reading::Read : Reading::ReadLast;
         } catch (...) {
             readEnd_ = std::current_exception();
             return Reading::Ended;
         }
     }
 
-    void tellWhatIsRead() {
+    // Here, while the reader reads ahead: each block read is dealt and handed to the writers, and
+    // each written is told, a few at a time. False, with nothing done, where the system gives no
+    // thread for the reader.
+    bool readAheadAndTell() {
         {
             // Signals go to the reader meanwhile: they interrupt its reads, as they would
-            // interrupt this thread's.
+            // interrupt this thread's. They are held off here before it starts, so that none
+            // comes to this thread in between.
             const SignalsHeldOff heldOff;
-            while (writers_->waitForSome(told_)) {
+            if (!writers_->startReader([this](std::size_t index) { return readAhead(index); },
+                                       heldOff.before()))
+                return false;
+            for (;;) {
+                const OutputWriters::Work work = writers_->waitForWork(told_, dealt_);
+                if (work == OutputWriters::Work::Ended) break;
+                if (work == OutputWriters::Work::Deal) {
+                    DealtBlock& block = blockAt(dealt_);
+                    deal(block, block.size, block.endPosition);
+                    writers_->release(++dealt_);
+                    continue;
+                }
                 do tellNext();
-                while (writers_->finished(told_));
+                while (told_ < dealt_ && writers_->finished(told_));
                 writers_->told(told_);
             }
+            tellAll();
         }
         checkTermination();
         if (readEnd_) std::rethrow_exception(readEnd_);
+        return true;
     }
 
-    void deal(DealtBlock& block, std::size_t size) {
+    void deal(DealtBlock& block, std::size_t size, std::int64_t endPosition) {
         block.size = size;
         block.firstSlot = dealTurn_;
-        block.endPosition = slots_.position(kDocumentSlot);
+        block.endPosition = endPosition;
         for (OutputShare& share : block.shares) share.clear();
         // A share with no bytes is passed by its writer untouched: it went cleanly.
         for (ShareWritten& written : block.written) written = {0, 0, true, {}};
