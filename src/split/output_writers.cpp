@@ -74,7 +74,6 @@ void OutputWriters::work(int writer) noexcept {
             busy_[writer] = false;
             if (!clean) haltedAt_ = std::min(haltedAt_, block);
             passEmptyShares(writer);
-            passEmptyShares(1 - writer);
             // Waking a thread costs the waker as much as a short write: only one that can go on
             // is woken. The other writer waits only at a stop, or after a halt.
             wakeOther = writerMayGoOn(1 - writer);
@@ -137,7 +136,7 @@ bool OutputWriters::tellerMayGoOn() const {
     if (readingEnded_ && released_ <= block) return true;
     if (!bothFinished(block)) return false;
     return !tellerTakesSome_ || bothFinished(block + tellEvery_ - 1) ||
-           bothFinished(released_ - 1) || haltedAt_ != kNotHalted || readingEnded_;
+           bothFinished(released_ - 1) || haltedAt_ != kNotHalted;
 }
 
 void OutputWriters::release(std::size_t count) {

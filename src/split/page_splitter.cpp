@@ -112,7 +112,6 @@ public:
           tally_(tally),
           scan_(formFeedScanRuns(tuning.scan) ? tuning.scan : FormFeedScan::Plain),
           apart_(tuning.twoWriters && outputsMayBeWrittenApart(slots)),
-          discards_{slots.discardsWrites(kOddSlot), slots.discardsWrites(kEvenSlot)},
           buffers_(apart_ ? SplitBuffers::kRingBlocks : 1) {
         for (std::size_t i = 0; i < buffers_.blocks(); ++i) {
             DealtBlock& block = ring_[i];
@@ -261,7 +260,7 @@ private:
         if (block.formFeeds % 2 == 1) dealTurn_ = otherOutput(dealTurn_);
         // An output that keeps nothing is only counted.
         for (int slot : {kOddSlot, kEvenSlot})
-            if (discards_[outputIndex(slot)]) {
+            if (slots_.discardsWrites(slot)) {
                 OutputShare& share = block.shareOf(slot);
                 slots_.setPosition(slot,
                                    slots_.position(slot) + static_cast<std::int64_t>(share.size));
@@ -408,7 +407,7 @@ private:
         const std::size_t pages = findPageEnds(block);
         for (std::size_t page = 0; page < pages; ++page) {
             const int slot = slotOfPage(block, page);
-            if (discards_[outputIndex(slot)]) continue;  // counted when the block was dealt
+            if (slots_.discardsWrites(slot)) continue;  // counted when the block was dealt
             const std::size_t start = pageStart(page);
             RunOutcome outcome = slots_.writeRun(
                 slot, std::span<const std::uint8_t>(block.bytes + start, pageEnd(page) - start));
@@ -555,9 +554,6 @@ private:
     PageTally& tally_;
     const FormFeedScan scan_;
     const bool apart_;
-    // Outputs that keep nothing, known before the reader starts: a failure may close the other
-    // output's slot while the reader deals.
-    const bool discards_[2];
     bool inOrder_ = false;  // both outputs are one file
 
     SplitBuffers buffers_;
