@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +49,12 @@ bool nameTooLong(const std::string& path) noexcept {
         start = slash + 1;
     }
     return false;
+}
+
+// Linux's null device, however it is named: every write to it succeeds and keeps nothing. Writes
+// through a descriptor opened only for reading still fail, so only writable ones count.
+bool isNullDevice(const struct stat& info) noexcept {
+    return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
 }
 
 }  // namespace
@@ -149,6 +156,7 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
 
     opened.fd = fd;
     opened.regular = S_ISREG(info.st_mode);
+    opened.nullDevice = isNullDevice(info) && opened.access != SlotAccess::ReadOnly;
     opened.device = info.st_dev;
     opened.inode = info.st_ino;
     opened.knownLength = opened.regular ? static_cast<std::int64_t>(info.st_size) : 0;
@@ -178,6 +186,7 @@ void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::st
     Slot adopted;
     adopted.fd = fd;
     adopted.regular = S_ISREG(info.st_mode);
+    adopted.nullDevice = isNullDevice(info) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
     adopted.device = info.st_dev;
     adopted.inode = info.st_ino;
     adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
@@ -332,7 +341,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
     const std::int64_t room = std::max<std::int64_t>(0, lastPosition_ - slot.position);
     const std::size_t allowed =
         static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(limit)));
-    if (slot.discards) {
+    if (slot.discards || slot.nullDevice) {
         std::size_t offered = 0;
         for (const iovec& piece : pieces) offered += piece.iov_len;
         outcome.written = std::min(allowed, offered);
@@ -439,7 +448,7 @@ void FileSlots::cutAtPosition(int slotNumber) {
 std::optional<FileIdentity> FileSlots::identity(int slotNumber) const {
     if (!isOpen(slotNumber)) return std::nullopt;
     const Slot& slot = slots_[index(slotNumber)];
-    if (slot.discards) return std::nullopt;
+    if (slot.discards || slot.nullDevice) return std::nullopt;
     return FileIdentity{slot.device, slot.inode};
 }
 
@@ -467,7 +476,7 @@ std::optional<FileFailure> FileSlots::readAt(int slotNumber, std::int64_t offset
 std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offset,
                                               std::span<const std::uint8_t> bytes) {
     const Slot& slot = slots_[index(slotNumber)];
-    if (slot.discards) return std::nullopt;
+    if (slot.discards || slot.nullDevice) return std::nullopt;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const iovec piece{const_cast<std::uint8_t*>(bytes.data()) + done, bytes.size() - done};
@@ -483,7 +492,7 @@ std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offse
 
 std::optional<FileFailure> FileSlots::truncateTo(int slotNumber, std::int64_t length) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.discards) return std::nullopt;
+    if (slot.discards || slot.nullDevice) return std::nullopt;
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(length)) == 0) {
             slot.knownLength = length;

@@ -64,7 +64,12 @@ public:
     // Opens a free slot as one that takes every write and keeps nothing: its position moves as
     // if the bytes were written. For an output a split must go through but nobody wants.
     void discardWrites(int slot, std::string_view name = {});
-    bool discardsWrites(int slot) const { return slots_[index(slot)].discards; }
+    // Also true of the null device, opened or adopted: what is written there is gone too, so it
+    // is not written at all.
+    bool discardsWrites(int slot) const {
+        const Slot& opened = slots_[index(slot)];
+        return opened.discards || opened.nullDevice;
+    }
     std::optional<std::uint8_t> readByte(int slot);
     void writeByte(int slot, std::uint8_t byte);
     // Does nothing for a slot that is not open. A failing close frees the slot first, then raises.
@@ -138,6 +143,7 @@ private:
         std::optional<FileFailure> failedAfterBlock;  // what a read met after the block's bytes
         bool created = false;
         bool discards = false;
+        bool nullDevice = false;
         std::string name;
         std::string givenBack;  // an in-order slot's bytes that putBack returned to it
     };

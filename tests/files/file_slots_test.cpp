@@ -455,7 +455,6 @@ TEST(PositionLimit, CanBeSetPastTwoGigabytes) {
     EXPECT_EQ(slots.position(1), FileSlots::kLastPosition + 7);
 }
 
-
 TEST(FileFailures, CarryTheSlotStepReasonErrorAndName) {
     TempDir dir;
     FileSlots slots;
@@ -608,6 +607,41 @@ TEST(DiscardingSlot, CountsWritesWithoutTouchingTheSystem) {
     testing::TempDir dir;
     slots.openSlot(3, dir.file("even"), Naming::AsPath);
     EXPECT_EQ(slots.position(3), 0);
+}
+
+// The null device, opened or adopted for writing, takes writes as a discarding slot does, without
+// a call; it is still read as itself, and a descriptor that may only read it still fails writes.
+TEST(DiscardingSlot, NullDeviceIsNotWrittenButStillReadAndRefusedAsItself) {
+    int writes = 0;
+    SystemCalls counted = realSystemCalls();
+    counted.pwritev = [&writes, real = counted.pwritev](int fd, const iovec* pieces, int count,
+                                                        off_t offset) {
+        ++writes;
+        return real(fd, pieces, count, offset);
+    };
+    FileSlots slots(counted);
+    slots.openSlot(2, "/dev/null", Naming::AsPath);
+    slots.adoptDescriptor(3, ::open("/dev/null", O_WRONLY | O_CLOEXEC), Reading::AtPositions,
+                          "null");
+    slots.adoptDescriptor(1, ::open("/dev/null", O_RDONLY | O_CLOEXEC), Reading::AtPositions,
+                          "null");
+    std::uint8_t bytes[10] = {};
+    const iovec piece{bytes, sizeof bytes};
+    for (int slot : {2, 3}) {
+        EXPECT_TRUE(slots.discardsWrites(slot));
+        const RunOutcome outcome = slots.writeGathered(slot, std::span(&piece, 1), sizeof bytes);
+        EXPECT_EQ(outcome.written, sizeof bytes);
+        EXPECT_FALSE(outcome.failure.has_value());
+        EXPECT_EQ(slots.position(slot), 10);
+    }
+    EXPECT_EQ(writes, 0);
+    slots.setPosition(2, 0);
+    std::uint8_t block[4];
+    EXPECT_EQ(slots.readBlock(2, block), 0u);
+    EXPECT_FALSE(slots.discardsWrites(1));
+    const RunOutcome refused = slots.writeGathered(1, std::span(&piece, 1), sizeof bytes);
+    ASSERT_TRUE(refused.failure.has_value());
+    EXPECT_EQ(writes, 1);
 }
 
 }  // namespace

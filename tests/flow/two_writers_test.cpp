@@ -465,6 +465,52 @@ TEST_P(SplitEveryWay, BlockIsToldWhileAPipeWaitsForTheNext) {
     EXPECT_EQ(tally.pages(), 1u);
 }
 
+// The null device as either output, the way someone who wants only one half splits: that half
+// comes out as byte copying leaves it, the count and rows too, and not one call writes to the
+// null device, so that pages of a few bytes do not cost a call each.
+TEST_P(SplitEveryWay, WritesNothingToTheNullDevice) {
+    const std::string document = randomDocument(2 * kBlock + 3000, 1, 3, 48);
+    for (const char* nulled : {"odd", "even"}) {
+        SCOPED_TRACE(nulled);
+        TempDir dir;
+        writeFile(dir.file("doc"), document);
+        writeFile(dir.file("odd"), "");
+        writeFile(dir.file("even"), "");
+        Expected expected;
+        copyByteAtATime(expected, dir, {"doc", "odd", "even"});
+
+        SystemCalls calls = realSystemCalls();
+        auto nullFd = std::make_shared<std::atomic<int>>(-1);
+        auto nullWrites = std::make_shared<std::atomic<int>>(0);
+        calls.open = [open = calls.open, nullFd](const char* opened, int flags, mode_t mode) {
+            const int fd = open(opened, flags, mode);
+            if (fd >= 0 && std::string(opened) == "/dev/null") *nullFd = fd;
+            return fd;
+        };
+        calls.pwritev = [write = calls.pwritev, nullFd, nullWrites](int fd, const iovec* pieces,
+                                                                    int count, off_t offset) {
+            if (fd == *nullFd) ++*nullWrites;
+            return write(fd, pieces, count, offset);
+        };
+        FileSlots slots(std::move(calls));
+        slots.openSlot(1, dir.file("doc"));
+        const bool oddNulled = std::string(nulled) == "odd";
+        slots.openSlot(2, oddNulled ? std::string("/dev/null") : dir.file("odd"), Naming::AsPath);
+        slots.openSlot(3, oddNulled ? dir.file("even") : std::string("/dev/null"), Naming::AsPath);
+        SplitState state = freshState("ODD.TXT", "EVEN.TXT");
+        TextScreen screen;
+        drawProgressRows(screen, state);
+        const auto end = splitTheWay(slots, screen, state, GetParam().tuning);
+
+        EXPECT_FALSE(end.has_value());
+        const char* kept = oddNulled ? "even" : "odd";
+        EXPECT_TRUE(readFile(dir.file(kept)) == expected.model.files.at(kept));
+        EXPECT_TRUE(sameGrid(screen, expected.screen));
+        EXPECT_EQ(state.pageCounter, expected.state.pageCounter);
+        EXPECT_EQ(*nullWrites, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SplitEveryWay, ::testing::ValuesIn(ways()), wayName);
 
 }  // namespace
