@@ -615,6 +615,9 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
         }
         std::shuffle(turns.begin(), turns.end(), shuffle);
         for (int turn : turns) {
+            // Nothing the turn before wrote is still going to the disk: otherwise which turn ran
+            // just before would decide much of a short turn's time.
+            ::sync();
             samples[turn].rounds.back() = runTurn(turn, binary, document);
             stopIfAsked();
         }
