@@ -200,6 +200,21 @@ void makeDocument(const fs::path& path, const Case& c) {
     if (::fsync(fd) != 0) fail("fsync " + path.string());
 }
 
+// Reads the whole document once, untimed: pages of the page cache are taken back now and then
+// here even with memory to spare, and a turn that found some gone would time the disk.
+void loadIntoMemory(const fs::path& path) {
+    static AlignedBuffer chunk(kMiB);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("open " + path.string() + ": " + strerror(errno));
+    FileDescriptor closing(fd);
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.bytes, chunk.length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("read " + path.string() + ": " + strerror(errno));
+        if (n == 0) return;
+    }
+}
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // --- the turns -------------------------------------------------------------------------------
@@ -618,6 +633,7 @@ Outcome measure(int number, const Case& c, const std::string& binary, int asked)
             // Nothing the turn before wrote is still going to the disk: otherwise which turn ran
             // just before would decide much of a short turn's time.
             ::sync();
+            loadIntoMemory(document);
             samples[turn].rounds.back() = runTurn(turn, binary, document);
             stopIfAsked();
         }
