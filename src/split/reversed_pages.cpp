@@ -66,18 +66,27 @@ public:
 
 private:
     // How many pages of a single form feed end at `end`, `end` - 1, ... in the window, up to
-    // `most`: with dense form feeds, looking for each page's start is most of the cost.
+    // `most`: with dense form feeds, looking for each page's start is most of the cost. Each such
+    // page has a form feed just before it, so in a run of form feeds all but the first are pages
+    // of their own; the run is measured eight bytes at a time.
     std::uint64_t singleFormFeedsEndingAt(std::int64_t end, std::uint64_t most) const {
         if (end - 2 < windowStart_ || end > windowEnd_) return 0;
+        constexpr std::uint64_t kEightFormFeeds = 0x0101010101010101ULL * kFormFeed;
         const std::uint8_t* const window = window_;
-        std::size_t last = static_cast<std::size_t>(end - 1 - windowStart_);
-        std::uint64_t count = 0;
-        while (count < most && last >= 1 && window[last] == kFormFeed &&
-               window[last - 1] == kFormFeed) {
-            ++count;
-            --last;
+        std::size_t above = static_cast<std::size_t>(end - windowStart_);  // the run's top, past it
+        std::uint64_t run = 0;
+        while (above >= 8 && run <= most) {
+            std::uint64_t eight;
+            std::memcpy(&eight, window + above - 8, sizeof eight);
+            if (eight != kEightFormFeeds) break;
+            run += 8;
+            above -= 8;
         }
-        return count;
+        while (above >= 1 && window[above - 1] == kFormFeed && run <= most) {
+            ++run;
+            --above;
+        }
+        return run == 0 ? 0 : std::min(most, run - 1);
     }
 
     // Where the page that ends at `end` begins: after the last form feed before its last byte.
@@ -110,7 +119,8 @@ private:
         windowEnd_ = end;
         // Page 1 needs no window: the scan stops at page 2, which ends after the first window.
         if (ahead_.running() && start > 0) {
-            const std::int64_t before = std::max<std::int64_t>(0, start - std::int64_t{kWindowSize});
+            const std::int64_t before =
+                std::max<std::int64_t>(0, start - std::int64_t{kWindowSize});
             ahead_.ask(before, std::span(windows_[1 - current_].data(),
                                          static_cast<std::size_t>(start - before)));
         }
@@ -214,8 +224,8 @@ private:
     const ReversedEven& job_;
     const std::function<void()>& busy_;
     AlignedBytes windows_[2] = {AlignedBytes(kWindowSize), AlignedBytes(kWindowSize)};
-    int current_ = 0;                       // the window in use
-    std::uint8_t* window_ = nullptr;        // its bytes
+    int current_ = 0;                 // the window in use
+    std::uint8_t* window_ = nullptr;  // its bytes
     AlignedBytes staging_{kStagingSize};
     std::int64_t windowStart_ = 0;
     std::int64_t windowEnd_ = 0;

@@ -115,7 +115,6 @@ struct ReverseRig {
     std::string even() const { return readFile(dir.file("even")); }
 };
 
-
 struct DocumentCase {
     const char* title;
     std::vector<std::size_t> lengths;
@@ -134,6 +133,16 @@ std::vector<DocumentCase> documentCases() {
         {"single form feeds over several windows", repeated({1}, 700'000)},
         {"runs of single form feeds between longer pages",
          repeated({1, 1, 1, 7, 1, 1, 2048, 1, 1, 1, 1, 300}, 60'000)},
+        {"runs of single form feeds of every length to 70",
+         [] {
+             std::vector<std::size_t> lengths;
+             for (int round = 0; round < 250; ++round)
+                 for (std::size_t run = 1; run <= 70; ++run) {
+                     lengths.insert(lengths.end(), run, 1);
+                     lengths.push_back(2 + (run + static_cast<std::size_t>(round)) % 9);
+                 }
+             return lengths;
+         }()},
         {"pages longer than a window", {300'000, 5, 700'000, 2048, 1, 600'000, 2047, 3}},
         {"random lengths", randomLengths(1500, 5000, 7)},
         {"random short pages", randomLengths(20'000, 80, 8)},
