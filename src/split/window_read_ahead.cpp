@@ -8,44 +8,54 @@ namespace morvane {
 
 WindowReadAhead::WindowReadAhead(FileSlots& document) : document_(document) {
     if (!document.callableFromTwoThreads()) return;
-    try {
-        thread_ = startQuietThread([this] { work(); });
-    } catch (...) {
+    for (int reader = 0; reader < kReaders; ++reader) {
+        try {
+            threads_[reader] = startQuietThread([this, reader] { work(reader); });
+            ++started_;
+        } catch (...) {
+            break;
+        }
     }
 }
 
 WindowReadAhead::~WindowReadAhead() {
-    if (!running()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.join();
 }
 
-void WindowReadAhead::work() noexcept {
+void WindowReadAhead::work(int reader) noexcept {
+    std::uint64_t seen = 0;
     for (;;) {
         std::int64_t offset = 0;
         std::span<std::uint8_t> into;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stopping_ || (asked_ && !done_); });
+            changed_.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_) return;
-            offset = offset_;
-            into = into_;
+            seen = round_;
+            // The started readers share the window in equal parts, the last taking what is over.
+            const std::size_t part = into_.size() / static_cast<std::size_t>(started_);
+            const std::size_t from = part * static_cast<std::size_t>(reader);
+            into = reader == started_ - 1 ? into_.subspan(from) : into_.subspan(from, part);
+            offset = offset_ + static_cast<std::int64_t>(from);
         }
         bool whole = false;
         try {
             whole = !document_.readAt(kDocumentSlot, offset, into).has_value();
         } catch (...) {
         }
+        bool last = false;
         {
             std::lock_guard lock(mutex_);
-            whole_ = whole;
-            done_ = true;
+            whole_ = whole_ && whole;
+            last = --unread_ == 0;
         }
-        changed_.notify_all();
+        if (last) changed_.notify_all();
     }
 }
 
@@ -53,21 +63,21 @@ void WindowReadAhead::ask(std::int64_t offset, std::span<std::uint8_t> into) {
     {
         std::unique_lock lock(mutex_);
         // A read that was not taken still fills its buffer: it is waited for first.
-        changed_.wait(lock, [&] { return !asked_ || done_; });
+        changed_.wait(lock, [&] { return unread_ == 0; });
         offset_ = offset;
         into_ = into;
         asked_ = true;
-        done_ = false;
-        whole_ = false;
+        whole_ = true;
+        unread_ = started_;
+        ++round_;
     }
     changed_.notify_all();
 }
 
 bool WindowReadAhead::take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_; });
+    changed_.wait(lock, [&] { return unread_ == 0; });
     asked_ = false;
-    done_ = false;
     return whole_;
 }
 

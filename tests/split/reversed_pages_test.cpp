@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -268,6 +270,72 @@ TEST(ReversedEvenPages, ReadOnlyWhatTheyWriteAndGatherShortPages) {
     EXPECT_GE(lowestRead, static_cast<std::int64_t>(firstPage - 2 * kWindow));
     // 200,000 single form feeds over two windows: a piece or so for each window.
     EXPECT_LE(pieces, 8u);
+}
+
+// A read that fails where a window read ahead lies, in either half of it: a failure that stays
+// is met again and raised, with the even file holding exactly the pages written before that
+// window; one that passes leaves the even pages whole, as if nothing had happened.
+TEST(ReversedEvenPages, ReadFailingAheadIsMetAgainOrPassesUnseen) {
+    const std::string document = documentOf(repeated({100, 3000, 1, 5000, 1, 1}, 4000), 0);
+    const auto size = static_cast<std::int64_t>(document.size());
+    constexpr auto kWindowBytes = static_cast<std::int64_t>(kWindow);
+    struct ReadCase {
+        const char* title;
+        std::int64_t badByte;
+        bool stays;
+    };
+    const ReadCase cases[] = {
+        {"upper half of the first window read ahead, stays", size - kWindowBytes - kWindowBytes / 4,
+         true},
+        {"lower half of the first window read ahead, stays",
+         size - kWindowBytes - 3 * kWindowBytes / 4, true},
+        {"upper half of the first window read ahead, passes",
+         size - kWindowBytes - kWindowBytes / 4, false},
+        {"lower half of a later window, passes", size - 2 * kWindowBytes - 3 * kWindowBytes / 4,
+         false},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        ReverseRig rig(document, false);
+        SystemCalls calls = rig.failing.calls();
+        auto failures = std::make_shared<std::atomic<int>>(0);
+        calls.pread = [pread = calls.pread, c, failures](int fd, void* buffer, std::size_t count,
+                                                         off_t offset) -> ssize_t {
+            const bool covers =
+                offset <= c.badByte && c.badByte < offset + static_cast<off_t>(count);
+            if (covers && (c.stays || failures->load() == 0)) {
+                ++*failures;
+                errno = EIO;
+                return -1;
+            }
+            return pread(fd, buffer, count, offset);
+        };
+        const SystemCalls locked = oneAtATime(calls);
+        FileSlots documentSlots(locked);
+        FileSlots evenSlots(locked);
+        documentSlots.openSlot(kDocumentSlot, rig.dir.file("doc"), Naming::AsPath);
+        evenSlots.openSlot(kEvenSlot, rig.dir.file("even"), Naming::AsPath);
+        const ReversedEven job{documentSlots, size, rig.forward.pages, false, evenSlots, false};
+        const std::string& expected = rig.forward.reversedEven;
+        if (!c.stays) {
+            writeEvenPagesReversed(job, {});
+            EXPECT_GE(failures->load(), 1);
+            EXPECT_TRUE(rig.even() == expected) << "the even pages differ";
+            continue;
+        }
+        const FileFailure failure = failureOf([&] { writeEvenPagesReversed(job, {}); });
+        EXPECT_EQ(failure.slot, kDocumentSlot);
+        EXPECT_EQ(failure.step, FileStep::Read);
+        EXPECT_EQ(failure.systemError, EIO);
+        const std::string even = rig.even();
+        const std::size_t written = even.find_first_of(kOld);
+        ASSERT_NE(written, std::string::npos);
+        EXPECT_GT(written, 0u);
+        EXPECT_TRUE(even.substr(0, written) == expected.substr(0, written));
+        EXPECT_EQ(even.find_first_not_of(kOld, written), std::string::npos);
+        // Only pages of the last window: none of the one that could not be read.
+        EXPECT_LE(written, kWindow);
+    }
 }
 
 TEST(ReversedEvenPages, DocumentShorterThanTheForwardPassFoundIsInputPastEnd) {
