@@ -21,12 +21,14 @@ namespace morvane {
 
 namespace {
 
-constexpr std::size_t kWindowSize = 1024 * 1024;
+constexpr std::size_t kWindowSize = 2 * 1024 * 1024;
 // Where the short pages are copied; also the buffer a page that the window does not hold whole
 // is read through.
 constexpr std::size_t kStagingSize = 256 * 1024;
 // Pieces gathered before they are written, within what one pwritev takes.
 constexpr std::size_t kGathered = 1024;
+// And the bytes: one write of more than the splitter's block took longer here than two of it.
+constexpr std::size_t kGatheredBytes = 512 * 1024;
 
 class ReverseWriter {
 public:
@@ -181,7 +183,9 @@ private:
 
     // Room for `length` more bytes in the staging, and for the piece they may need.
     std::uint8_t* stagingFor(std::size_t length) {
-        if (staged_ + length > kStagingSize || pieces_.size() == kGathered) flush();
+        if (staged_ + length > kStagingSize || pieces_.size() == kGathered ||
+            gatheredSize_ + length > kGatheredBytes)
+            flush();
         return staging_.data() + staged_;
     }
 
@@ -198,9 +202,14 @@ private:
     }
 
     void addPiece(iovec piece) {
-        if (pieces_.size() == kGathered) flush();
-        pieces_.push_back(piece);
-        gatheredSize_ += piece.iov_len;
+        while (piece.iov_len > 0) {
+            if (pieces_.size() == kGathered || gatheredSize_ == kGatheredBytes) flush();
+            const std::size_t now = std::min(piece.iov_len, kGatheredBytes - gatheredSize_);
+            pieces_.push_back({piece.iov_base, now});
+            gatheredSize_ += now;
+            piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + now;
+            piece.iov_len -= now;
+        }
         lastPieceStaged_ = false;
     }
 

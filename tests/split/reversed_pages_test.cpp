@@ -30,7 +30,7 @@ using testing::TempDir;
 using testing::writeFile;
 
 // The reverse writer's window: what it reads at once, backwards.
-constexpr std::size_t kWindow = 1 << 20;
+constexpr std::size_t kWindow = 2 << 20;
 
 // Pages of the given lengths (each ending with its form feed), then `tail` bytes without one.
 std::string documentOf(const std::vector<std::size_t>& lengths, std::size_t tail) {
@@ -122,7 +122,7 @@ struct DocumentCase {
     std::vector<std::size_t> lengths;
 };
 
-// The window read backwards is 256 KiB and a page shorter than 2048 bytes is copied: these cross
+// The window read backwards is 2 MiB and a page shorter than 2048 bytes is copied: these cross
 // both, with pages that straddle windows, are longer than one, and are a single form feed.
 std::vector<DocumentCase> documentCases() {
     return {
@@ -145,7 +145,8 @@ std::vector<DocumentCase> documentCases() {
                  }
              return lengths;
          }()},
-        {"pages longer than a window", {300'000, 5, 700'000, 2048, 1, 600'000, 2047, 3}},
+        {"pages longer than a window or than one write",
+         {300'000, 5, 2'300'000, 2048, 1, 1'200'000, 2'600'000, 2047, 3}},
         {"random lengths", randomLengths(1500, 5000, 7)},
         {"random short pages", randomLengths(20'000, 80, 8)},
     };
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, ReversedEvenPages, ::testing::ValuesIn(rever
 // read again past the window.
 TEST(ReversedEvenPages, FailedWriteLeavesExactlyTheBytesBeforeIt) {
     std::vector<std::size_t> lengths = repeated({1, 700, 2048, 5000, 1, 1, 2047}, 900);
-    lengths.insert(lengths.begin() + 151, 1'500'000);  // page 152, longer than a window
+    lengths.insert(lengths.begin() + 151, 2'500'000);  // page 152, longer than a window
     const std::string document = documentOf(lengths, 0);
     const long total = static_cast<long>(forwardPass(document, true).reversedEven.size());
     std::vector<long> budgets = {0, 1, 2, 5000, total - 1};
@@ -276,7 +277,7 @@ TEST(ReversedEvenPages, ReadOnlyWhatTheyWriteAndGatherShortPages) {
 // is met again and raised, with the even file holding exactly the pages written before that
 // window; one that passes leaves the even pages whole, as if nothing had happened.
 TEST(ReversedEvenPages, ReadFailingAheadIsMetAgainOrPassesUnseen) {
-    const std::string document = documentOf(repeated({100, 3000, 1, 5000, 1, 1}, 4000), 0);
+    const std::string document = documentOf(repeated({100, 3000, 1, 5000, 1, 1}, 6000), 0);
     const auto size = static_cast<std::int64_t>(document.size());
     constexpr auto kWindowBytes = static_cast<std::int64_t>(kWindow);
     struct ReadCase {
