@@ -341,7 +341,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
     const std::int64_t room = std::max<std::int64_t>(0, lastPosition_ - slot.position);
     const std::size_t allowed =
         static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(limit)));
-    if (slot.discards || slot.nullDevice) {
+    if (slot.keepsNothing()) {
         std::size_t offered = 0;
         for (const iovec& piece : pieces) offered += piece.iov_len;
         outcome.written = std::min(allowed, offered);
@@ -448,7 +448,7 @@ void FileSlots::cutAtPosition(int slotNumber) {
 std::optional<FileIdentity> FileSlots::identity(int slotNumber) const {
     if (!isOpen(slotNumber)) return std::nullopt;
     const Slot& slot = slots_[index(slotNumber)];
-    if (slot.discards || slot.nullDevice) return std::nullopt;
+    if (slot.keepsNothing()) return std::nullopt;
     return FileIdentity{slot.device, slot.inode};
 }
 
@@ -476,7 +476,7 @@ std::optional<FileFailure> FileSlots::readAt(int slotNumber, std::int64_t offset
 std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offset,
                                               std::span<const std::uint8_t> bytes) {
     const Slot& slot = slots_[index(slotNumber)];
-    if (slot.discards || slot.nullDevice) return std::nullopt;
+    if (slot.keepsNothing()) return std::nullopt;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const iovec piece{const_cast<std::uint8_t*>(bytes.data()) + done, bytes.size() - done};
@@ -492,7 +492,7 @@ std::optional<FileFailure> FileSlots::writeAt(int slotNumber, std::int64_t offse
 
 std::optional<FileFailure> FileSlots::truncateTo(int slotNumber, std::int64_t length) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.discards || slot.nullDevice) return std::nullopt;
+    if (slot.keepsNothing()) return std::nullopt;
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(length)) == 0) {
             slot.knownLength = length;

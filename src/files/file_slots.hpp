@@ -66,10 +66,7 @@ public:
     void discardWrites(int slot, std::string_view name = {});
     // Also true of the null device, opened or adopted: what is written there is gone too, so it
     // is not written at all.
-    bool discardsWrites(int slot) const {
-        const Slot& opened = slots_[index(slot)];
-        return opened.discards || opened.nullDevice;
-    }
+    bool discardsWrites(int slot) const { return slots_[index(slot)].keepsNothing(); }
     std::optional<std::uint8_t> readByte(int slot);
     void writeByte(int slot, std::uint8_t byte);
     // Does nothing for a slot that is not open. A failing close frees the slot first, then raises.
@@ -144,6 +141,7 @@ private:
         bool created = false;
         bool discards = false;
         bool nullDevice = false;
+        bool keepsNothing() const { return discards || nullDevice; }
         std::string name;
         std::string givenBack;  // an in-order slot's bytes that putBack returned to it
     };

@@ -117,6 +117,19 @@ struct ReverseRig {
     std::string even() const { return readFile(dir.file("even")); }
 };
 
+// A rig's document and even file on slots of their own, over calls a test has wrapped.
+struct WrappedSlots {
+    SystemCalls calls;
+    FileSlots document{calls};
+    FileSlots even{calls};
+
+    WrappedSlots(const ReverseRig& rig, SystemCalls wrapped)
+        : calls(oneAtATime(std::move(wrapped))) {
+        document.openSlot(kDocumentSlot, rig.dir.file("doc"), Naming::AsPath);
+        even.openSlot(kEvenSlot, rig.dir.file("even"), Naming::AsPath);
+    }
+};
+
 struct DocumentCase {
     const char* title;
     std::vector<std::size_t> lengths;
@@ -258,13 +271,9 @@ TEST(ReversedEvenPages, ReadOnlyWhatTheyWriteAndGatherShortPages) {
         pieces += static_cast<std::size_t>(count);
         return pwritev(fd, given, count, offset);
     };
-    const SystemCalls locked = oneAtATime(calls);
-    FileSlots documentSlots(locked);
-    FileSlots evenSlots(locked);
-    documentSlots.openSlot(kDocumentSlot, rig.dir.file("doc"), Naming::AsPath);
-    evenSlots.openSlot(kEvenSlot, rig.dir.file("even"), Naming::AsPath);
-    writeEvenPagesReversed({documentSlots, static_cast<std::int64_t>(rig.document.size()),
-                            rig.forward.pages, false, evenSlots, false},
+    WrappedSlots slots(rig, calls);
+    writeEvenPagesReversed({slots.document, static_cast<std::int64_t>(rig.document.size()),
+                            rig.forward.pages, false, slots.even, false},
                            {});
     EXPECT_TRUE(rig.even() == rig.forward.reversedEven);
     // The window that holds page 2's start, and at most the one read ahead of it.
@@ -311,12 +320,8 @@ TEST(ReversedEvenPages, ReadFailingAheadIsMetAgainOrPassesUnseen) {
             }
             return pread(fd, buffer, count, offset);
         };
-        const SystemCalls locked = oneAtATime(calls);
-        FileSlots documentSlots(locked);
-        FileSlots evenSlots(locked);
-        documentSlots.openSlot(kDocumentSlot, rig.dir.file("doc"), Naming::AsPath);
-        evenSlots.openSlot(kEvenSlot, rig.dir.file("even"), Naming::AsPath);
-        const ReversedEven job{documentSlots, size, rig.forward.pages, false, evenSlots, false};
+        WrappedSlots slots(rig, calls);
+        const ReversedEven job{slots.document, size, rig.forward.pages, false, slots.even, false};
         const std::string& expected = rig.forward.reversedEven;
         if (!c.stays) {
             writeEvenPagesReversed(job, {});
