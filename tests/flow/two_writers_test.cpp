@@ -37,6 +37,7 @@
 #include "split/split_events.hpp"
 #include "split_fixture.hpp"
 #include "support/failing_calls.hpp"
+#include "support/sanitized.hpp"
 
 namespace morvane {
 namespace {
@@ -46,6 +47,7 @@ using testing::FailingCalls;
 using testing::freshState;
 using testing::ModelSplit;
 using testing::oneAtATime;
+using testing::plainOrSanitized;
 using testing::randomDocument;
 using testing::readFile;
 using testing::sameGrid;
@@ -469,7 +471,9 @@ TEST_P(SplitEveryWay, BlockIsToldWhileAPipeWaitsForTheNext) {
 // comes out as byte copying leaves it, the count and rows too, and not one call writes to the
 // null device, so that pages of a few bytes do not cost a call each.
 TEST_P(SplitEveryWay, WritesNothingToTheNullDevice) {
-    const std::string document = randomDocument(2 * kBlock + 3000, 1, 3, 48);
+    // Pages of a few bytes, as many as the sanitizers allow, crossing a block.
+    const std::string document =
+        randomDocument(plainOrSanitized(2 * kBlock, kBlock) + 3000, 1, 3, 48);
     for (const char* nulled : {"odd", "even"}) {
         SCOPED_TRACE(nulled);
         TempDir dir;

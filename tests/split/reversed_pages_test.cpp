@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors/program_end.hpp"
@@ -17,6 +18,7 @@
 #include "files/slot_numbers.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"
+#include "support/sanitized.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -25,6 +27,7 @@ namespace {
 using testing::FailingCalls;
 using testing::failureOf;
 using testing::oneAtATime;
+using testing::plainOrSanitized;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -67,22 +70,24 @@ struct Forward {
 };
 
 Forward forwardPass(const std::string& document, bool pad) {
-    std::vector<std::string> pages;
-    std::string page;
-    for (char byte : document) {
-        page += byte;
-        if (byte == '\f') pages.push_back(std::move(page)), page.clear();
-    }
+    const std::string_view bytes(document);
+    std::vector<std::string_view> pages;
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = bytes.find('\f', start)) != std::string_view::npos;
+         start = feed + 1)
+        pages.push_back(bytes.substr(start, feed + 1 - start));
     Forward forward;
-    forward.endsInsidePage = !page.empty();
-    if (!page.empty()) pages.push_back(page);
+    forward.endsInsidePage = start < bytes.size();
+    if (forward.endsInsidePage) pages.push_back(bytes.substr(start));
     forward.pages = pages.size();
-    std::vector<std::string> even;
+    std::vector<std::string_view> even;
     for (std::size_t i = 1; i < pages.size(); i += 2) even.push_back(pages[i]);
     if (pad && pages.size() % 2 == 1) even.push_back("\f");
     std::reverse(even.begin(), even.end());
-    if (even.size() > 1 && even.front().back() != '\f') even.front() += '\f';
-    for (const std::string& evenPage : even) forward.reversedEven += evenPage;
+    for (std::size_t i = 0; i < even.size(); ++i) {
+        forward.reversedEven += even[i];
+        if (i == 0 && even.size() > 1 && even[i].back() != '\f') forward.reversedEven += '\f';
+    }
     return forward;
 }
 
@@ -130,38 +135,45 @@ struct WrappedSlots {
     }
 };
 
+// A document's page lengths, made when its test runs: the cases are listed before any test
+// runs, in every test process, and the longest lists take seconds to build and copy under the
+// sanitizers.
 struct DocumentCase {
     const char* title;
-    std::vector<std::size_t> lengths;
+    std::vector<std::size_t> (*lengths)();
 };
 
 // The window read backwards is 2 MiB and a page shorter than 2048 bytes is copied: these cross
 // both, with pages that straddle windows, are longer than one, and are a single form feed.
 std::vector<DocumentCase> documentCases() {
+    using Lengths = std::vector<std::size_t>;
     return {
-        {"no form feed", {}},
-        {"one page", {10}},
-        {"two pages", {3, 4}},
-        {"five short pages", {1, 2, 3, 4, 5}},
+        {"no form feed", [] { return Lengths{}; }},
+        {"one page", [] { return Lengths{10}; }},
+        {"two pages", [] { return Lengths{3, 4}; }},
+        {"five short pages", [] { return Lengths{1, 2, 3, 4, 5}; }},
         {"pages around the copying threshold",
-         repeated({2046, 2047, 2048, 2049, 1, 2047, 4000, 2048}, 400)},
-        {"single form feeds over several windows", repeated({1}, 700'000)},
+         [] { return repeated({2046, 2047, 2048, 2049, 1, 2047, 4000, 2048}, 400); }},
+        {"single form feeds over several windows", [] { return repeated({1}, 700'000); }},
         {"runs of single form feeds between longer pages",
-         repeated({1, 1, 1, 7, 1, 1, 2048, 1, 1, 1, 1, 300}, 60'000)},
+         [] {
+             return repeated({1, 1, 1, 7, 1, 1, 2048, 1, 1, 1, 1, 300},
+                             plainOrSanitized<std::size_t>(60'000, 25'000));
+         }},
         {"runs of single form feeds of every length to 70",
          [] {
-             std::vector<std::size_t> lengths;
+             Lengths lengths;
              for (int round = 0; round < 250; ++round)
                  for (std::size_t run = 1; run <= 70; ++run) {
                      lengths.insert(lengths.end(), run, 1);
                      lengths.push_back(2 + (run + static_cast<std::size_t>(round)) % 9);
                  }
              return lengths;
-         }()},
+         }},
         {"pages longer than a window or than one write",
-         {300'000, 5, 2'300'000, 2048, 1, 1'200'000, 2'600'000, 2047, 3}},
-        {"random lengths", randomLengths(1500, 5000, 7)},
-        {"random short pages", randomLengths(20'000, 80, 8)},
+         [] { return Lengths{300'000, 5, 2'300'000, 2048, 1, 1'200'000, 2'600'000, 2047, 3}; }},
+        {"random lengths", [] { return randomLengths(1500, 5000, 7); }},
+        {"random short pages", [] { return randomLengths(20'000, 80, 8); }},
     };
 }
 
@@ -187,7 +199,7 @@ class ReversedEvenPages : public ::testing::TestWithParam<ReverseCase> {};
 
 TEST_P(ReversedEvenPages, AreTheEvenPagesLastToFirst) {
     const ReverseCase& c = GetParam();
-    ReverseRig rig(documentOf(c.document.lengths, c.tail), c.pad);
+    ReverseRig rig(documentOf(c.document.lengths(), c.tail), c.pad);
     rig.write(c.pad);
     const std::string even = rig.even();
     EXPECT_EQ(even.size(), rig.forward.reversedEven.size());
@@ -210,12 +222,14 @@ INSTANTIATE_TEST_SUITE_P(Documents, ReversedEvenPages, ::testing::ValuesIn(rever
 // empty page, in a run of copied short pages, in a long page written from the window, in one
 // read again past the window.
 TEST(ReversedEvenPages, FailedWriteLeavesExactlyTheBytesBeforeIt) {
-    std::vector<std::size_t> lengths = repeated({1, 700, 2048, 5000, 1, 1, 2047}, 900);
+    std::vector<std::size_t> lengths =
+        repeated({1, 700, 2048, 5000, 1, 1, 2047}, plainOrSanitized<std::size_t>(900, 450));
     lengths.insert(lengths.begin() + 151, 2'500'000);  // page 152, longer than a window
     const std::string document = documentOf(lengths, 0);
     const long total = static_cast<long>(forwardPass(document, true).reversedEven.size());
     std::vector<long> budgets = {0, 1, 2, 5000, total - 1};
-    for (long eighth = 1; eighth < 8; ++eighth) budgets.push_back(total * eighth / 8);
+    for (long eighth = 1; eighth < 8; eighth += plainOrSanitized(1, 2))
+        budgets.push_back(total * eighth / 8);
     for (long budget : budgets) {
         ReverseRig rig(document, true);
         rig.failing.writePath = rig.dir.file("even");
