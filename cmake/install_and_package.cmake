@@ -67,5 +67,8 @@ if(BUILD_TESTING AND NOT MORVANE_SANITIZE)
            COMMAND ${checks}/check_install.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   add_test(NAME debian_package
            COMMAND ${checks}/check_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+  # A hung install or cpack fails in minutes rather than at ctest's default of 25.
   set_tests_properties(manual_lint install_tree debian_package PROPERTIES LABELS package)
+  set_tests_properties(manual_lint install_tree PROPERTIES TIMEOUT 120)
+  set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 endif()

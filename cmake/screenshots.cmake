@@ -16,4 +16,4 @@ add_dependencies(morvane_screenshots morvane)
 add_test(NAME screenshots
          COMMAND ${PROJECT_SOURCE_DIR}/tests/screenshots/check_screenshots.sh
                  $<TARGET_FILE:morvane_screenshots> ${PROJECT_SOURCE_DIR}/docs)
-set_tests_properties(screenshots PROPERTIES LABELS screenshots SKIP_RETURN_CODE 77)
+set_tests_properties(screenshots PROPERTIES LABELS screenshots SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # What `make test` runs, stage by stage: each stage's whole output goes to a log under
 # build-logs/, the terminal gets one line for each (its result, its time, its counts) and, at the
-# end, one line of totals: "N passed, N failed". A stage that fails shows the output of each test
+# end, one line of totals: "N passed, N skipped, N failed". A skipped test is counted apart from
+# those that passed, since it showed nothing. A stage that fails shows the output of each test
 # that failed (or the end of its log) right after its line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build-logs
 mkdir -p "$logs"
 passed=0
+skipped=0
 failed=0
 status=0
 
@@ -31,10 +33,13 @@ stage() {
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
     if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-        local bad=${BASH_REMATCH[1]} all=${BASH_REMATCH[2]}
-        passed=$((passed + all - bad))
+        local bad=${BASH_REMATCH[1]} all=${BASH_REMATCH[2]} skips
+        # ctest counts a skipped test among those that passed, and lists it as "(Skipped)".
+        skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+        passed=$((passed + all - bad - skips))
+        skipped=$((skipped + skips))
         failed=$((failed + bad))
-        counts="$((all - bad)) passed, $bad failed"
+        counts="$((all - bad - skips)) passed, $skips skipped, $bad failed"
     elif [[ $name == fuzz ]]; then
         local clean finding
         clean=$(grep -c ' clean: ' "$log" || true)
@@ -58,5 +63,5 @@ stage unit make -s unit
 stage asan make -s asan
 stage tsan make -s tsan
 stage fuzz make -s fuzz-check
-echo "$passed passed, $failed failed"
+echo "$passed passed, $skipped skipped, $failed failed"
 exit $status

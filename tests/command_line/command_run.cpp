@@ -15,9 +15,16 @@
 #include <cstring>
 #include <thread>
 
+#include "support/child_groups.hpp"
+
 namespace morvane::testing {
 
 namespace {
+
+// A command still running after this long is killed with its whole group, and says so: a test's
+// own timeout would leave nothing behind either, but say less.
+constexpr auto kLongestRun = std::chrono::seconds(45);
+constexpr const char* kKilledLate = "\n[the test killed the command after 45 s]\n";
 
 [[noreturn]] void execMorvane(const std::vector<std::string>& arguments,
                               const std::string& directory,
@@ -44,6 +51,13 @@ namespace {
 }
 
 void waitForEnd(pid_t pid, CommandResult& result) {
+    // Whatever the leader left in its group goes with it, while the leader is unreaped and its
+    // number can name no other group.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::kill(-pid, SIGKILL);
+    forgetGroup(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -66,12 +80,25 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
-// Reads every descriptor to its end (EOF, or EIO from a terminal whose slave side is closed).
-void drain(std::vector<std::pair<int, std::string*>> sources) {
+// Reads every descriptor to its end (EOF, or EIO from a terminal whose slave side is closed),
+// killing the command's group once it has run for too long.
+void drain(std::vector<std::pair<int, std::string*>> sources, pid_t group) {
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestRun;
+    bool killed = false;
     while (!sources.empty()) {
         std::vector<pollfd> waits;
         for (auto& source : sources) waits.push_back({source.first, POLLIN, 0});
-        if (::poll(waits.data(), waits.size(), -1) < 0) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            giveUp - std::chrono::steady_clock::now());
+        const int ready = ::poll(waits.data(), waits.size(),
+                                 killed ? -1 : static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready == 0) {
+            ::kill(-group, SIGKILL);
+            killed = true;
+            sources.front().second->append(kKilledLate);
+            continue;
+        }
+        if (ready < 0) continue;
         for (std::size_t i = waits.size(); i-- > 0;) {
             if (waits[i].revents == 0) continue;
             char buffer[65536];
@@ -96,8 +123,11 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
         ::close(out[0]);
         out[0] = -1;
     }
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
+        endWithTheTest(test);
         // The command starts with SIGPIPE as a shell gives it, whatever the test process does.
         ::signal(SIGPIPE, SIG_DFL);
         int source = in[0];
@@ -121,6 +151,9 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
         ::dup2(err[1], STDERR_FILENO);
         execMorvane(arguments, directory, environment, input.wrapper);
     }
+    // Set here too, so that the group exists before the guard may be asked to kill it.
+    ::setpgid(pid, pid);
+    watchGroup(pid);
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
@@ -131,7 +164,7 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
     CommandResult result;
     std::vector<std::pair<int, std::string*>> sources = {{err[0], &result.err}};
     if (out[0] >= 0) sources.push_back({out[0], &result.out});
-    drain(sources);
+    drain(sources, pid);
     feeder.join();
     if (out[0] >= 0) ::close(out[0]);
     ::close(err[0]);
@@ -152,15 +185,18 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
     } else if (::pipe2(err, O_CLOEXEC) != 0) {
         std::abort();
     }
+    const pid_t test = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setsid();
+        endWithTheTest(test);
         ::dup2(in[0], STDIN_FILENO);
         const int nowhere = ::open("/dev/null", O_WRONLY);
         ::dup2(nowhere, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         execMorvane(arguments, directory, environment, wrapper);
     }
+    watchGroup(pid_);
     ::close(in[0]);
     ::close(err[1]);
     input_ = in[1];
@@ -169,7 +205,7 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
 
 RunningCommand::~RunningCommand() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
+        ::kill(-pid_, SIGKILL);
         CommandResult ignored;
         waitForEnd(pid_, ignored);
     }
@@ -201,7 +237,7 @@ const std::string& RunningCommand::shownSoFar() {
 CommandResult RunningCommand::finish() {
     CommandResult result;
     result.err = std::move(shown_);
-    drain({{errors_, &result.err}});
+    drain({{errors_, &result.err}}, pid_);
     waitForEnd(pid_, result);
     pid_ = -1;
     return result;

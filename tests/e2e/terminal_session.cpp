@@ -24,6 +24,7 @@
 #include <system_error>
 
 #include "screen/code_page_437.hpp"
+#include "support/child_groups.hpp"
 #include "support/pc_display.hpp"
 
 namespace morvane::e2e {
@@ -160,9 +161,10 @@ TerminalSession::~TerminalSession() {
         if (wrapped_) {
             if (const pid_t program = programPid(); program > 0) ::kill(program, SIGKILL);
         }
-        ::kill(child_, SIGKILL);
+        ::kill(-child_, SIGKILL);
         int status = 0;
         ::waitpid(child_, &status, 0);
+        testing::forgetGroup(child_);
     }
     if (master_ >= 0) ::close(master_);
     if (inputPipe_ >= 0) ::close(inputPipe_);
@@ -220,6 +222,7 @@ void TerminalSession::start(const Launch& launch) {
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     if (::tcgetattr(slave, &modesAtStart_) != 0) fail("tcgetattr");
 
+    const pid_t test = ::getpid();
     child_ = ::fork();
     if (child_ < 0) fail("fork");
     if (child_ == 0) {
@@ -231,6 +234,7 @@ void TerminalSession::start(const Launch& launch) {
             ::signal(s, SIG_DFL);
         }
         if (::login_tty(slave) != 0) ::_exit(126);
+        testing::endWithTheTest(test);
         if (pipeEnds[0] >= 0) ::dup2(pipeEnds[0], 0);
         if (!inputPath.empty()) {
             int fd = ::open(inputPath.c_str(), O_RDONLY);
@@ -247,6 +251,7 @@ void TerminalSession::start(const Launch& launch) {
         ::_exit(127);
     }
 
+    testing::watchGroup(child_);
     ::close(slave);
     if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);
     inputPipe_ = pipeEnds[1];
@@ -266,6 +271,7 @@ void TerminalSession::collectStatus(bool block) {
     rusage usage{};
     pid_t got = ::wait4(child_, &status, block ? 0 : WNOHANG, &usage);
     if (got == child_) {
+        testing::forgetGroup(child_);
         waitStatus_ = status;
         peakMemoryKiB_ = usage.ru_maxrss;
     }

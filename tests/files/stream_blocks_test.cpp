@@ -22,6 +22,7 @@
 #include "files/file_slots.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"
+#include "support/needs.hpp"
 
 namespace morvane {
 namespace {
@@ -111,7 +112,7 @@ TEST(StreamBlocks, PipesAndSocketsComeInFullBlocksATerminalAsItComes) {
         EXPECT_GE(failing.reads, 41);
     }
     Stream terminal(Kind::Terminal);
-    if (terminal.reading < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    MORVANE_NEEDS(terminal.reading >= 0, "a pseudo-terminal");
     terminal.write("first page\f and more");
     FailingCalls failing;
     failing.maxPerRead = 10;

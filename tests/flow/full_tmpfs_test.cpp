@@ -23,6 +23,7 @@
 #include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
 #include "split_fixture.hpp"
+#include "support/needs.hpp"
 
 namespace morvane {
 namespace {
@@ -130,20 +131,12 @@ TmpfsEnd splitOntoFullTmpfs(const std::string& document, const TempDir& dir) {
     return end;
 }
 
-bool mustRun() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true" && geteuid() == 0;
-}
-
 class FullTmpfs : public ::testing::TestWithParam<TmpfsCase> {};
 
 TEST_P(FullTmpfs, BothOutputsEndAsByteCopyingLeavesThem) {
     TempDir dir;
     const TmpfsEnd end = splitOntoFullTmpfs(GetParam().document, dir);
-    if (!end.mounted) {
-        if (mustRun()) FAIL() << "cannot mount a tmpfs in a mount namespace of our own as root";
-        GTEST_SKIP() << "mounting a tmpfs is refused here";
-    }
+    MORVANE_NEEDS(end.mounted, "a tmpfs mounted in a mount namespace of our own");
     ASSERT_NE(end.copyFullAt, 0) << "the document fits: the case does not fill the disk";
     EXPECT_EQ(end.splitError, 61u);
     EXPECT_EQ(end.splitPlace, static_cast<unsigned>(end.copyFullAt == 2 ? Place::SplitWriteOdd

@@ -19,8 +19,12 @@ cp "$print_tests" "$module" "$stage/"
 as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
 cd "$stage"
 "${as_nobody[@]}" env CI="${CI:-}" "$stage/$(basename "$print_tests")"
-if [ -n "$e2e_tests" ] && "${as_nobody[@]}" test -x "$e2e_tests"; then
+[ -n "$e2e_tests" ] || exit 0
+if "${as_nobody[@]}" test -x "$e2e_tests"; then
   "${as_nobody[@]}" env CI="${CI:-}" "$e2e_tests" --gtest_filter='*Print*'
+elif [ -n "${CI:-}" ] && [ "$CI" != 0 ] && [ "$CI" != false ]; then
+  echo "the end-to-end print tests are not readable by nobody, and under CI every test must run" >&2
+  exit 1
 else
   echo "the end-to-end print tests are not readable by nobody here; they ran as root only"
 fi

@@ -16,6 +16,48 @@ namespace {
 
 constexpr std::size_t kMaxBlock = 512 * 1024;
 
+constexpr FormFeedScan kFastestFirst[] = {FormFeedScan::Avx512Compress, FormFeedScan::Avx512,
+                                          FormFeedScan::Avx2, FormFeedScan::Plain};
+
+// What each scan needs, asked of the processor itself rather than of the code under test: a scan
+// that the program wrongly takes for missing then fails its tests instead of skipping them.
+bool processorRuns(FormFeedScan scan) {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const bool popcnt = __builtin_cpu_supports("popcnt");
+    switch (scan) {
+        case FormFeedScan::Plain: return true;
+        case FormFeedScan::Avx2: return popcnt && __builtin_cpu_supports("avx2");
+        case FormFeedScan::Avx512: return popcnt && __builtin_cpu_supports("avx512bw");
+        case FormFeedScan::Avx512Compress:
+            return popcnt && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi2");
+    }
+    return false;
+#else
+    return scan == FormFeedScan::Plain;
+#endif
+}
+
+// Skips a scan only where the processor lacks it.
+#define MORVANE_NEEDS_SCAN(scan)                                                              \
+    do {                                                                                      \
+        if (!processorRuns(scan))                                                             \
+            GTEST_SKIP() << "this processor has no " << formFeedScanName(scan);                \
+        ASSERT_TRUE(formFeedScanRuns(scan))                                                   \
+            << "the processor has " << formFeedScanName(scan) << ", the program denies it";    \
+    } while (false)
+
+TEST(FormFeedScans, TheBestIsTheFastestTheProcessorRuns) {
+    for (const FormFeedScan scan : kFastestFirst)
+        if (processorRuns(scan)) {
+            EXPECT_EQ(formFeedScanName(bestFormFeedScan()), formFeedScanName(scan));
+            break;
+        }
+    for (const FormFeedScan scan : kFastestFirst)
+        EXPECT_EQ(formFeedScanRuns(scan), processorRuns(scan)) << formFeedScanName(scan);
+}
+
 struct Model {
     std::string first;
     std::string second;
@@ -110,7 +152,7 @@ class PageDealing : public ::testing::TestWithParam<FormFeedScan> {};
 
 TEST_P(PageDealing, EachOutputGetsItsPagesInOrder) {
     const FormFeedScan scan = GetParam();
-    if (!formFeedScanRuns(scan)) GTEST_SKIP() << "this processor has no " << formFeedScanName(scan);
+    MORVANE_NEEDS_SCAN(scan);
     for (const DealingCase& c : kCases) {
         for (std::uint32_t seed : {1u, 2u}) {
             SCOPED_TRACE(std::string(c.title) + ", seed " + std::to_string(seed));
@@ -143,7 +185,7 @@ TEST_P(PageDealing, EachOutputGetsItsPagesInOrder) {
 // shares continues the pieces after the first block's.
 TEST_P(PageDealing, AddsToWhatTheSharesHold) {
     const FormFeedScan scan = GetParam();
-    if (!formFeedScanRuns(scan)) GTEST_SKIP();
+    MORVANE_NEEDS_SCAN(scan);
     Memory memory;
     const std::string first = blockOf(1000, 3, 1, 4);
     const std::string second = blockOf(1000, 4, 1, 4);
