@@ -333,6 +333,18 @@ std::vector<UnsplittableCase> unsplittableCases() {
          [pdf](const TempDir&, const std::string& path) { writeFile(path, pdf().substr(0, 4000)); },
          {},
          "it seems cut short"},
+        // Its start and its end (the cross-reference table, the trailer, %%EOF) are as they
+        // were, so it is damaged, not cut short: the reason goes straight on to the remedy.
+        {"damaged in its body with its end intact",
+         [pdf](const TempDir&, const std::string& path) {
+             std::string bytes = pdf();
+             const std::size_t body = bytes.find('\n') + 1;
+             const std::size_t table = bytes.rfind("\nxref\n") + 1;
+             bytes.replace(body, table - body, table - body, 'x');
+             writeFile(path, bytes);
+         },
+         {},
+         "); make the PDF again from its source"},
         {"encrypted with a user password",
          [](const TempDir&, const std::string& path) {
              shell("qpdf --encrypt secret owner 256 -- '" + Documents::all().make(Kind::Pdf, 9) +
