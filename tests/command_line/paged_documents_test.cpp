@@ -224,16 +224,36 @@ TEST(PagedDocuments, ThePadPageHasTheLastPagesSize) {
     }
 }
 
+// A PDF's document information dictionary as qpdf shows it, "<< /Title (...) ... >>"; empty
+// when it has none.
+std::string informationOf(const std::string& path) {
+    const std::string trailer = shell("qpdf --show-object=trailer '" + path + "' 2>/dev/null").out;
+    static const std::regex kInfo("/Info ([0-9]+) ([0-9]+) R");
+    std::smatch info;
+    if (!std::regex_search(trailer, info, kInfo)) return "";
+    return shell("qpdf --show-object=" + std::string(info[1]) + "," + std::string(info[2]) + " '" +
+                 path + "' 2>/dev/null")
+        .out;
+}
+
+// Strings (title, author) and names (/Trapped /True, which groff writes for a pdfmark) alike.
 TEST(PagedDocuments, CarryTheDocumentInformationOver) {
     NEEDS_DOCUMENT_TOOLS();
     TempDir dir;
-    const std::string document = Documents::all().make(
-        Kind::Pdf, 3, "a4", ".pdfinfo /Title Both Sides\n.pdfinfo /Author A. Writer\n");
+    const std::string document =
+        Documents::all().make(Kind::Pdf, 3, "a4",
+                              ".pdfinfo /Title Both Sides\n.pdfinfo /Author A. Writer\n"
+                              ".pdfmark /Trapped /True /DOCINFO\n");
+    ASSERT_NE(informationOf(document).find("/Trapped /True"), std::string::npos)
+        << informationOf(document);
     ASSERT_EQ(runCommand({document, "odd.pdf", "even.pdf"}, dir.path()).status, 0);
     for (const char* output : {"odd.pdf", "even.pdf"}) {
         const std::string info = shell(std::string("pdfinfo ") + dir.file(output)).out;
         EXPECT_NE(info.find("Title:           Both Sides"), std::string::npos) << info;
         EXPECT_NE(info.find("Author:          A. Writer"), std::string::npos) << info;
+        const std::string dictionary = informationOf(dir.file(output));
+        EXPECT_NE(dictionary.find("/Title (Both Sides)"), std::string::npos) << dictionary;
+        EXPECT_NE(dictionary.find("/Trapped /True"), std::string::npos) << dictionary;
     }
 }
 
