@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -271,22 +273,37 @@ TEST(PagedDocuments, AnOwnerPasswordAloneIsNoObstacle) {
     EXPECT_TRUE(qpdfChecks(dir.file("even.pdf")));
 }
 
-// A PDF read from a pipe is copied aside first, and split as one read from a file.
+// A PDF read from a pipe is copied aside first, and split as one read from a file; so is one
+// whose writer sends "%PD" and only later the rest: the format is told from all of its mark,
+// however many reads bring it.
 TEST(PagedDocuments, FromStandardInputAreSplitAsFromAFile) {
     NEEDS_DOCUMENT_TOOLS();
-    TempDir dir;
-    const std::string document = Documents::all().make(Kind::Pdf, 9);
-    testing::CommandInput input;
-    input.piped = readFile(document);
-    const CommandResult result = runCommand({"-", "odd.pdf", "even.pdf"}, dir.path(), input,
-                                            {"TMPDIR=" + dir.path().string()});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "standard input: PDF, 9 pages, 5 to odd.pdf, 4 to even.pdf\n");
-    EXPECT_EQ(pdfPages(dir.file("odd.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
-    EXPECT_EQ(pdfPages(dir.file("even.pdf")), (std::vector<int>{2, 4, 6, 8}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              2);
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string bytes = readFile(Documents::all().make(Kind::Pdf, 9));
+    for (const std::size_t first : {bytes.size(), std::size_t{3}}) {
+        TempDir dir;
+        RunningCommand command({"-", "odd.pdf", "even.pdf"}, dir.path().string(), false,
+                               {"TMPDIR=" + dir.path().string()});
+        command.feed(bytes.substr(0, first));
+        if (first < bytes.size()) {
+            // Once the command has the first bytes, a pause long enough that the read waiting
+            // for more gives up and returns them alone; on a slow machine the rest may still
+            // come in the same read, and the split must be the same either way.
+            eventually([&] { return command.unread() == 0; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            command.feed(bytes.substr(first));
+        }
+        command.closeInput();
+        const CommandResult result = command.finish();
+        ASSERT_EQ(result.status, 0) << first << " bytes first: " << result.err;
+        EXPECT_EQ(result.err, "standard input: PDF, 9 pages, 5 to odd.pdf, 4 to even.pdf\n")
+            << first << " bytes first";
+        EXPECT_EQ(pdfPages(dir.file("odd.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
+        EXPECT_EQ(pdfPages(dir.file("even.pdf")), (std::vector<int>{2, 4, 6, 8}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
 }
 
 // --format overrides what the first bytes say: a PDF as form feeds is cut at its bytes 12, as
