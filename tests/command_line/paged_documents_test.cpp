@@ -482,6 +482,22 @@ TEST(PagedDocuments, OneMissingNameForBothOutputsIsRefused) {
               1);
 }
 
+// One missing name in two directories is two files, and both are made.
+TEST(PagedDocuments, OneMissingNameInTwoDirectoriesIsTwoFiles) {
+    NEEDS_DOCUMENT_TOOLS();
+    TempDir dir;
+    std::filesystem::copy_file(Documents::all().make(Kind::Pdf, 9), dir.file("doc.pdf"));
+    std::filesystem::create_directory(dir.file("a"));
+    std::filesystem::create_directory(dir.file("b"));
+    const CommandResult result = runCommand({"doc.pdf", "a/out.pdf", "b/out.pdf"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "doc.pdf: PDF, 9 pages, 5 to a/out.pdf, 4 to b/out.pdf\n");
+    EXPECT_EQ(pdfPages(dir.file("a/out.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
+    EXPECT_EQ(pdfPages(dir.file("b/out.pdf")), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_TRUE(qpdfChecks(dir.file("a/out.pdf")));
+    EXPECT_TRUE(qpdfChecks(dir.file("b/out.pdf")));
+}
+
 // A disk that fills up under the outputs, as a shared one does: a small tmpfs of the command's
 // own (in a mount namespace) holds the old outputs, and the new ones do not fit beside them.
 // The old ones stay as they were, the half-written ones go, and the error says Disk full.
