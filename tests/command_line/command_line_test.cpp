@@ -367,12 +367,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(p.param).title) + (std::get<1>(p.param) ? "_reversed" : "");
     });
 
+// A PDF of two empty pages, its cross-reference table as a writer of PDF makes it.
+std::string twoPagePdf() {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::string table = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::string offset = std::to_string(pdf.size());
+        table += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t tableAt = pdf.size();
+    return pdf + table + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(tableAt) + "\n%%EOF\n";
+}
+
+// A document of each format that the command line splits, of two pages.
+struct FormatCase {
+    const char* format;
+    std::string document;
+    std::string summary;  // of its split into odd and even
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.format; }
+
+std::vector<FormatCase> formatCases() {
+    return {
+        {"form_feed", "one\ftwo\f", "doc: 2 pages, 1 to odd, 1 to even\n"},
+        {"pdf", twoPagePdf(), "doc: PDF, 2 pages, 1 to odd, 1 to even\n"},
+        {"postscript",
+         "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%Page: 1 1\nshowpage\n%%Page: 2 2\n"
+         "showpage\n%%Trailer\n%%EOF\n",
+         "doc: PostScript, 2 pages, 1 to odd, 1 to even\n"},
+    };
+}
+
+class CommandLineSymlinks : public ::testing::TestWithParam<FormatCase> {};
+
 // A symbolic link that leads nowhere, as another user may leave one in a shared directory, is
-// not written through: the file it points at is never made.
-TEST(CommandLineSymlinks, ADanglingOneAsAnOutputIsRefused) {
+// not written through, whatever the document's format: the file it points at is never made. The
+// same document, split into plain names, splits.
+TEST_P(CommandLineSymlinks, ADanglingOneAsAnOutputIsRefused) {
+    {
+        TempDir dir;
+        writeFile(dir.file("doc"), GetParam().document);
+        const CommandResult plain = runCommand({"doc", "odd", "even"}, dir.path());
+        ASSERT_EQ(plain.err, GetParam().summary) << "the document does not split as it is";
+    }
     for (const bool asEven : {false, true}) {
         TempDir dir;
-        writeFile(dir.file("doc"), "one\ftwo\f");
+        writeFile(dir.file("doc"), GetParam().document);
         std::filesystem::create_directory(dir.file("victim"));
         ASSERT_EQ(::symlink(dir.file("victim/new").c_str(), dir.file("out").c_str()), 0);
         const CommandResult result =
@@ -385,6 +434,9 @@ TEST(CommandLineSymlinks, ADanglingOneAsAnOutputIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(dir.file(asEven ? "odd" : "even")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, CommandLineSymlinks, ::testing::ValuesIn(formatCases()),
+                         [](const auto& param) { return std::string(param.param.format); });
 
 // What a line on standard error may hold besides printable text: its line ends, and the progress
 // line's own return to the line start and erase. A name's control bytes may not be among it.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +215,13 @@ RunningCommand::~RunningCommand() {
 }
 
 void RunningCommand::feed(const std::string& bytes) { writeAll(input_, bytes); }
+
+std::size_t RunningCommand::unread() const {
+    int waiting = 0;
+    return input_ >= 0 && ::ioctl(input_, FIONREAD, &waiting) == 0
+               ? static_cast<std::size_t>(waiting)
+               : 0;
+}
 
 void RunningCommand::closeInput() {
     if (input_ >= 0) ::close(input_);

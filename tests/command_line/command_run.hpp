@@ -50,6 +50,8 @@ public:
     RunningCommand& operator=(const RunningCommand&) = delete;
 
     void feed(const std::string& bytes);
+    // The bytes fed that the command has not read yet.
+    std::size_t unread() const;
     void closeInput();
     void signal(int number);
     // What standard error has shown so far, without waiting for more.

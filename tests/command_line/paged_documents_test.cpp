@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -224,16 +226,36 @@ TEST(PagedDocuments, ThePadPageHasTheLastPagesSize) {
     }
 }
 
+// A PDF's document information dictionary as qpdf shows it, "<< /Title (...) ... >>"; empty
+// when it has none.
+std::string informationOf(const std::string& path) {
+    const std::string trailer = shell("qpdf --show-object=trailer '" + path + "' 2>/dev/null").out;
+    static const std::regex kInfo("/Info ([0-9]+) ([0-9]+) R");
+    std::smatch info;
+    if (!std::regex_search(trailer, info, kInfo)) return "";
+    return shell("qpdf --show-object=" + std::string(info[1]) + "," + std::string(info[2]) + " '" +
+                 path + "' 2>/dev/null")
+        .out;
+}
+
+// Strings (title, author) and names (/Trapped /True, which groff writes for a pdfmark) alike.
 TEST(PagedDocuments, CarryTheDocumentInformationOver) {
     NEEDS_DOCUMENT_TOOLS();
     TempDir dir;
-    const std::string document = Documents::all().make(
-        Kind::Pdf, 3, "a4", ".pdfinfo /Title Both Sides\n.pdfinfo /Author A. Writer\n");
+    const std::string document =
+        Documents::all().make(Kind::Pdf, 3, "a4",
+                              ".pdfinfo /Title Both Sides\n.pdfinfo /Author A. Writer\n"
+                              ".pdfmark /Trapped /True /DOCINFO\n");
+    ASSERT_NE(informationOf(document).find("/Trapped /True"), std::string::npos)
+        << informationOf(document);
     ASSERT_EQ(runCommand({document, "odd.pdf", "even.pdf"}, dir.path()).status, 0);
     for (const char* output : {"odd.pdf", "even.pdf"}) {
         const std::string info = shell(std::string("pdfinfo ") + dir.file(output)).out;
         EXPECT_NE(info.find("Title:           Both Sides"), std::string::npos) << info;
         EXPECT_NE(info.find("Author:          A. Writer"), std::string::npos) << info;
+        const std::string dictionary = informationOf(dir.file(output));
+        EXPECT_NE(dictionary.find("/Title (Both Sides)"), std::string::npos) << dictionary;
+        EXPECT_NE(dictionary.find("/Trapped /True"), std::string::npos) << dictionary;
     }
 }
 
@@ -251,22 +273,37 @@ TEST(PagedDocuments, AnOwnerPasswordAloneIsNoObstacle) {
     EXPECT_TRUE(qpdfChecks(dir.file("even.pdf")));
 }
 
-// A PDF read from a pipe is copied aside first, and split as one read from a file.
+// A PDF read from a pipe is copied aside first, and split as one read from a file; so is one
+// whose writer sends "%PD" and only later the rest: the format is told from all of its mark,
+// however many reads bring it.
 TEST(PagedDocuments, FromStandardInputAreSplitAsFromAFile) {
     NEEDS_DOCUMENT_TOOLS();
-    TempDir dir;
-    const std::string document = Documents::all().make(Kind::Pdf, 9);
-    testing::CommandInput input;
-    input.piped = readFile(document);
-    const CommandResult result = runCommand({"-", "odd.pdf", "even.pdf"}, dir.path(), input,
-                                            {"TMPDIR=" + dir.path().string()});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "standard input: PDF, 9 pages, 5 to odd.pdf, 4 to even.pdf\n");
-    EXPECT_EQ(pdfPages(dir.file("odd.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
-    EXPECT_EQ(pdfPages(dir.file("even.pdf")), (std::vector<int>{2, 4, 6, 8}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              2);
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string bytes = readFile(Documents::all().make(Kind::Pdf, 9));
+    for (const std::size_t first : {bytes.size(), std::size_t{3}}) {
+        TempDir dir;
+        RunningCommand command({"-", "odd.pdf", "even.pdf"}, dir.path().string(), false,
+                               {"TMPDIR=" + dir.path().string()});
+        command.feed(bytes.substr(0, first));
+        if (first < bytes.size()) {
+            // Once the command has the first bytes, a pause long enough that the read waiting
+            // for more gives up and returns them alone; on a slow machine the rest may still
+            // come in the same read, and the split must be the same either way.
+            eventually([&] { return command.unread() == 0; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            command.feed(bytes.substr(first));
+        }
+        command.closeInput();
+        const CommandResult result = command.finish();
+        ASSERT_EQ(result.status, 0) << first << " bytes first: " << result.err;
+        EXPECT_EQ(result.err, "standard input: PDF, 9 pages, 5 to odd.pdf, 4 to even.pdf\n")
+            << first << " bytes first";
+        EXPECT_EQ(pdfPages(dir.file("odd.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
+        EXPECT_EQ(pdfPages(dir.file("even.pdf")), (std::vector<int>{2, 4, 6, 8}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
 }
 
 // --format overrides what the first bytes say: a PDF as form feeds is cut at its bytes 12, as
@@ -333,6 +370,18 @@ std::vector<UnsplittableCase> unsplittableCases() {
          [pdf](const TempDir&, const std::string& path) { writeFile(path, pdf().substr(0, 4000)); },
          {},
          "it seems cut short"},
+        // Its start and its end (the cross-reference table, the trailer, %%EOF) are as they
+        // were, so it is damaged, not cut short: the reason goes straight on to the remedy.
+        {"damaged in its body with its end intact",
+         [pdf](const TempDir&, const std::string& path) {
+             std::string bytes = pdf();
+             const std::size_t body = bytes.find('\n') + 1;
+             const std::size_t table = bytes.rfind("\nxref\n") + 1;
+             bytes.replace(body, table - body, table - body, 'x');
+             writeFile(path, bytes);
+         },
+         {},
+         "); make the PDF again from its source"},
         {"encrypted with a user password",
          [](const TempDir&, const std::string& path) {
              shell("qpdf --encrypt secret owner 256 -- '" + Documents::all().make(Kind::Pdf, 9) +
@@ -431,6 +480,22 @@ TEST(PagedDocuments, OneMissingNameForBothOutputsIsRefused) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// One missing name in two directories is two files, and both are made.
+TEST(PagedDocuments, OneMissingNameInTwoDirectoriesIsTwoFiles) {
+    NEEDS_DOCUMENT_TOOLS();
+    TempDir dir;
+    std::filesystem::copy_file(Documents::all().make(Kind::Pdf, 9), dir.file("doc.pdf"));
+    std::filesystem::create_directory(dir.file("a"));
+    std::filesystem::create_directory(dir.file("b"));
+    const CommandResult result = runCommand({"doc.pdf", "a/out.pdf", "b/out.pdf"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "doc.pdf: PDF, 9 pages, 5 to a/out.pdf, 4 to b/out.pdf\n");
+    EXPECT_EQ(pdfPages(dir.file("a/out.pdf")), (std::vector<int>{1, 3, 5, 7, 9}));
+    EXPECT_EQ(pdfPages(dir.file("b/out.pdf")), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_TRUE(qpdfChecks(dir.file("a/out.pdf")));
+    EXPECT_TRUE(qpdfChecks(dir.file("b/out.pdf")));
 }
 
 // A disk that fills up under the outputs, as a shared one does: a small tmpfs of the command's

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
@@ -61,6 +62,14 @@ const std::string& document() {
     MORVANE_NEEDS(!document().empty() && pagesIn(document()) == 40, \
                   "groff with its PDF device, or qpdf")
 
+// The pages the outputs must hold, by the number each says: odd ones up, even ones up or down.
+std::vector<int> numbered(int first, int last, int step) {
+    std::vector<int> numbers;
+    for (int page = first; step > 0 ? page <= last : page >= last; page += step)
+        numbers.push_back(page);
+    return numbers;
+}
+
 struct Opened {
     TempDir dir;
     FileSlots slots;
@@ -71,19 +80,27 @@ struct Opened {
     }
 };
 
+// Each output holds its pages in order, told apart by the number each page says.
 TEST(PdfPages, SplitThroughTheModuleIntoTwoPdfs) {
     NEEDS_A_PDF();
-    Opened opened;
-    CountingEvents events;
-    const WholeSplit split = splitPdf(opened.slots, events, {true, true});
-    opened.slots.closeSlot(2);
-    opened.slots.closeSlot(3);
-    EXPECT_EQ(split.pages, 40u);
-    EXPECT_FALSE(split.padded);
-    EXPECT_FALSE(split.repaired);
-    EXPECT_EQ(pagesIn(opened.dir.file("odd.pdf")), 20);
-    EXPECT_EQ(pagesIn(opened.dir.file("even.pdf")), 20);
-    EXPECT_GT(events.blocks, 0);
+    MORVANE_NEEDS(testing::shell("command -v pdftotext").status == 0, "pdftotext");
+    for (const bool reverseEven : {false, true}) {
+        Opened opened;
+        CountingEvents events;
+        const WholeSplit split = splitPdf(opened.slots, events, {reverseEven, true});
+        opened.slots.closeSlot(2);
+        opened.slots.closeSlot(3);
+        EXPECT_EQ(split.pages, 40u);
+        EXPECT_FALSE(split.padded);
+        EXPECT_FALSE(split.repaired);
+        EXPECT_EQ(pagesIn(opened.dir.file("odd.pdf")), 20);
+        EXPECT_EQ(pagesIn(opened.dir.file("even.pdf")), 20);
+        EXPECT_EQ(testing::numbersOfPdfPages(opened.dir.file("odd.pdf")), numbered(1, 39, 2));
+        EXPECT_EQ(testing::numbersOfPdfPages(opened.dir.file("even.pdf")),
+                  reverseEven ? numbered(40, 2, -2) : numbered(2, 40, 2))
+            << (reverseEven ? "reversed" : "forward");
+        EXPECT_GT(events.blocks, 0);
+    }
 }
 
 // A write that fails in the module's middle is the slot's own failure, with its errno and name,
