@@ -439,23 +439,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, CommandLineSymlinks, ::testing::ValuesIn(forma
                          [](const auto& param) { return std::string(param.param.format); });
 
 // What a line on standard error may hold besides printable text: its line ends, and the progress
-// line's own return to the line start and erase. A name's control bytes may not be among it.
+// line's own return to the line start and erase. A name's controls may not be among it: C0, DEL
+// and C1 (U+0080 to U+009F, in UTF-8 0xC2 then 0x80 to 0x9F), which terminals act on too.
 bool holdsOnlyPrintableText(std::string text) {
     for (const std::string_view own : {"\x1b[K", "\r", "\n"})
         for (std::size_t at; (at = text.find(own)) != std::string::npos;)
             text.erase(at, own.size());
-    return std::none_of(text.begin(), text.end(), [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return value < 32 || value == 127;
-    });
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto value = static_cast<unsigned char>(text[at]);
+        if (value < 32 || value == 127) return false;
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        if (value == 0xC2 && next >= 0x80 && next < 0xA0) return false;
+    }
+    return true;
 }
 
-// Names that hold terminal controls, a line end, a byte that is not UTF-8 and blanks, through
-// every line the command writes: each shows its names quoted as the shell would, never raw.
+// Names that hold terminal controls (C0, and C1 such as the one-character CSI), a line end, a
+// byte that is not UTF-8 and blanks, through every line the command writes: each shows its names
+// quoted as the shell would, never raw.
 TEST(CommandLineNames, AreQuotedInEveryLine) {
     const std::string clear = "\x1b[2J\x1b[H";
     const std::string title = "\x1b]2;PWNED\x07";
-    const std::string odd = "odd" + title + ".txt";
+    const std::string csiClear =
+        "\xc2\x9b"
+        "2J";
+    const std::string odd = "odd" + title + csiClear + ".txt";
     const std::string even = "ev en\n" + clear + "\xff.txt";
     struct Line {
         const char* what;
@@ -465,26 +473,28 @@ TEST(CommandLineNames, AreQuotedInEveryLine) {
     };
     const std::vector<Line> lines = {
         {"error",
-         {"no\xffsuch" + clear, odd, even},
+         {"no\xffsuch" + clear + csiClear, odd, even},
          "",
-         "morvane: 'no'$'\\377''such'$'\\033''[2J'$'\\033''[H': File not found\n"},
+         "morvane: 'no'$'\\377''such'$'\\033''[2J'$'\\033''[H'$'\\302\\233''2J': File not "
+         "found\n"},
         {"empty name", {"", odd, even}, "", "morvane: '': File not found\n"},
         {"usage",
-         {"doc", odd, even, "extra" + title},
+         {"doc", odd, even, "extra" + title + csiClear},
          "",
-         "morvane: one name too many: 'extra'$'\\033'']2;PWNED'$'\\a'\n"},
+         "morvane: one name too many: 'extra'$'\\033'']2;PWNED'$'\\a\\302\\233''2J'\n"},
         {"summary",
          {"doc", odd, even},
          "",
-         "doc: 2 pages, 1 to 'odd'$'\\033'']2;PWNED'$'\\a''.txt', 1 to 'ev "
+         "doc: 2 pages, 1 to 'odd'$'\\033'']2;PWNED'$'\\a\\302\\233''2J.txt', 1 to 'ev "
          "en'$'\\n\\033''[2J'$'\\033''[H'$'\\377''.txt'\n"},
         {"warning",
          {"-", odd, even},
          "no form feed",
-         "standard input: 1 page, 1 to 'odd'$'\\033'']2;PWNED'$'\\a''.txt', 0 to 'ev "
+         "standard input: 1 page, 1 to 'odd'$'\\033'']2;PWNED'$'\\a\\302\\233''2J.txt', 0 to 'ev "
          "en'$'\\n\\033''[2J'$'\\033''[H'$'\\377''.txt'\n"
          "morvane: standard input: no form feed: the whole document went to "
-         "'odd'$'\\033'']2;PWNED'$'\\a''.txt' as page 1 (PostScript and PDF files have none)\n"},
+         "'odd'$'\\033'']2;PWNED'$'\\a\\302\\233''2J.txt' as page 1 (PostScript and PDF files have "
+         "none)\n"},
     };
     for (const Line& line : lines) {
         TempDir dir;
@@ -509,7 +519,8 @@ TEST(CommandLineNames, AreQuotedInEveryLine) {
     const CommandResult result = command.finish();
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(holdsOnlyPrintableText(result.err)) << result.err;
-    EXPECT_NE(result.err.find(" to 'odd'$'\\033'']2;PWNED'$'\\a''.txt'"), std::string::npos)
+    EXPECT_NE(result.err.find(" to 'odd'$'\\033'']2;PWNED'$'\\a\\302\\233''2J.txt'"),
+              std::string::npos)
         << result.err;
 }
 

@@ -583,5 +583,37 @@ TEST(PagedDocuments, TermInTheMiddleLeavesTheOutputsAsTheyWere) {
     EXPECT_TRUE(temporariesIn(dir).empty());
 }
 
+// The permissions of a new output that cannot be set, for the odd file or for the even one after
+// the odd one's temporary is made: the error names that output, the old outputs stay as they were
+// and no temporary stays behind.
+TEST(PagedDocuments, PermissionsThatCannotBeSetLeaveTheOutputsAsTheyWere) {
+    NEEDS_DOCUMENT_TOOLS();
+    MORVANE_NEEDS(testing::straceCanTrace(), "strace that can trace");
+    for (const auto& [when, failing] : {std::pair{"1", "odd.ps"}, std::pair{"2", "even.ps"}}) {
+        SCOPED_TRACE(failing);
+        TempDir dir;
+        std::filesystem::copy_file(Documents::all().make(Kind::PostScript, 9), dir.file("doc.ps"));
+        writeFile(dir.file("odd.ps"), "the old odd pages");
+        writeFile(dir.file("even.ps"), "the old even pages");
+        testing::CommandInput input;
+        input.wrapper = {testing::kStrace,
+                         "-f",
+                         "-qq",
+                         "-o",
+                         "/dev/null",
+                         "-e",
+                         "trace=fchmod",
+                         "-e",
+                         std::string("inject=fchmod:error=EPERM:when=") + when};
+        const CommandResult result = runCommand({"doc.ps", "odd.ps", "even.ps"}, dir.path(), input);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "morvane: " + std::string(failing) +
+                                  ": Path/File access error (Operation not permitted)\n");
+        EXPECT_EQ(readFile(dir.file("odd.ps")), "the old odd pages");
+        EXPECT_EQ(readFile(dir.file("even.ps")), "the old even pages");
+        EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -1,5 +1,6 @@
 #include "files/replacement_file.hpp"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "files/file_failure.hpp"
+#include "support/needs.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -44,6 +46,27 @@ TEST(ReplacementFiles, TakeTheOldFilesPlaceOnlyWhenPut) {
     struct stat info {};
     ASSERT_EQ(::stat(dir.file("out").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+// An output that belongs to another user (nobody:nogroup) stays theirs after it is replaced:
+// root may give the new file away, and does.
+TEST(ReplacementFiles, KeepTheOldFilesOwner) {
+    MORVANE_NEEDS(::geteuid() == 0, "root, to give a file away");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    TempDir dir;
+    writeFile(dir.file("out"), "old");
+    ASSERT_EQ(::chown(dir.file("out").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    {
+        ReplacementFile replacement(2, dir.file("out"));
+        writeAll(replacement.takeDescriptor(), "new");
+        replacement.putInPlace();
+    }
+    EXPECT_EQ(readFile(dir.file("out")), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("out").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->pw_uid);
+    EXPECT_EQ(info.st_gid, nobody->pw_gid);
 }
 
 // However the work ends before the rename, by an error or a signal's end, the temporary goes

@@ -213,7 +213,8 @@ TEST(SplitRetries, ShortAndInterruptedWritesLoseNothing) {
 
     FailingCalls failing;
     failing.maxPerWrite = 777;
-    failing.interruptions = 5;
+    failing.writeInterruptions = 5;
+    failing.readInterruptions = 5;
     FileSlots slots(failing.calls());
     slots.openSlot(1, dir.file("doc"));
     slots.openSlot(2, dir.file("odd"));
@@ -221,7 +222,8 @@ TEST(SplitRetries, ShortAndInterruptedWritesLoseNothing) {
     SplitState state = freshState("ODD", "EVEN");
     TextScreen screen;
     splitShowingProgress(slots, screen, state, {});
-    EXPECT_EQ(failing.interruptions, 0);
+    EXPECT_EQ(failing.writeInterruptions, 0);
+    EXPECT_EQ(failing.readInterruptions, 0);
     EXPECT_TRUE(readFile(dir.file("odd")) == model.files["odd"]);
     EXPECT_TRUE(readFile(dir.file("even")) == model.files["even"]);
     EXPECT_TRUE(sameGrid(screen, modelScreen));

@@ -358,6 +358,17 @@ TEST(ReversedEvenPages, ReadFailingAheadIsMetAgainOrPassesUnseen) {
     }
 }
 
+// A page 1 of 1,001 bytes below a page 2 of one window: the window read ahead is 1,001 bytes, an
+// odd length that its two halves share with its last byte, page 1's form feed, going to the
+// second; page 2 is then all that the even file holds.
+TEST(ReversedEvenPages, AWindowReadAheadOfOddLengthIsReadToItsLastByte) {
+    ReverseRig rig(documentOf({1001, kWindow}, 0), false);
+    rig.write(false);
+    const std::string even = rig.even();
+    EXPECT_EQ(even.size(), kWindow);
+    EXPECT_TRUE(even == rig.document.substr(1001)) << "the even file is not page 2";
+}
+
 TEST(ReversedEvenPages, DocumentShorterThanTheForwardPassFoundIsInputPastEnd) {
     ReverseRig rig(documentOf(repeated({100}, 5000), 0), false);
     const FileFailure failure =

@@ -50,10 +50,12 @@ struct FailingCalls {
     int closeErrno = 0;
     int truncateErrno = 0;     // every cut fails with this
     std::string truncatePath;  // only the cuts of this path, when one is named
-    // Every write takes at most this many bytes (0: no cap), and the first `interruptions`
-    // writes and reads are interrupted by a signal before anything moves.
+    // Every write takes at most this many bytes (0: no cap), and the first `writeInterruptions`
+    // writes and the first `readInterruptions` reads at positions are interrupted by a signal
+    // before anything moves.
     std::size_t maxPerWrite = 0;
-    int interruptions = 0;
+    int writeInterruptions = 0;
+    int readInterruptions = 0;
     // Reads in order (read(2), as of a pipe): `reads` counts them, each takes at most
     // `maxPerRead` bytes (0: no cap), and once `streamBudget` bytes have come the next one fails
     // with `streamErrno`; an EINTR is that one read's only, as a signal's would be.
@@ -82,8 +84,8 @@ struct FailingCalls {
         };
         fake.pwritev = [this, real](int fd, const iovec* pieces, int count,
                                     off_t offset) -> ssize_t {
-            if (interruptions > 0) {
-                --interruptions;
+            if (writeInterruptions > 0) {
+                --writeInterruptions;
                 return fail(EINTR);
             }
             if (nthWrite > 0 && pathOfFd[fd] == nthWritePath && --nthWrite == 0)
@@ -118,8 +120,8 @@ struct FailingCalls {
         };
         fake.pread = [this, real](int fd, void* buffer, std::size_t count,
                                   off_t offset) -> ssize_t {
-            if (interruptions > 0) {
-                --interruptions;
+            if (readInterruptions > 0) {
+                --readInterruptions;
                 return fail(EINTR);
             }
             if (readErrno != 0 && pathOfFd[fd] == readPath) return fail(readErrno);
