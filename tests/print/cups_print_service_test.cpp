@@ -87,16 +87,23 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
 }
 
 // The default destination, when none is named, is LPDEST's, then PRINTER's, then the server's.
+// PRINTER=lp names the default, not a queue, even where a queue is called lp.
 TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
     ASSERT_TRUE(cups.addRawQueue("other", printer.port()));
+    ASSERT_TRUE(cups.addRawQueue("lp", printer.port()));
     const auto service = cupsPrintService();
     service->connect();
-    try {
-        service->chooseDestination(std::nullopt);
-        ADD_FAILURE() << "a destination without a default";
-    } catch (const PrintError& failed) {
-        EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+    for (const char* setting : {static_cast<const char*>(nullptr), "lp"}) {
+        if (setting != nullptr) ::setenv("PRINTER", setting, 1);
+        try {
+            const std::string chosen = service->chooseDestination(std::nullopt);
+            ADD_FAILURE() << "a destination without a default: " << chosen;
+        } catch (const PrintError& failed) {
+            EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+        }
     }
+    ASSERT_EQ(cups.run({"lpadmin", "-d", "q"}).status, 0);
+    EXPECT_EQ(service->chooseDestination(std::nullopt), "q");
     ::setenv("PRINTER", "other", 1);
     EXPECT_EQ(service->chooseDestination(std::nullopt), "other");
     ::setenv("LPDEST", "q", 1);
