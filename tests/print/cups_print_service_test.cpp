@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "support/print_service.hpp"
 #include "support/temp_files.hpp"
@@ -84,6 +86,28 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
     ASSERT_TRUE(printer.waitForJobs(2));
     EXPECT_TRUE(printer.jobs()[0] == first) << printer.jobs()[0].size() << " bytes arrived";
     EXPECT_EQ(printer.jobs()[1], second);
+}
+
+// Each job is titled as the program asks and typed for CUPS's filters by its document: PDF and
+// PostScript by their types, a form-feed document as raw data that no filter touches.
+TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
+    const auto service = cupsPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    for (const auto& [type, format] :
+         {std::pair{DocumentType::Raw, "application/vnd.cups-raw"},
+          std::pair{DocumentType::Pdf, "application/pdf"},
+          std::pair{DocumentType::PostScript, "application/postscript"}}) {
+        const std::string title = "doc (odd pages)";
+        const int fd = fileOf("the pages\f");
+        const int job = service->submit(title, type, fd);
+        ::close(fd);
+        const std::map<std::string, std::string> attributes =
+            cups.jobAttributes("q-" + std::to_string(job));
+        ASSERT_FALSE(attributes.empty()) << cups.failure();
+        EXPECT_EQ(testing::attributeOf(attributes, "job-name"), title);
+        EXPECT_EQ(testing::attributeOf(attributes, "document-format"), format);
+    }
 }
 
 // The default destination, when none is named, is LPDEST's, then PRINTER's, then the server's.
