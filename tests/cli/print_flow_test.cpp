@@ -11,9 +11,11 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/termination.hpp"
+#include "split/document_formats.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -172,6 +174,23 @@ TEST_F(PrintFlow, AsksOnlyOnceTheOddJobIsCompletedThenSendsTheEvenPages) {
     EXPECT_NE(said.find("doc.prn: 3 pages, 2 sent to q as job 12, 1 as job 13\n"),
               std::string::npos)
         << said;
+}
+
+// Both jobs go as the document is: PDF and PostScript for CUPS's filters, form feeds as raw data.
+TEST_F(PrintFlow, BothJobsAreTypedByTheDocument) {
+    for (const auto& [format, type] :
+         {std::pair{DocumentFormat::FormFeed, DocumentType::Raw},
+          std::pair{DocumentFormat::Pdf, DocumentType::Pdf},
+          std::pair{DocumentFormat::PostScript, DocumentType::PostScript}}) {
+        said.clear();
+        service.reset();
+        Halves halves(2, "one", "two");
+        halves.halves.format = format;
+        EXPECT_EQ(print(halves.halves), 0) << said;
+        ASSERT_EQ(service.submitted.size(), 2u);
+        EXPECT_EQ(service.submitted[0].type, type) << formatShown(format);
+        EXPECT_EQ(service.submitted[1].type, type) << formatShown(format);
+    }
 }
 
 TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
