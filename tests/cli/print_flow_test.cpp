@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -199,6 +200,36 @@ TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
     ASSERT_EQ(prompt.questions.size(), 1u);
     EXPECT_NE(prompt.questions[0].find("as it lies"), std::string::npos);
     EXPECT_EQ(prompt.questions[0].find("turn it over"), std::string::npos);
+}
+
+// Face up with an odd page count the even job begins with an empty page, for the back of the
+// last sheet: the question counts it among the pages for the backs, and the summary tells it
+// apart from the document's own.
+TEST_F(PrintFlow, FaceUpCountsTheEmptyPageAmongTheBacks) {
+    struct Case {
+        std::uint64_t pages;
+        std::string odd, even;
+        std::string sheets, backs, summary;
+    };
+    for (const Case& c :
+         {Case{9, "1\f3\f5\f7\f9\f", "\f8\f6\f4\f2\f", "job 12, 5 pages on 5 sheets.",
+               "print the 5 pages on the backs",
+               "doc.prn: 9 pages, 5 sent to q as job 12, 4 and an empty one as job 13\n"},
+          Case{1, "1\f", "\f", "job 12, 1 page on 1 sheet.", "print the 1 page on the backs",
+               "doc.prn: 1 page, 1 sent to q as job 12, 0 and an empty one as job 13\n"}}) {
+        said.clear();
+        prompt.questions.clear();
+        service.reset();
+        Halves halves(c.pages, c.odd, c.even);
+        halves.halves.padded = true;
+        EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 0) << said;
+        ASSERT_EQ(prompt.questions.size(), 1u) << c.pages << " pages: " << said;
+        EXPECT_NE(prompt.questions[0].find(c.sheets), std::string::npos) << prompt.questions[0];
+        EXPECT_NE(prompt.questions[0].find(c.backs), std::string::npos) << prompt.questions[0];
+        ASSERT_EQ(service.submitted.size(), 2u);
+        EXPECT_EQ(service.submitted[1].bytes, c.even);
+        EXPECT_NE(said.find(c.summary), std::string::npos) << said;
+    }
 }
 
 TEST_F(PrintFlow, StoppedAtTheQuestionSendsNoSecondJob) {
