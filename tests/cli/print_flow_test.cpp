@@ -268,28 +268,41 @@ TEST_F(PrintFlow, AJobLostWhileWaitingIsAnErrorAndNothingFollows) {
 }
 
 // A printer that stopped answering keeps its job processing for ever: the program says so once a
-// minute has passed without a change, and keeps waiting; it cancels nothing.
+// minute has passed without a change, and keeps waiting; it cancels nothing. A job that then
+// changes state and stays so for another minute is said not to move again.
 TEST_F(PrintFlow, AJobThatDoesNotMoveIsWaitedForNotCancelled) {
-    std::deque<JobStatus> script(200, JobStatus{JobState::Processing, ""});
-    script.push_back({JobState::Completed, ""});
-    service.states[12] = script;
-    service.printer.message = "Waiting for printer to become available.";
-    Halves halves(1, "1\f", "");
-    EXPECT_EQ(print(halves.halves), 0) << said;
-    EXPECT_GE(clock.pauses, 200);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
-    std::size_t stills = 0;
-    for (std::size_t at = 0;
-         (at = said.find("has not moved for a minute", at)) != std::string::npos; ++at)
-        ++stills;
-    EXPECT_EQ(stills, 1u) << said;
-    EXPECT_NE(said.find("job 12 (odd pages): going to the printer; the printer says: Waiting for "
-                        "printer to become available.\n"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12, none for the backs"),
-              std::string::npos)
-        << said;
+    // The states the job stays in for 200 polls each, before it is completed; the lines that say
+    // it has not moved.
+    const std::pair<std::vector<JobState>, std::size_t> cases[] = {
+        {{JobState::Processing}, 1}, {{JobState::Processing, JobState::Pending}, 2}};
+    for (const auto& [stretches, expected] : cases) {
+        events.clear();
+        said.clear();
+        clock = ManualClock();
+        service.reset();
+        std::deque<JobStatus> script;
+        for (const JobState state : stretches)
+            script.insert(script.end(), 200, JobStatus{state, ""});
+        script.push_back({JobState::Completed, ""});
+        service.states[12] = script;
+        service.printer.message = "Waiting for printer to become available.";
+        Halves halves(1, "1\f", "");
+        EXPECT_EQ(print(halves.halves), 0) << said;
+        EXPECT_GE(clock.pauses, static_cast<int>(200 * stretches.size()));
+        EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
+        std::size_t stills = 0;
+        for (std::size_t at = 0;
+             (at = said.find("has not moved for a minute", at)) != std::string::npos; ++at)
+            ++stills;
+        EXPECT_EQ(stills, expected) << said;
+        EXPECT_NE(said.find("job 12 (odd pages): going to the printer; the printer says: Waiting "
+                            "for printer to become available.\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12, none for the backs"),
+                  std::string::npos)
+            << said;
+    }
 }
 
 // Ctrl-C while the odd pages wait asks whether to cancel them: no carries on, yes cancels.
