@@ -18,8 +18,9 @@ if [ "${1:-}" != run ]; then
     # groff makes the tests' PDF and PostScript documents, qpdf and pdftotext check what was
     # written, psutils' psselect is what the benchmark measures against.
     groff qpdf poppler-utils psutils
-    # A print service of the tests' own: cupsd, its tools, and the socket backend (in cups).
-    cups-daemon cups-client cups
+    # A print service of the tests' own: cupsd, its tools, the socket backend (in cups), and
+    # ipptool to read a job's attributes back.
+    cups-daemon cups-client cups cups-ipp-utils
     dpkg-dev file lintian binutils
     libpng-dev console-data
     clang-14 libclang-rt-14-dev

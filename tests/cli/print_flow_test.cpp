@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/termination.hpp"
+#include "split/document_formats.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -174,12 +177,59 @@ TEST_F(PrintFlow, AsksOnlyOnceTheOddJobIsCompletedThenSendsTheEvenPages) {
         << said;
 }
 
+// Both jobs go as the document is: PDF and PostScript for CUPS's filters, form feeds as raw data.
+TEST_F(PrintFlow, BothJobsAreTypedByTheDocument) {
+    for (const auto& [format, type] :
+         {std::pair{DocumentFormat::FormFeed, DocumentType::Raw},
+          std::pair{DocumentFormat::Pdf, DocumentType::Pdf},
+          std::pair{DocumentFormat::PostScript, DocumentType::PostScript}}) {
+        said.clear();
+        service.reset();
+        Halves halves(2, "one", "two");
+        halves.halves.format = format;
+        EXPECT_EQ(print(halves.halves), 0) << said;
+        ASSERT_EQ(service.submitted.size(), 2u);
+        EXPECT_EQ(service.submitted[0].type, type) << formatShown(format);
+        EXPECT_EQ(service.submitted[1].type, type) << formatShown(format);
+    }
+}
+
 TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
     Halves halves(2, "one\f", "two\f");
     EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 0);
     ASSERT_EQ(prompt.questions.size(), 1u);
     EXPECT_NE(prompt.questions[0].find("as it lies"), std::string::npos);
     EXPECT_EQ(prompt.questions[0].find("turn it over"), std::string::npos);
+}
+
+// Face up with an odd page count the even job begins with an empty page, for the back of the
+// last sheet: the question counts it among the pages for the backs, and the summary tells it
+// apart from the document's own.
+TEST_F(PrintFlow, FaceUpCountsTheEmptyPageAmongTheBacks) {
+    struct Case {
+        std::uint64_t pages;
+        std::string odd, even;
+        std::string sheets, backs, summary;
+    };
+    for (const Case& c :
+         {Case{9, "1\f3\f5\f7\f9\f", "\f8\f6\f4\f2\f", "job 12, 5 pages on 5 sheets.",
+               "print the 5 pages on the backs",
+               "doc.prn: 9 pages, 5 sent to q as job 12, 4 and an empty one as job 13\n"},
+          Case{1, "1\f", "\f", "job 12, 1 page on 1 sheet.", "print the 1 page on the backs",
+               "doc.prn: 1 page, 1 sent to q as job 12, 0 and an empty one as job 13\n"}}) {
+        said.clear();
+        prompt.questions.clear();
+        service.reset();
+        Halves halves(c.pages, c.odd, c.even);
+        halves.halves.padded = true;
+        EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 0) << said;
+        ASSERT_EQ(prompt.questions.size(), 1u) << c.pages << " pages: " << said;
+        EXPECT_NE(prompt.questions[0].find(c.sheets), std::string::npos) << prompt.questions[0];
+        EXPECT_NE(prompt.questions[0].find(c.backs), std::string::npos) << prompt.questions[0];
+        ASSERT_EQ(service.submitted.size(), 2u);
+        EXPECT_EQ(service.submitted[1].bytes, c.even);
+        EXPECT_NE(said.find(c.summary), std::string::npos) << said;
+    }
 }
 
 TEST_F(PrintFlow, StoppedAtTheQuestionSendsNoSecondJob) {
@@ -218,28 +268,41 @@ TEST_F(PrintFlow, AJobLostWhileWaitingIsAnErrorAndNothingFollows) {
 }
 
 // A printer that stopped answering keeps its job processing for ever: the program says so once a
-// minute has passed without a change, and keeps waiting; it cancels nothing.
+// minute has passed without a change, and keeps waiting; it cancels nothing. A job that then
+// changes state and stays so for another minute is said not to move again.
 TEST_F(PrintFlow, AJobThatDoesNotMoveIsWaitedForNotCancelled) {
-    std::deque<JobStatus> script(200, JobStatus{JobState::Processing, ""});
-    script.push_back({JobState::Completed, ""});
-    service.states[12] = script;
-    service.printer.message = "Waiting for printer to become available.";
-    Halves halves(1, "1\f", "");
-    EXPECT_EQ(print(halves.halves), 0) << said;
-    EXPECT_GE(clock.pauses, 200);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
-    std::size_t stills = 0;
-    for (std::size_t at = 0;
-         (at = said.find("has not moved for a minute", at)) != std::string::npos; ++at)
-        ++stills;
-    EXPECT_EQ(stills, 1u) << said;
-    EXPECT_NE(said.find("job 12 (odd pages): going to the printer; the printer says: Waiting for "
-                        "printer to become available.\n"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12, none for the backs"),
-              std::string::npos)
-        << said;
+    // The states the job stays in for 200 polls each, before it is completed; the lines that say
+    // it has not moved.
+    const std::pair<std::vector<JobState>, std::size_t> cases[] = {
+        {{JobState::Processing}, 1}, {{JobState::Processing, JobState::Pending}, 2}};
+    for (const auto& [stretches, expected] : cases) {
+        events.clear();
+        said.clear();
+        clock = ManualClock();
+        service.reset();
+        std::deque<JobStatus> script;
+        for (const JobState state : stretches)
+            script.insert(script.end(), 200, JobStatus{state, ""});
+        script.push_back({JobState::Completed, ""});
+        service.states[12] = script;
+        service.printer.message = "Waiting for printer to become available.";
+        Halves halves(1, "1\f", "");
+        EXPECT_EQ(print(halves.halves), 0) << said;
+        EXPECT_GE(clock.pauses, static_cast<int>(200 * stretches.size()));
+        EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
+        std::size_t stills = 0;
+        for (std::size_t at = 0;
+             (at = said.find("has not moved for a minute", at)) != std::string::npos; ++at)
+            ++stills;
+        EXPECT_EQ(stills, expected) << said;
+        EXPECT_NE(said.find("job 12 (odd pages): going to the printer; the printer says: Waiting "
+                            "for printer to become available.\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12, none for the backs"),
+                  std::string::npos)
+            << said;
+    }
 }
 
 // Ctrl-C while the odd pages wait asks whether to cancel them: no carries on, yes cancels.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -153,6 +154,13 @@ TEST(PrintService, RawJobReachesThePrinterWithExactlyItsBytesAndIsListedAsComple
     EXPECT_NE(finished.output.find(id + " "), std::string::npos) << finished.output;
     const PrivateCups::Ran pending = cups.run({"lpstat", "-W", "not-completed", "-o", "q"});
     EXPECT_EQ(pending.output.find(id + " "), std::string::npos) << pending.output;
+
+    // What the job was sent as, read back from cupsd: lp titles it by the file's name.
+    const std::map<std::string, std::string> attributes = cups.jobAttributes(id);
+    EXPECT_EQ(testing::attributeOf(attributes, "job-name"), "document") << cups.failure();
+    EXPECT_EQ(testing::attributeOf(attributes, "document-format"), "application/vnd.cups-raw");
+    EXPECT_TRUE(cups.jobAttributes("q-99").empty());
+    EXPECT_NE(cups.failure().find("q-99"), std::string::npos) << cups.failure();
 }
 
 TEST(PrintService, TwoJobsArriveAsTwoJobsInTheOrderSent) {

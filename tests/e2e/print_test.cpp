@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
@@ -133,6 +135,19 @@ TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
     EXPECT_EQ(pagesOf(kind, printer.jobs()[1], dir),
               faceUp ? (std::vector<int>{0, 8, 6, 4, 2}) : (std::vector<int>{2, 4, 6, 8}));
     EXPECT_NE(term.transcript().find("sent to q as job"), std::string::npos) << term.transcript();
+    // Each job is titled by the document and its half, and typed for CUPS by the document, as
+    // cupsd has them.
+    const char* format = kind == Kind::FormFeed ? "application/vnd.cups-raw"
+                         : kind == Kind::Pdf    ? "application/pdf"
+                                                : "application/postscript";
+    const std::vector<PrivateCups::Job> jobs = cups.queuedJobs("q");
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const auto& [job, title] :
+         {std::pair{jobs[0], "doc (odd pages)"}, std::pair{jobs[1], "doc (even pages)"}}) {
+        const std::map<std::string, std::string> attributes = cups.jobAttributes(job.id);
+        EXPECT_EQ(testing::attributeOf(attributes, "job-name"), title) << cups.failure();
+        EXPECT_EQ(testing::attributeOf(attributes, "document-format"), format) << job.id;
+    }
 }
 
 std::string printCaseName(const ::testing::TestParamInfo<PrintCase>& info) {

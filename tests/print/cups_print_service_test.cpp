@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "support/print_service.hpp"
 #include "support/temp_files.hpp"
@@ -86,17 +88,46 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
     EXPECT_EQ(printer.jobs()[1], second);
 }
 
-// The default destination, when none is named, is LPDEST's, then PRINTER's, then the server's.
-TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
-    ASSERT_TRUE(cups.addRawQueue("other", printer.port()));
+// Each job is titled as the program asks and typed for CUPS's filters by its document: PDF and
+// PostScript by their types, a form-feed document as raw data that no filter touches.
+TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
     const auto service = cupsPrintService();
     service->connect();
-    try {
-        service->chooseDestination(std::nullopt);
-        ADD_FAILURE() << "a destination without a default";
-    } catch (const PrintError& failed) {
-        EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+    service->chooseDestination(std::string("q"));
+    for (const auto& [type, format] :
+         {std::pair{DocumentType::Raw, "application/vnd.cups-raw"},
+          std::pair{DocumentType::Pdf, "application/pdf"},
+          std::pair{DocumentType::PostScript, "application/postscript"}}) {
+        const std::string title = "doc (odd pages)";
+        const int fd = fileOf("the pages\f");
+        const int job = service->submit(title, type, fd);
+        ::close(fd);
+        const std::map<std::string, std::string> attributes =
+            cups.jobAttributes("q-" + std::to_string(job));
+        ASSERT_FALSE(attributes.empty()) << cups.failure();
+        EXPECT_EQ(testing::attributeOf(attributes, "job-name"), title);
+        EXPECT_EQ(testing::attributeOf(attributes, "document-format"), format);
     }
+}
+
+// The default destination, when none is named, is LPDEST's, then PRINTER's, then the server's.
+// PRINTER=lp names the default, not a queue, even where a queue is called lp.
+TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
+    ASSERT_TRUE(cups.addRawQueue("other", printer.port()));
+    ASSERT_TRUE(cups.addRawQueue("lp", printer.port()));
+    const auto service = cupsPrintService();
+    service->connect();
+    for (const char* setting : {static_cast<const char*>(nullptr), "lp"}) {
+        if (setting != nullptr) ::setenv("PRINTER", setting, 1);
+        try {
+            const std::string chosen = service->chooseDestination(std::nullopt);
+            ADD_FAILURE() << "a destination without a default: " << chosen;
+        } catch (const PrintError& failed) {
+            EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+        }
+    }
+    ASSERT_EQ(cups.run({"lpadmin", "-d", "q"}).status, 0);
+    EXPECT_EQ(service->chooseDestination(std::nullopt), "q");
     ::setenv("PRINTER", "other", 1);
     EXPECT_EQ(service->chooseDestination(std::nullopt), "other");
     ::setenv("LPDEST", "q", 1);

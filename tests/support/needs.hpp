@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string_view>
 
 namespace morvane::testing {
 
 inline bool inContinuousIntegration() {
     const char* ci = std::getenv("CI");
-    if (ci == nullptr) return false;
-    const std::string_view value(ci);
-    return !value.empty() && value != "0" && value != "false";
+    return ci != nullptr && *ci != '\0';
 }
 
 // The strace that the tests run; the probe below tries this one and no other.

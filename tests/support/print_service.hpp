@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -196,9 +198,16 @@ inline std::string cupsProgram(const std::string& name) {
 // Whether cupsd, the tools the tests run and the socket backend are all here.
 inline bool cupsAvailable() {
     for (const char* name : {"cupsd", "lpadmin", "lpstat", "lp", "cancel", "cupsenable",
-                             "cupsdisable", "cupsaccept", "cupsreject"})
+                             "cupsdisable", "cupsaccept", "cupsreject", "ipptool"})
         if (cupsProgram(name).empty()) return false;
     return ::access("/usr/lib/cups/backend/socket", X_OK) == 0;
+}
+
+// One of the attributes that PrivateCups::jobAttributes read, or "(none)".
+inline std::string attributeOf(const std::map<std::string, std::string>& attributes,
+                               const std::string& name) {
+    const auto found = attributes.find(name);
+    return found == attributes.end() ? "(none)" : found->second;
 }
 
 // A cupsd of the test's own, its child, with everything under a temporary directory.
@@ -351,6 +360,51 @@ public:
         std::sort(found.begin(), found.end(),
                   [&](const Job& a, const Job& b) { return number(a) < number(b); });
         return found;
+    }
+
+    // A job's attributes as this cupsd keeps them ("job-name", "document-format"), by name, for
+    // the job of lpstat's id ("q-3"), finished or not; lpstat shows neither. Empty, with
+    // failure() saying why, when ipptool could not ask.
+    std::map<std::string, std::string> jobAttributes(const std::string& id) const {
+        std::map<std::string, std::string> attributes;
+        // ipptool reaches a local socket through a host that is the socket's path, escaped.
+        std::string uri = "ipp://";
+        for (const char c : socket_) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') {
+                uri += c;
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[static_cast<unsigned char>(c) >> 4];
+                uri += kHex[static_cast<unsigned char>(c) & 0xf];
+            }
+        }
+        uri += "/jobs/" + id.substr(id.rfind('-') + 1);
+        const std::string request = dir_.file("get-job-attributes.test");
+        writeFile(request, R"({
+  OPERATION Get-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri job-uri $uri
+  ATTR keyword requested-attributes all
+  STATUS successful-ok
+}
+)");
+        const Ran ran = run({"ipptool", "-t", "-v", uri, request});
+        // The request's attributes come first; the answer's follow what it received.
+        const std::size_t answer = ran.output.find("RECEIVED:");
+        if (ran.status != 0 || answer == std::string::npos) {
+            failure_ = "ipptool for " + id + " ended with " + std::to_string(ran.status) + ": " +
+                       ran.output;
+            return attributes;
+        }
+        std::istringstream lines(ran.output.substr(answer));
+        const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
+        std::smatch match;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_match(line, match, attribute)) attributes[match[1]] = match[2];
+        return attributes;
     }
 
     // Sends a file as a raw job with lp; the job's id ("q-1"), or empty with `why` set.
@@ -605,4 +659,4 @@ LogLevel warn
 // Skips the test when cupsd, its tools or the socket backend are missing, or fails it under CI.
 #define MORVANE_NEEDS_CUPS()                           \
     MORVANE_NEEDS(::morvane::testing::cupsAvailable(), \
-                  "CUPS (cupsd, lpadmin, lpstat, lp and the socket backend)")
+                  "CUPS (cupsd, lpadmin, lpstat, lp, ipptool and the socket backend)")
