@@ -22,7 +22,7 @@ cd "$stage"
 [ -n "$e2e_tests" ] || exit 0
 if "${as_nobody[@]}" test -x "$e2e_tests"; then
   "${as_nobody[@]}" env CI="${CI:-}" "$e2e_tests" --gtest_filter='*Print*'
-elif [ -n "${CI:-}" ] && [ "$CI" != 0 ] && [ "$CI" != false ]; then
+elif [ -n "${CI:-}" ]; then
   echo "the end-to-end print tests are not readable by nobody, and under CI every test must run" >&2
   exit 1
 else
