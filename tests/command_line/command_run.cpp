@@ -25,7 +25,8 @@ namespace {
 // A command still running after this long is killed with its whole group, and says so: a test's
 // own timeout would leave nothing behind either, but say less.
 constexpr auto kLongestRun = std::chrono::seconds(45);
-constexpr const char* kKilledLate = "\n[the test killed the command after 45 s]\n";
+const std::string kKilledLate =
+    "\n[the test killed the command after " + std::to_string(kLongestRun.count()) + " s]\n";
 
 [[noreturn]] void execMorvane(const std::vector<std::string>& arguments,
                               const std::string& directory,

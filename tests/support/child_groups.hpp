@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace morvane::testing {
 
@@ -47,16 +48,24 @@ namespace child_groups {
     ::_exit(0);
 }
 
+// The pipe to this process's own guard: a process forked from a test (a test standing in for
+// another) must not share its parent's, whose end would then wait for the parent's.
 inline void tellGuard(std::int32_t group) {
-    static const int pipeToGuard = [] {
+    static std::mutex lock;
+    static pid_t owner = 0;
+    static int pipeToGuard = -1;
+    const std::lock_guard<std::mutex> held(lock);
+    if (owner != ::getpid()) {
+        if (pipeToGuard >= 0) ::close(pipeToGuard);
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
         const pid_t pid = ::fork();
         if (pid < 0) std::abort();
         if (pid == 0) guard(ends[0]);
         ::close(ends[0]);
-        return ends[1];
-    }();
+        owner = ::getpid();
+        pipeToGuard = ends[1];
+    }
     // Four bytes on a pipe are written whole or not at all.
     while (::write(pipeToGuard, &group, sizeof group) < 0 && errno == EINTR) {
     }
