@@ -1,5 +1,6 @@
 // The print module: the print service through libcups's destination API, over a connection
-// opened to the server libcups names (CUPS_SERVER, a local socket included).
+// opened to the server libcups names (CUPS_SERVER, a local socket included). It answers in the
+// print room's words, and advises CUPS's own commands for what they mend.
 
 #include <cups/cups.h>
 #include <unistd.h>
@@ -47,25 +48,25 @@ struct Failure {
 }
 
 // As much of the text as the answer's array holds.
-void copyText(char* into, std::string_view text) noexcept {
-    const std::size_t length = std::min(text.size(), kPrintTextSize - 1);
-    std::memcpy(into, text.data(), length);
-    into[length] = '\0';
+void copyText(char* into, std::size_t room, std::string_view text) noexcept {
+    const std::size_t count = std::min(text.size(), room - 1);
+    std::memcpy(into, text.data(), count);
+    into[count] = '\0';
 }
 
 template <typename Call>
-void answer(PrintAnswer* answer, Call call) noexcept {
-    *answer = PrintAnswer{};
+void answer(PrintAnswer* out, Call call) noexcept {
+    *out = PrintAnswer{};
     try {
         call();
-        answer->outcome = PrintOutcome::Done;
+        out->outcome = PrintOutcome::Done;
     } catch (const Failure& failure) {
-        answer->outcome = failure.outcome;
-        copyText(answer->destination, failure.destination);
-        copyText(answer->detail, failure.detail);
-        copyText(answer->remedy, failure.remedy);
+        out->outcome = failure.outcome;
+        copyText(out->destination, sizeof out->destination, failure.destination);
+        copyText(out->detail, sizeof out->detail, failure.detail);
+        copyText(out->remedy, sizeof out->remedy, failure.remedy);
     } catch (...) {
-        answer->outcome = PrintOutcome::OutOfMemory;
+        out->outcome = PrintOutcome::OutOfMemory;
     }
 }
 
@@ -82,7 +83,7 @@ JobState jobStateOf(int state) {
     }
 }
 
-// The values of an attribute, joined by ", "; empty for the keyword that says there are none.
+// The values of an attribute, joined by ", ".
 std::string valuesOf(ipp_t* response, const char* name, ipp_tag_t tag) {
     std::string joined;
     ipp_attribute_t* attribute = ippFindAttribute(response, name, tag);
@@ -92,7 +93,13 @@ std::string valuesOf(ipp_t* response, const char* name, ipp_tag_t tag) {
             joined += value;
         }
     }
-    return joined == "none" ? "" : joined;
+    return joined;
+}
+
+// A printer's or job's state reasons; empty for the keyword that says there are none.
+std::string reasonsOf(ipp_t* response, const char* name) {
+    std::string reasons = valuesOf(response, name, IPP_TAG_KEYWORD);
+    return reasons == "none" ? "" : reasons;
 }
 
 class CupsService {
@@ -158,7 +165,7 @@ public:
                 ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
             state.paused = ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED;
         state.message = valuesOf(response.get(), "printer-state-message", IPP_TAG_TEXT);
-        state.reasons = valuesOf(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD);
+        state.reasons = reasonsOf(response.get(), "printer-state-reasons");
         state.remedy = !state.accepting ? kAccept : state.paused ? kEnable : "";
         return state;
     }
@@ -200,7 +207,7 @@ public:
         JobStatus status;
         if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
             status.state = jobStateOf(ippGetInteger(state, 0));
-        status.reasons = valuesOf(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
+        status.reasons = reasonsOf(response.get(), "job-state-reasons");
         return status;
     }
 
@@ -267,7 +274,7 @@ void connect(void* session, PrintAnswer* out) noexcept {
 
 void chooseDestination(void* session, const char* named, char* chosen, PrintAnswer* out) noexcept {
     answer(out, [&] {
-        copyText(chosen, sessionOf(session).chooseDestination(named));
+        copyText(chosen, kPrintTextSize, sessionOf(session).chooseDestination(named));
     });
 }
 
@@ -276,9 +283,9 @@ void destinationState(void* session, PrintDestinationState* state, PrintAnswer* 
         const DestinationState now = sessionOf(session).destinationState();
         state->accepting = now.accepting;
         state->paused = now.paused;
-        copyText(state->message, now.message);
-        copyText(state->reasons, now.reasons);
-        copyText(state->remedy, now.remedy);
+        copyText(state->message, sizeof state->message, now.message);
+        copyText(state->reasons, sizeof state->reasons, now.reasons);
+        copyText(state->remedy, sizeof state->remedy, now.remedy);
     });
 }
 
@@ -291,7 +298,7 @@ void jobStatus(void* session, int job, PrintJobStatus* status, PrintAnswer* out)
     answer(out, [&] {
         const JobStatus now = sessionOf(session).jobStatus(job);
         status->state = now.state;
-        copyText(status->reasons, now.reasons);
+        copyText(status->reasons, sizeof status->reasons, now.reasons);
     });
 }
 
