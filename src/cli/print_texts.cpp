@@ -106,7 +106,8 @@ std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPage
 std::string summary(const PrintedHalves& halves, const std::string& destination, int oddJob,
                     std::optional<int> evenJob) {
     std::string text = halves.document + ": ";
-    if (halves.format != DocumentFormat::FormFeed) text.append(formatShown(halves.format)) += ", ";
+    if (const std::string_view shown = formatShown(halves.format); !shown.empty())
+        text.append(shown) += ", ";
     text += pageCount(halves.pages) + ", " + std::to_string((halves.pages + 1) / 2) + " sent to " +
             quotedName(destination) + " as " + jobName(oddJob);
     if (evenJob) {

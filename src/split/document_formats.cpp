@@ -13,9 +13,10 @@ namespace {
 // Printer languages that are not PDF or PostScript (PCL, ESC/P, plain text) have no mark that
 // sets them apart, and are split at their form feeds. PostScript that does not claim to follow
 // the page conventions (a bare "%!") is among them: it goes whole to the odd pages.
-// Form feed goes to the print service as raw bytes, which no filter lays out again.
+// The summary does not name it, and it goes to the print service as raw bytes, which no filter
+// lays out again.
 constexpr std::array<FormatRow, static_cast<std::size_t>(DocumentFormat::kCount)> kFormats{{
-    {DocumentFormat::FormFeed, "formfeed", {}, "form feed", "", ByteSplitter{splitPages},
+    {DocumentFormat::FormFeed, "formfeed", {}, "", "", ByteSplitter{splitPages},
      "application/vnd.cups-raw",
      "  form feed (everything else: printer-ready PCL, ESC/P or text): a page is\n"
      "    everything up to and including a form feed (byte 12), and the bytes\n"
@@ -39,14 +40,18 @@ constexpr bool rowsInPlace() {
     std::size_t unmarked = 0;
     for (std::size_t at = 0; at < kFormats.size(); ++at) {
         if (kFormats[at].format != static_cast<DocumentFormat>(at)) return false;
+        if (kFormats[at].name.empty() || kFormats[at].printedAs.empty() ||
+            kFormats[at].help.empty())
+            return false;
         if (kFormats[at].mark.size() > kFormatMarkLength) return false;
         if (kFormats[at].mark.empty()) ++unmarked;
     }
     return unmarked == 1;
 }
 static_assert(rowsInPlace(),
-              "each format's row sits at its number, its mark fits in the bytes read to tell "
-              "it, and one format, the one told when no mark is there, has none");
+              "each format's row sits at its number and has a name, a type for printing and a "
+              "paragraph of help; its mark fits in the bytes read to tell it, and one format, "
+              "the one told when no mark is there, has none");
 
 }  // namespace
 

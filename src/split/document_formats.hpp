@@ -33,7 +33,7 @@ struct FormatRow {
     DocumentFormat format;
     std::string_view name;                    // as --format takes it
     std::span<const std::string_view> alias;  // other names --format takes for it
-    std::string_view shown;                   // as the summary says it ("PDF")
+    std::string_view shown;                   // as the summary names it ("PDF"); empty: not named
     std::string_view mark;  // the bytes a document of the format begins with; empty: none
     Splitter splitter;
     std::string_view printedAs;  // its MIME type for the print service
@@ -46,7 +46,7 @@ std::span<const FormatRow> formatRows() noexcept;
 
 Splitter splitterFor(DocumentFormat format) noexcept;
 
-// The format's name on the command line (--format=pdf), and as the summary shows it ("PDF").
+// The format's name on the command line (--format=pdf), and as the summary names it ("PDF").
 std::string_view formatName(DocumentFormat format) noexcept;
 std::string_view formatShown(DocumentFormat format) noexcept;
 // The format of a name or alias that --format takes.

@@ -122,6 +122,8 @@ TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
             ADD_FAILURE() << "a destination without a default: " << chosen;
         } catch (const PrintError& failed) {
             EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+            EXPECT_NE(failed.failure().remedy.find("'lpoptions -d PRINTER'"), std::string::npos)
+                << failed.failure().remedy;
         }
     }
     ASSERT_EQ(cups.run({"lpadmin", "-d", "q"}).status, 0);
@@ -142,6 +144,7 @@ TEST_F(CupsService, AnUnknownDestinationIsToldApartFromAMissingService) {
     } catch (const PrintError& failed) {
         EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::UnknownDestination);
         EXPECT_EQ(failed.failure().destination, "nosuch");
+        EXPECT_EQ(failed.failure().remedy, "'lpstat -p' lists them");
     }
     ::setenv("CUPS_SERVER", dir.file("no-such.sock").c_str(), 1);
     const auto unreachable = openPrintService();
@@ -151,6 +154,7 @@ TEST_F(CupsService, AnUnknownDestinationIsToldApartFromAMissingService) {
     } catch (const PrintError& failed) {
         EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoService);
         EXPECT_EQ(failed.failure().destination, dir.file("no-such.sock"));
+        EXPECT_EQ(failed.failure().service, "CUPS");
     }
 }
 
