@@ -30,7 +30,9 @@ constexpr std::array<option, 10> kOptions{{
 // What --format takes: "auto", the name of every format.
 constexpr std::string_view kAutoFormat = "auto";
 
-std::string formatChoices() { return std::string(kAutoFormat) + ", " + command_texts::formatNames(); }
+std::string formatChoices() {
+    return std::string(kAutoFormat) + ", " + command_texts::formatNames();
+}
 
 constexpr std::array<std::string_view, 3> kNameRoles = {"DOCUMENT", "ODD", "EVEN"};
 
@@ -42,8 +44,7 @@ CommandRequest misuse(std::string complaint) {
 }
 
 std::string unknownOption(std::string_view argument, int shortOption) {
-    if (shortOption == kFormat)
-        return "option '--format' needs a format: " + formatChoices();
+    if (shortOption == kFormat) return "option '--format' needs a format: " + formatChoices();
     if (shortOption == 'd') return "option -d needs a destination";
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));

@@ -78,9 +78,10 @@ constexpr std::string_view kHelpEnd =
 
 std::string helpText() {
     std::string text(kHelpStart);
-    text += "      --format=FORMAT  what DOCUMENT is: auto (the default: told by its first\n"
-            "                         bytes), " +
-            formatNames() + "\n";
+    text +=
+        "      --format=FORMAT  what DOCUMENT is: auto (the default: told by its first\n"
+        "                         bytes), " +
+        formatNames() + "\n";
     text += kHelpOptions;
     // The formats told by a mark first, then the one that takes everything else.
     text += "Formats:\n";

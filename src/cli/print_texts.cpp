@@ -128,7 +128,8 @@ std::string refusal(const std::string& destination, const DestinationState& stat
     if (!state.accepting)
         return line(named + " is not accepting jobs" + because + ": " + mend +
                     " lets it take them again");
-    if (state.paused) return line(named + " is paused" + because + ": " + mend + " starts it again");
+    if (state.paused)
+        return line(named + " is paused" + because + ": " + mend + " starts it again");
     return "";
 }
 

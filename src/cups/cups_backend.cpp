@@ -176,8 +176,8 @@ public:
         if (cupsCreateDestJob(http_, destination_, info_, &job, title, 0, nullptr) >
             IPP_STATUS_OK_CONFLICTING)
             fail(PrintOutcome::Refused, name_, cups_calls::lastError());
-        if (cupsStartDestDocument(http_, destination_, info_, job, title, format, 0,
-                                  nullptr, 1) != HTTP_STATUS_CONTINUE)
+        if (cupsStartDestDocument(http_, destination_, info_, job, title, format, 0, nullptr, 1) !=
+            HTTP_STATUS_CONTINUE)
             failSending(job);
         std::array<char, kChunk> chunk;
         for (off_t at = 0;;) {
@@ -273,9 +273,8 @@ void connect(void* session, PrintAnswer* out) noexcept {
 }
 
 void chooseDestination(void* session, const char* named, char* chosen, PrintAnswer* out) noexcept {
-    answer(out, [&] {
-        copyText(chosen, kPrintTextSize, sessionOf(session).chooseDestination(named));
-    });
+    answer(out,
+           [&] { copyText(chosen, kPrintTextSize, sessionOf(session).chooseDestination(named)); });
 }
 
 void destinationState(void* session, PrintDestinationState* state, PrintAnswer* out) noexcept {
@@ -306,8 +305,8 @@ void cancel(void* session, int job, PrintAnswer* out) noexcept {
     answer(out, [&] { sessionOf(session).cancel(job); });
 }
 
-constexpr PrintCalls kCalls{openSession, closeSession, connect, chooseDestination, destinationState,
-                            submit, jobStatus, cancel};
+constexpr PrintCalls kCalls{openSession,      closeSession, connect,   chooseDestination,
+                            destinationState, submit,       jobStatus, cancel};
 
 }  // namespace
 

@@ -17,7 +17,7 @@ inline constexpr std::size_t kPrintTextSize = 1024;
 
 enum class PrintOutcome : int {
     Done,
-    NoService,           // the rest as PrintFailure::Kind says
+    NoService,  // the rest as PrintFailure::Kind says
     NoDestination,
     UnknownDestination,
     Refused,
@@ -51,8 +51,7 @@ struct PrintCalls {
     void* (*open)();
     void (*close)(void* session);
     void (*connect)(void* session, PrintAnswer* answer);
-    void (*chooseDestination)(void* session, const char* named, char* chosen,
-                              PrintAnswer* answer);
+    void (*chooseDestination)(void* session, const char* named, char* chosen, PrintAnswer* answer);
     void (*destinationState)(void* session, PrintDestinationState* state, PrintAnswer* answer);
     void (*submit)(void* session, const char* title, const char* type, int fd, int* job,
                    PrintAnswer* answer);

@@ -16,24 +16,40 @@ namespace {
 // The summary does not name it, and it goes to the print service as raw bytes, which no filter
 // lays out again.
 constexpr std::array<FormatRow, static_cast<std::size_t>(DocumentFormat::kCount)> kFormats{{
-    {DocumentFormat::FormFeed, "formfeed", {}, "", "", ByteSplitter{splitPages},
-     "application/vnd.cups-raw",
-     "  form feed (everything else: printer-ready PCL, ESC/P or text): a page is\n"
-     "    everything up to and including a form feed (byte 12), and the bytes\n"
-     "    after the last one if there are any. Pages are copied byte for byte; with\n"
-     "    --reverse-even a last page without a form feed gets one when other pages\n"
-     "    follow it, and the empty page of --pad is a lone form feed. A document\n"
-     "    without any form feed is a single page. Print with lp -o raw.\n"},
-    {DocumentFormat::Pdf, "pdf", {}, "PDF", "%PDF-", WholeSplitter{splitPdf}, "application/pdf",
-     "  PDF (the file begins with %PDF-): split by its pages; ODD and EVEN are PDF\n"
-     "    files with the document's title and author; the empty page of --pad is\n"
-     "    as large as the last page, and a one-page document leaves EVEN a PDF\n"
-     "    without pages. Print them with lp or any PDF viewer.\n"},
-    {DocumentFormat::PostScript, "postscript", {}, "PostScript", "%!PS-Adobe-",
-     WholeSplitter{splitPostScript}, "application/postscript",
-     "  PostScript (%!PS-Adobe- with %%Page: comments): split by its page\n"
-     "    comments, the prolog and setup going to both files; the empty page shows\n"
-     "    nothing. PostScript without page comments is refused. Print with lp.\n"},
+    {.format = DocumentFormat::FormFeed,
+     .name = "formfeed",
+     .alias = {},
+     .shown = "",
+     .mark = "",
+     .splitter = ByteSplitter{splitPages},
+     .printedAs = "application/vnd.cups-raw",
+     .help = "  form feed (everything else: printer-ready PCL, ESC/P or text): a page is\n"
+             "    everything up to and including a form feed (byte 12), and the bytes\n"
+             "    after the last one if there are any. Pages are copied byte for byte; with\n"
+             "    --reverse-even a last page without a form feed gets one when other pages\n"
+             "    follow it, and the empty page of --pad is a lone form feed. A document\n"
+             "    without any form feed is a single page. Print with lp -o raw.\n"},
+    {.format = DocumentFormat::Pdf,
+     .name = "pdf",
+     .alias = {},
+     .shown = "PDF",
+     .mark = "%PDF-",
+     .splitter = WholeSplitter{splitPdf},
+     .printedAs = "application/pdf",
+     .help = "  PDF (the file begins with %PDF-): split by its pages; ODD and EVEN are PDF\n"
+             "    files with the document's title and author; the empty page of --pad is\n"
+             "    as large as the last page, and a one-page document leaves EVEN a PDF\n"
+             "    without pages. Print them with lp or any PDF viewer.\n"},
+    {.format = DocumentFormat::PostScript,
+     .name = "postscript",
+     .alias = {},
+     .shown = "PostScript",
+     .mark = "%!PS-Adobe-",
+     .splitter = WholeSplitter{splitPostScript},
+     .printedAs = "application/postscript",
+     .help = "  PostScript (%!PS-Adobe- with %%Page: comments): split by its page\n"
+             "    comments, the prolog and setup going to both files; the empty page shows\n"
+             "    nothing. PostScript without page comments is refused. Print with lp.\n"},
 }};
 
 constexpr bool rowsInPlace() {
