@@ -267,6 +267,17 @@ TEST_F(PrintFlow, AJobLostWhileWaitingIsAnErrorAndNothingFollows) {
     }
 }
 
+// A state the service names that the program does not know is not an end: the job is waited
+// on, and its line says so.
+TEST_F(PrintFlow, AJobInAStateOfNoKnownNameIsWaitedFor) {
+    service.states[12] = {{JobState::Unknown, ""}, {JobState::Completed, ""}};
+    Halves halves(1, "1\f", "");
+    EXPECT_EQ(print(halves.halves), 0) << said;
+    EXPECT_NE(said.find("morvane: job 12 (odd pages): in an unknown state\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12"), std::string::npos) << said;
+}
+
 // A printer that stopped answering keeps its job processing for ever: the program says so once a
 // minute has passed without a change, and keeps waiting; it cancels nothing. A job that then
 // changes state and stays so for another minute is said not to move again.
