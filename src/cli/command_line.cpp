@@ -44,7 +44,7 @@ int runCommandLine(int argc, char* argv[]) {
 
     const CommandRequest request = readCommandLine(argc, argv);
     switch (request.kind) {
-        case CommandRequest::Kind::Help: return show(command_texts::kHelp);
+        case CommandRequest::Kind::Help: return show(command_texts::help());
         case CommandRequest::Kind::Version: return show(command_texts::version());
         case CommandRequest::Kind::Misuse:
             writeAllTo(STDERR_FILENO, complaintLine({}, request.complaint));

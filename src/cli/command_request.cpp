@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "cli/command_texts.hpp"
 #include "cli/quoted_names.hpp"
 
 namespace morvane {
@@ -26,7 +27,12 @@ constexpr std::array<option, 10> kOptions{{
     {nullptr, 0, nullptr, 0},
 }};
 
-constexpr std::string_view kFormatChoices = "auto, formfeed, pdf or postscript";
+// What --format takes: "auto", the name of every format.
+constexpr std::string_view kAutoFormat = "auto";
+
+std::string formatChoices() {
+    return std::string(kAutoFormat) + ", " + command_texts::formatNames();
+}
 
 constexpr std::array<std::string_view, 3> kNameRoles = {"DOCUMENT", "ODD", "EVEN"};
 
@@ -38,8 +44,7 @@ CommandRequest misuse(std::string complaint) {
 }
 
 std::string unknownOption(std::string_view argument, int shortOption) {
-    if (shortOption == kFormat)
-        return "option '--format' needs a format: " + std::string(kFormatChoices);
+    if (shortOption == kFormat) return "option '--format' needs a format: " + formatChoices();
     if (shortOption == 'd') return "option -d needs a destination";
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
@@ -67,14 +72,14 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             case kPad: split.pad = true; break;
             case kFormat: {
                 const std::string_view name = optarg;
-                if (name == "auto") {
+                if (name == kAutoFormat) {
                     split.format.reset();
                     break;
                 }
                 split.format = formatNamed(name);
                 if (!split.format)
                     return misuse("unknown format " + quotedWord(name) + ": give " +
-                                  std::string(kFormatChoices));
+                                  formatChoices());
                 break;
             }
             case kPrint: print = true; break;

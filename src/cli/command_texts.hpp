@@ -1,6 +1,7 @@
 #pragma once
 // The command line's fixed texts: its help, its usage line and its version.
 
+#include <string>
 #include <string_view>
 
 namespace morvane::command_texts {
@@ -12,86 +13,11 @@ inline constexpr std::string_view kUsage =
     "  or:  morvane --print [-d DESTINATION] [OPTION]... DOCUMENT\n"
     "Try 'morvane --help' for more information.\n";
 
-inline constexpr std::string_view kHelp =
-    "Usage: morvane [OPTION]... DOCUMENT ODD EVEN\n"
-    "  or:  morvane --print [-d DESTINATION] [OPTION]... DOCUMENT\n"
-    "Split DOCUMENT into ODD (pages 1, 3, 5, ...) and EVEN (pages 2, 4, 6, ...),\n"
-    "for printing on both sides of the paper with a one-sided printer: print ODD,\n"
-    "put the printed stack back into the paper tray turned over, print EVEN.\n"
-    "With --print, print both halves in one go through CUPS, asking in between.\n"
-    "Without arguments, morvane starts its full-screen program.\n"
-    "\n"
-    "  -q, --quiet          write nothing to standard error but errors: no\n"
-    "                         summary, no warning, no progress line\n"
-    "      --reverse-even   write the even pages from the last to the first\n"
-    "      --pad            when the page count is odd, end the even pages with an\n"
-    "                         empty page, so that every sheet goes through the\n"
-    "                         printer again; with --reverse-even the empty page\n"
-    "                         comes first\n"
-    "      --format=FORMAT  what DOCUMENT is: auto (the default: told by its first\n"
-    "                         bytes), formfeed, pdf or postscript\n"
-    "      --print          print the odd pages, wait until the printer has them,\n"
-    "                         ask on the terminal to put the stack back, then\n"
-    "                         print the even pages\n"
-    "  -d DESTINATION       the printer or class for --print, as lp -d takes it;\n"
-    "                         without it $LPDEST, $PRINTER, then the default\n"
-    "      --face-down      (--print) the printer stacks face down, page 1 at the\n"
-    "                         bottom: the even pages as they are (the default)\n"
-    "      --face-up        (--print) the printer stacks face up, the last page on\n"
-    "                         top: the even pages last to first, padded\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the version and exit\n"
-    "      --               end of the options: what follows are names\n"
-    "\n"
-    "Which printer needs which:\n"
-    "  face down (printed side down, page 1 at the bottom of the stack, as most\n"
-    "    laser printers stack): no option; --pad feeds the last sheet through too\n"
-    "  face up (printed side up, the last page on top, as printers with a rear or\n"
-    "    straight-through tray stack): --reverse-even --pad\n"
-    "\n"
-    "Formats:\n"
-    "  PDF (the file begins with %PDF-): split by its pages; ODD and EVEN are PDF\n"
-    "    files with the document's title and author; the empty page of --pad is\n"
-    "    as large as the last page, and a one-page document leaves EVEN a PDF\n"
-    "    without pages. Print them with lp or any PDF viewer.\n"
-    "  PostScript (%!PS-Adobe- with %%Page: comments): split by its page\n"
-    "    comments, the prolog and setup going to both files; the empty page shows\n"
-    "    nothing. PostScript without page comments is refused. Print with lp.\n"
-    "  form feed (everything else: printer-ready PCL, ESC/P or text): a page is\n"
-    "    everything up to and including a form feed (byte 12), and the bytes\n"
-    "    after the last one if there are any. Pages are copied byte for byte; with\n"
-    "    --reverse-even a last page without a form feed gets one when other pages\n"
-    "    follow it, and the empty page of --pad is a lone form feed. A document\n"
-    "    without any form feed is a single page. Print with lp -o raw.\n"
-    "\n"
-    "DOCUMENT '-' is standard input, read as it comes. With --reverse-even, and\n"
-    "for PDF and PostScript, it is first copied to a temporary file in $TMPDIR\n"
-    "(/tmp when unset), which is removed however morvane ends.\n"
-    "\n"
-    "Names are paths used exactly as given: nothing is upper-cased, and PRN, CON,\n"
-    "LPT1: or COM1: are ordinary file names, not devices as in the full-screen\n"
-    "program. ODD and EVEN are created when missing. A form-feed document's ODD\n"
-    "and EVEN are written from their start and cut after their last page; they\n"
-    "must be files that can be written at any place, not pipes or terminals, and\n"
-    "after an error or a signal each holds exactly the pages and bytes written up\n"
-    "to it. A PDF or PostScript document's ODD and EVEN are written whole under a\n"
-    "temporary name beside each and renamed into place: after an error or a\n"
-    "signal they are as they were before morvane began.\n"
-    "\n"
-    "--print sends a form-feed document as raw data and a PDF or PostScript one\n"
-    "for CUPS's filters to lay out, each half as a job of its own titled\n"
-    "\"DOCUMENT (odd pages)\" and \"DOCUMENT (even pages)\". It shows each job's\n"
-    "state while it waits and never cancels one on a timer; Ctrl-C while the odd\n"
-    "pages wait asks whether to cancel them. The question between the halves is\n"
-    "asked on the terminal (/dev/tty), so --print needs one. Enter goes on, q\n"
-    "stops (status 1), Ctrl-C stops (status 130); neither sends the even pages.\n"
-    "\n"
-    "On standard error: a summary line at the end, a warning when a form-feed\n"
-    "document holds no form feed or a damaged PDF had to be repaired, and the\n"
-    "progress while a long split runs on a terminal.\n"
-    "\n"
-    "Exit status: 0 when the split is complete, 1 after an error, 2 for a wrong\n"
-    "command line, 128+N when ended by signal N.\n";
+// The whole of --help.
+std::string_view help();
+
+// The names --format takes, as a choice: "formfeed, pdf or postscript".
+std::string formatNames();
 
 // As GNU programs give theirs: "morvane 1.2.0", then the copyright line and the licence.
 std::string_view version();

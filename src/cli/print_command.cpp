@@ -16,10 +16,11 @@
 #include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
 #include "cli/temporary_files.hpp"
+#include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "files/file_errors.hpp"
-#include "print/cups_print_service.hpp"
+#include "print/print_backends.hpp"
 
 namespace morvane {
 
@@ -94,7 +95,7 @@ void say(std::string_view line) { writeAllTo(STDERR_FILENO, line); }
 
 int print(const SplitRequest& request) {
     TerminalPrompt prompt;
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     const std::string destination = service->chooseDestination(request.destination);
     if (const std::string refused = refusalOf(destination, service->destinationState());
@@ -157,7 +158,7 @@ int printFromCommandLine(const SplitRequest& request) noexcept {
             say(errorLine({}, end.code(), 0));
         }
     } catch (...) {
-        say(complaintLine({}, "out of memory"));
+        say(errorLine({}, error::kOutOfMemory, 0));
     }
     return 1;
 }

@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kInterrupted = 128 + SIGINT;
 
-DocumentType typeOf(DocumentFormat format) {
-    switch (format) {
-        case DocumentFormat::Pdf: return DocumentType::Pdf;
-        case DocumentFormat::PostScript: return DocumentType::PostScript;
-        case DocumentFormat::FormFeed: break;
-    }
-    return DocumentType::Raw;
-}
-
 // How a job ended when it did not end in the printer.
 struct JobLost {
     std::string line;
@@ -73,7 +64,7 @@ public:
 private:
     int send(int fd, std::string_view half) {
         const int job = service_.submit(halves_.title + " (" + std::string(half) + ")",
-                                        typeOf(halves_.format), fd);
+                                        formatRow(halves_.format).printedAs, fd);
         tell(print_texts::sent(job, setting_.destination, half));
         return job;
     }
@@ -93,6 +84,7 @@ private:
                 case JobState::Aborted:
                 case JobState::Stopped:
                     throw JobLost{print_texts::jobEnded(job, setting_.destination, status)};
+                case JobState::Unknown:
                 case JobState::Pending:
                 case JobState::Held:
                 case JobState::Processing: break;

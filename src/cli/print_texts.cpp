@@ -29,15 +29,14 @@ std::string stateWords(JobState state) {
         case JobState::Canceled: return "cancelled";
         case JobState::Aborted: return "aborted";
         case JobState::Completed: return "sent";
+        case JobState::Unknown: break;
     }
     return "in an unknown state";
 }
 
 // What the service says is wrong, in its words, made harmless for a terminal.
 std::string why(const std::string& message, const std::string& reasons) {
-    if (!message.empty()) return printableText(message);
-    if (!reasons.empty() && reasons != "none") return printableText(reasons);
-    return "";
+    return printableText(message.empty() ? reasons : message);
 }
 
 }  // namespace
@@ -107,7 +106,8 @@ std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPage
 std::string summary(const PrintedHalves& halves, const std::string& destination, int oddJob,
                     std::optional<int> evenJob) {
     std::string text = halves.document + ": ";
-    if (halves.format != DocumentFormat::FormFeed) text.append(formatShown(halves.format)) += ", ";
+    if (const std::string_view shown = formatShown(halves.format); !shown.empty())
+        text.append(shown) += ", ";
     text += pageCount(halves.pages) + ", " + std::to_string((halves.pages + 1) / 2) + " sent to " +
             quotedName(destination) + " as " + jobName(oddJob);
     if (evenJob) {
@@ -124,30 +124,28 @@ std::string refusal(const std::string& destination, const DestinationState& stat
     const std::string named = quotedName(destination);
     const std::string said = why(state.message, state.reasons);
     const std::string because = said.empty() ? "" : " (" + said + ")";
+    const std::string mend = "'" + printableText(state.remedy) + " " + named + "'";
     if (!state.accepting)
-        return line(named + " is not accepting jobs" + because + ": 'cupsaccept " + named +
-                    "' lets it take them again");
+        return line(named + " is not accepting jobs" + because + ": " + mend +
+                    " lets it take them again");
     if (state.paused)
-        return line(named + " is paused" + because + ": 'cupsenable " + named +
-                    "' starts it again");
+        return line(named + " is paused" + because + ": " + mend + " starts it again");
     return "";
 }
 
 std::string failure(const PrintFailure& failure) {
     const std::string detail = printableText(failure.detail);
+    const std::string remedy = printableText(failure.remedy);
     switch (failure.kind) {
         case PrintFailure::Kind::NoService:
-            return line("no print service: CUPS cannot be reached at " +
+            return line("no print service: " + failure.service + " cannot be reached at " +
                         quotedName(failure.destination) + " (" + detail +
                         "); is it installed and running?");
         case PrintFailure::Kind::NoDestination:
-            return line(
-                "no printer given and none is the default: give -d PRINTER, set "
-                "PRINTER, or make one the default with 'lpoptions -d PRINTER' "
-                "('lpstat -p' lists them)");
+            return line("no printer given and none is the default: " + remedy);
         case PrintFailure::Kind::UnknownDestination:
             return line("no printer or class is called " + quotedName(failure.destination) +
-                        " ('lpstat -p' lists them)");
+                        (remedy.empty() ? "" : " (" + remedy + ")"));
         case PrintFailure::Kind::Refused:
             return line(quotedName(failure.destination) + ": " + detail);
     }

@@ -1,9 +1,11 @@
 // The print module: the print service through libcups's destination API, over a connection
-// opened to the server libcups names (CUPS_SERVER, a local socket included).
+// opened to the server libcups names (CUPS_SERVER, a local socket included). It answers in the
+// print room's words, and advises CUPS's own commands for what they mend.
 
 #include <cups/cups.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 #include <string_view>
 
 #include "cups/cups_calls.hpp"
-#include "print/print_backend.hpp"
+#include "print/print_module.hpp"
 
 namespace morvane {
 
@@ -24,20 +26,60 @@ namespace {
 constexpr int kConnectMilliseconds = 30000;
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Inside the module a failure is thrown, and each call of the backend turns it into its value.
-[[noreturn]] void fail(PrintFailure::Kind kind, std::string destination, std::string detail) {
-    throw PrintFailure{kind, std::move(destination), std::move(detail)};
+// What mends each failure and state, in the words of CUPS's own commands.
+constexpr const char* kListed = "'lpstat -p' lists them";
+constexpr const char* kNoDefault =
+    "give -d PRINTER, set PRINTER, or make one the default with 'lpoptions -d PRINTER' "
+    "('lpstat -p' lists them)";
+constexpr const char* kAccept = "cupsaccept";
+constexpr const char* kEnable = "cupsenable";
+
+// Inside the module a failure is thrown, and each call of the module turns it into its answer.
+struct Failure {
+    PrintOutcome outcome;
+    std::string destination;
+    std::string detail;
+    std::string remedy;
+};
+
+[[noreturn]] void fail(PrintOutcome outcome, std::string destination, std::string detail,
+                       std::string remedy = {}) {
+    throw Failure{outcome, std::move(destination), std::move(detail), std::move(remedy)};
+}
+
+// As much of the text as the answer's array holds.
+void copyText(char* into, std::size_t room, std::string_view text) noexcept {
+    const std::size_t count = std::min(text.size(), room - 1);
+    std::memcpy(into, text.data(), count);
+    into[count] = '\0';
 }
 
 template <typename Call>
-std::optional<PrintFailure> answer(Call call) noexcept {
+void answer(PrintAnswer* out, Call call) noexcept {
+    *out = PrintAnswer{};
     try {
         call();
-        return std::nullopt;
-    } catch (const PrintFailure& failure) {
-        return failure;
+        out->outcome = PrintOutcome::Done;
+    } catch (const Failure& failure) {
+        out->outcome = failure.outcome;
+        copyText(out->destination, sizeof out->destination, failure.destination);
+        copyText(out->detail, sizeof out->detail, failure.detail);
+        copyText(out->remedy, sizeof out->remedy, failure.remedy);
     } catch (...) {
-        return PrintFailure{PrintFailure::Kind::Refused, "", "out of memory"};
+        out->outcome = PrintOutcome::OutOfMemory;
+    }
+}
+
+JobState jobStateOf(int state) {
+    switch (state) {
+        case IPP_JSTATE_PENDING: return JobState::Pending;
+        case IPP_JSTATE_HELD: return JobState::Held;
+        case IPP_JSTATE_PROCESSING: return JobState::Processing;
+        case IPP_JSTATE_STOPPED: return JobState::Stopped;
+        case IPP_JSTATE_CANCELED: return JobState::Canceled;
+        case IPP_JSTATE_ABORTED: return JobState::Aborted;
+        case IPP_JSTATE_COMPLETED: return JobState::Completed;
+        default: return JobState::Unknown;
     }
 }
 
@@ -52,6 +94,12 @@ std::string valuesOf(ipp_t* response, const char* name, ipp_tag_t tag) {
         }
     }
     return joined;
+}
+
+// A printer's or job's state reasons; empty for the keyword that says there are none.
+std::string reasonsOf(ipp_t* response, const char* name) {
+    std::string reasons = valuesOf(response, name, IPP_TAG_KEYWORD);
+    return reasons == "none" ? "" : reasons;
 }
 
 class CupsService {
@@ -69,11 +117,11 @@ public:
         if (http_ != nullptr) httpClose(http_);
         http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                              kConnectMilliseconds, nullptr);
-        if (http_ == nullptr) fail(PrintFailure::Kind::NoService, server, std::strerror(errno));
+        if (http_ == nullptr) fail(PrintOutcome::NoService, server, std::strerror(errno));
     }
 
-    std::string chooseDestination(const std::optional<std::string>& named) {
-        std::string name = named.value_or("");
+    std::string chooseDestination(const char* named) {
+        std::string name = named != nullptr ? named : "";
         // As lp chooses: LPDEST, then PRINTER (but "lp", which names the old default), then the
         // user's or the server's default.
         if (name.empty())
@@ -91,15 +139,16 @@ public:
         destination_ = cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
                                         instance.empty() ? nullptr : instance.c_str());
         if (destination_ == nullptr) {
-            if (name.empty()) fail(PrintFailure::Kind::NoDestination, "", cups_calls::lastError());
-            fail(PrintFailure::Kind::UnknownDestination, name, cups_calls::lastError());
+            if (name.empty())
+                fail(PrintOutcome::NoDestination, "", cups_calls::lastError(), kNoDefault);
+            fail(PrintOutcome::UnknownDestination, name, cups_calls::lastError(), kListed);
         }
         name_ = destination_->name;
         if (destination_->instance != nullptr) name_ += std::string("/") + destination_->instance;
         const char* uri = cupsGetOption("printer-uri-supported", destination_->num_options,
                                         destination_->options);
         if (uri == nullptr)
-            fail(PrintFailure::Kind::UnknownDestination, name_, "it has no printer URI");
+            fail(PrintOutcome::UnknownDestination, name_, "it has no printer URI", kListed);
         uri_ = uri;
         return name_;
     }
@@ -116,21 +165,19 @@ public:
                 ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
             state.paused = ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED;
         state.message = valuesOf(response.get(), "printer-state-message", IPP_TAG_TEXT);
-        state.reasons = valuesOf(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD);
+        state.reasons = reasonsOf(response.get(), "printer-state-reasons");
+        state.remedy = !state.accepting ? kAccept : state.paused ? kEnable : "";
         return state;
     }
 
-    int submit(const std::string& title, DocumentType type, int fd) {
+    int submit(const char* title, const char* format, int fd) {
         if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
         int job = 0;
-        if (cupsCreateDestJob(http_, destination_, info_, &job, title.c_str(), 0, nullptr) >
+        if (cupsCreateDestJob(http_, destination_, info_, &job, title, 0, nullptr) >
             IPP_STATUS_OK_CONFLICTING)
-            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
-        const char* format = type == DocumentType::Pdf          ? "application/pdf"
-                             : type == DocumentType::PostScript ? "application/postscript"
-                                                                : CUPS_FORMAT_RAW;
-        if (cupsStartDestDocument(http_, destination_, info_, job, title.c_str(), format, 0,
-                                  nullptr, 1) != HTTP_STATUS_CONTINUE)
+            fail(PrintOutcome::Refused, name_, cups_calls::lastError());
+        if (cupsStartDestDocument(http_, destination_, info_, job, title, format, 0, nullptr, 1) !=
+            HTTP_STATUS_CONTINUE)
             failSending(job);
         std::array<char, kChunk> chunk;
         for (off_t at = 0;;) {
@@ -140,7 +187,7 @@ public:
                 const int why = errno;
                 cupsFinishDestDocument(http_, destination_, info_);
                 cupsCancelDestJob(http_, destination_, job);
-                fail(PrintFailure::Kind::Refused, name_,
+                fail(PrintOutcome::Refused, name_,
                      std::string("reading the pages to print: ") + std::strerror(why));
             }
             if (got == 0) break;
@@ -150,7 +197,7 @@ public:
             at += got;
         }
         if (cupsFinishDestDocument(http_, destination_, info_) > IPP_STATUS_OK_CONFLICTING)
-            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
+            fail(PrintOutcome::Refused, name_, cups_calls::lastError());
         return job;
     }
 
@@ -159,14 +206,14 @@ public:
             ask(IPP_OP_GET_JOB_ATTRIBUTES, {"job-state", "job-state-reasons"}, job);
         JobStatus status;
         if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
-            status.state = static_cast<JobState>(ippGetInteger(state, 0));
-        status.reasons = valuesOf(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
+            status.state = jobStateOf(ippGetInteger(state, 0));
+        status.reasons = reasonsOf(response.get(), "job-state-reasons");
         return status;
     }
 
     void cancel(int job) {
         if (cupsCancelDestJob(http_, destination_, job) > IPP_STATUS_OK_CONFLICTING)
-            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
+            fail(PrintOutcome::Refused, name_, cups_calls::lastError());
     }
 
 private:
@@ -182,7 +229,7 @@ private:
                       static_cast<int>(wanted.size()), nullptr, wanted.begin());
         Response response(cupsDoRequest(http_, request, "/"), ippDelete);
         if (response == nullptr || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
-            fail(PrintFailure::Kind::Refused, name_, cups_calls::lastError());
+            fail(PrintOutcome::Refused, name_, cups_calls::lastError());
         return response;
     }
 
@@ -197,7 +244,7 @@ private:
         const std::string why = cups_calls::lastError();
         cupsFinishDestDocument(http_, destination_, info_);
         cupsCancelDestJob(http_, destination_, job);
-        fail(PrintFailure::Kind::Refused, name_, why);
+        fail(PrintOutcome::Refused, name_, why);
     }
 
     http_t* http_ = nullptr;
@@ -207,41 +254,65 @@ private:
     std::string uri_;
 };
 
-class CupsBackend final : public PrintBackend {
-public:
-    std::optional<PrintFailure> connect() noexcept override {
-        return answer([&] { service_.connect(); });
-    }
-    std::optional<PrintFailure> chooseDestination(const std::optional<std::string>& named,
-                                                  std::string& chosen) noexcept override {
-        return answer([&] { chosen = service_.chooseDestination(named); });
-    }
-    std::optional<PrintFailure> destinationState(DestinationState& state) noexcept override {
-        return answer([&] { state = service_.destinationState(); });
-    }
-    std::optional<PrintFailure> submit(const std::string& title, DocumentType type, int fd,
-                                       int& job) noexcept override {
-        return answer([&] { job = service_.submit(title, type, fd); });
-    }
-    std::optional<PrintFailure> jobStatus(int job, JobStatus& status) noexcept override {
-        return answer([&] { status = service_.jobStatus(job); });
-    }
-    std::optional<PrintFailure> cancel(int job) noexcept override {
-        return answer([&] { service_.cancel(job); });
-    }
+using Session = CupsService;
 
-private:
-    CupsService service_;
-};
+Session& sessionOf(void* session) { return *static_cast<Session*>(session); }
+
+void* openSession() noexcept {
+    try {
+        return new Session;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void closeSession(void* session) noexcept { delete static_cast<Session*>(session); }
+
+void connect(void* session, PrintAnswer* out) noexcept {
+    answer(out, [&] { sessionOf(session).connect(); });
+}
+
+void chooseDestination(void* session, const char* named, char* chosen, PrintAnswer* out) noexcept {
+    answer(out,
+           [&] { copyText(chosen, kPrintTextSize, sessionOf(session).chooseDestination(named)); });
+}
+
+void destinationState(void* session, PrintDestinationState* state, PrintAnswer* out) noexcept {
+    answer(out, [&] {
+        const DestinationState now = sessionOf(session).destinationState();
+        state->accepting = now.accepting;
+        state->paused = now.paused;
+        copyText(state->message, sizeof state->message, now.message);
+        copyText(state->reasons, sizeof state->reasons, now.reasons);
+        copyText(state->remedy, sizeof state->remedy, now.remedy);
+    });
+}
+
+void submit(void* session, const char* title, const char* type, int fd, int* job,
+            PrintAnswer* out) noexcept {
+    answer(out, [&] { *job = sessionOf(session).submit(title, type, fd); });
+}
+
+void jobStatus(void* session, int job, PrintJobStatus* status, PrintAnswer* out) noexcept {
+    answer(out, [&] {
+        const JobStatus now = sessionOf(session).jobStatus(job);
+        status->state = now.state;
+        copyText(status->reasons, sizeof status->reasons, now.reasons);
+    });
+}
+
+void cancel(void* session, int job, PrintAnswer* out) noexcept {
+    answer(out, [&] { sessionOf(session).cancel(job); });
+}
+
+constexpr PrintCalls kCalls{openSession,      closeSession, connect,   chooseDestination,
+                            destinationState, submit,       jobStatus, cancel};
 
 }  // namespace
 
 }  // namespace morvane
 
-extern "C" __attribute__((visibility("default"))) morvane::PrintBackend* morvane_print_backend_1() {
-    try {
-        return new morvane::CupsBackend;
-    } catch (...) {
-        return nullptr;
-    }
+extern "C" __attribute__((visibility("default"))) const morvane::PrintCalls*
+morvane_print_backend_2() {
+    return &morvane::kCalls;
 }

@@ -34,12 +34,6 @@ namespace {
 constexpr std::string_view kRemakeRemedy =
     "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
 
-// What the module gives back for a document it cannot split.
-struct Refusal {
-    std::string why;
-    std::string remedy;
-};
-
 // libqpdf reports through a logger; nothing of it may reach the terminal, so every stream of it
 // goes nowhere and the warnings are read back from the documents.
 void silence(QPDF& pdf) {
@@ -62,13 +56,13 @@ bool endsAsAPdfEnds(const PdfHost& host) {
     return tail.find("%%EOF") != std::string::npos;
 }
 
-Refusal unreadable(const PdfHost& host, std::string_view complaint) {
+UnsplittableDocument unreadable(const PdfHost& host, std::string_view complaint) {
     std::string why = "not a PDF that can be read (" + printableText(complaint) + ")";
     if (!endsAsAPdfEnds(host)) why += ": it seems cut short";
     return {why, std::string(kRemakeRemedy)};
 }
 
-Refusal refusalOf(const PdfHost& host, const QPDFExc& failure) {
+UnsplittableDocument unsplittableBy(const PdfHost& host, const QPDFExc& failure) {
     if (failure.getErrorCode() == qpdf_e_password)
         return {"the PDF is encrypted and opens only with its password",
                 "make a copy without the password first: qpdf --password=PASSWORD --decrypt IN "
@@ -109,7 +103,7 @@ public:
         : host_(host), choice_{request.reverseEven, request.pad} {}
 
     // The pages split, or the reason the document cannot be.
-    std::variant<WholeSplit, Refusal> run() {
+    std::variant<WholeSplit, UnsplittableDocument> run() {
         silence(document_);
         try {
             document_.processInputSource(std::make_shared<HostSource>(host_));
@@ -119,7 +113,7 @@ public:
             write(Output::Odd);
             write(Output::Even);
         } catch (const QPDFExc& failure) {
-            return refusalOf(host_, failure);
+            return unsplittableBy(host_, failure);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& failure) {
@@ -196,10 +190,10 @@ extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
     *result = PdfResult{};
     try {
         const auto split = PdfSplitting(*host, *request).run();
-        if (const auto* refusal = std::get_if<Refusal>(&split)) {
+        if (const auto* unsplittable = std::get_if<UnsplittableDocument>(&split)) {
             result->outcome = PdfOutcome::Refused;
-            copyText(result->why, sizeof result->why, refusal->why);
-            copyText(result->remedy, sizeof result->remedy, refusal->remedy);
+            copyText(result->why, sizeof result->why, unsplittable->why);
+            copyText(result->remedy, sizeof result->remedy, unsplittable->remedy);
             return;
         }
         const WholeSplit& done = std::get<WholeSplit>(split);

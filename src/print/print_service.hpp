@@ -1,11 +1,12 @@
 #pragma once
 // The print service as the program uses it: one destination, jobs sent to it and watched until
-// they end. One implementation talks to CUPS; the tests have a double that does what a real
-// server cannot be made to do on demand.
+// they end. The service itself comes from a print module (see print_backends.hpp); the tests
+// have a double that does what a real server cannot be made to do on demand.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -18,8 +19,10 @@ struct PrintFailure {
         Refused,             // the service refused a request (detail says why)
     };
     Kind kind = Kind::NoService;
-    std::string destination;  // the one concerned, when there is one
+    std::string service;      // the service's name, as its backend is called ("CUPS")
+    std::string destination;  // the one concerned, when there is one; for NoService, the server
     std::string detail;       // the service's own words
+    std::string remedy;       // the service's own advice on what mends it; may be empty
 };
 
 class PrintError {
@@ -36,27 +39,28 @@ struct DestinationState {
     bool accepting = true;  // takes new jobs
     bool paused = false;    // stopped: holds its jobs until enabled
     std::string message;    // the printer's state message ("Paper jam"), may be empty
-    std::string reasons;    // its state reasons ("media-empty-error"), "none" when none
+    std::string reasons;    // its state reasons ("media-empty-error"), empty when none
+    // The service's command that, given the destination's name, makes it take jobs again when
+    // it does not accept them, else start again when it is paused; empty when neither is needed.
+    std::string remedy;
 };
 
+// A job's state, from its being queued to its end; the four last are its ends.
 enum class JobState : std::uint8_t {
-    Pending = 3,
-    Held = 4,
-    Processing = 5,
-    Stopped = 6,
-    Canceled = 7,
-    Aborted = 8,
-    Completed = 9,
+    Unknown,  // one the service named that is none of these: waited on as one still going
+    Pending,
+    Held,
+    Processing,
+    Stopped,
+    Canceled,
+    Aborted,
+    Completed,  // the printer has all its data
 };
 
 struct JobStatus {
     JobState state = JobState::Pending;
-    std::string reasons;  // job-state-reasons, as the service words them
+    std::string reasons;  // as the service words them, empty when none
 };
-
-// What the printed document is, for the service's filters: raw bytes for the printer as they
-// are, or a PDF or PostScript document to be laid out for it.
-enum class DocumentType : std::uint8_t { Raw, Pdf, PostScript };
 
 class PrintService {
 public:
@@ -66,8 +70,10 @@ public:
     virtual void connect() = 0;
     virtual std::string chooseDestination(const std::optional<std::string>& named) = 0;
     virtual DestinationState destinationState() = 0;
-    // Sends the bytes of `fd`, from its start to its end, as one job; returns the job's id.
-    virtual int submit(const std::string& title, DocumentType type, int fd) = 0;
+    // Sends the bytes of `fd`, from its start to its end, as one job of the given MIME type
+    // ("application/pdf"; "application/vnd.cups-raw" for bytes that go to the printer as they
+    // are); returns the job's id.
+    virtual int submit(const std::string& title, std::string_view type, int fd) = 0;
     virtual JobStatus jobStatus(int job) = 0;
     virtual void cancel(int job) = 0;
 };

@@ -48,11 +48,12 @@ struct PdfResult {
     char repaired[512];
 };
 
-using PdfSplit = void (*)(const PdfHost* host, const PdfRequest* request, PdfResult* result);
+// The module's one entry: the split.
+using PdfEntry = void (*)(const PdfHost* host, const PdfRequest* request, PdfResult* result);
 
 }  // extern "C"
 
-// The module's one entry; its name carries the version of these structures.
+// The module's file and the name of its entry, which carries the version of these structures.
 inline constexpr const char* kPdfEntry = "morvane_split_pdf_1";
 inline constexpr const char* kPdfModuleName = "morvane-pdf.so";
 

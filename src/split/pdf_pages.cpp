@@ -17,11 +17,11 @@ namespace morvane {
 
 namespace {
 
-PdfSplit loadModule() {
-    static PdfSplit entry = nullptr;
+PdfEntry loadModule() {
+    static PdfEntry entry = nullptr;
     if (entry != nullptr) return entry;
     std::string failure;
-    entry = reinterpret_cast<PdfSplit>(programModuleEntry(kPdfModuleName, kPdfEntry, failure));
+    entry = reinterpret_cast<PdfEntry>(programModuleEntry(kPdfModuleName, kPdfEntry, failure));
     if (entry == nullptr)
         throw UnsplittableDocument{
             "this installation cannot read PDF (" + printableText(failure) + ")",
@@ -74,7 +74,7 @@ bool stopping(void*) { return terminationSignal() != 0; }
 }  // namespace
 
 WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& choice) {
-    const PdfSplit split = loadModule();
+    const PdfEntry split = loadModule();
     Host host{slots, events, {}, {}, 0};
     const PdfHost calls{&host, slots.knownLength(kDocumentSlot), readDocument, writeOutput,
                         stopping};

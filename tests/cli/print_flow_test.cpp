@@ -35,7 +35,7 @@ public:
     void connect() override {}
     std::string chooseDestination(const std::optional<std::string>&) override { return "q"; }
     DestinationState destinationState() override { return printer; }
-    int submit(const std::string& title, DocumentType type, int fd) override {
+    int submit(const std::string& title, std::string_view type, int fd) override {
         std::string bytes;
         char chunk[4096];
         for (off_t at = 0;;) {
@@ -45,7 +45,7 @@ public:
             at += got;
         }
         const int job = nextJob_++;
-        submitted.push_back({title, type, bytes});
+        submitted.push_back({title, std::string(type), bytes});
         events_.push_back("submit " + std::to_string(job));
         return job;
     }
@@ -70,7 +70,7 @@ public:
 
     struct Submitted {
         std::string title;
-        DocumentType type;
+        std::string type;
         std::string bytes;
     };
     std::vector<Submitted> submitted;
@@ -162,12 +162,12 @@ TEST_F(PrintFlow, AsksOnlyOnceTheOddJobIsCompletedThenSendsTheEvenPages) {
     service.states[12] = {
         {JobState::Pending, ""}, {JobState::Processing, ""}, {JobState::Completed, ""}};
     EXPECT_EQ(print(halves.halves), 0) << said;
-    EXPECT_EQ(events, (Events{"submit 12", "status 12 3", "status 12 5", "status 12 9", "ask",
-                              "submit 13", "status 13 9"}));
+    EXPECT_EQ(events, (Events{"submit 12", "status 12 1", "status 12 3", "status 12 7", "ask",
+                              "submit 13", "status 13 7"}));
     ASSERT_EQ(service.submitted.size(), 2u);
     EXPECT_EQ(service.submitted[0].title, "doc.prn (odd pages)");
     EXPECT_EQ(service.submitted[0].bytes, "one\fthree\f");
-    EXPECT_EQ(service.submitted[0].type, DocumentType::Raw);
+    EXPECT_EQ(service.submitted[0].type, "application/vnd.cups-raw");
     EXPECT_EQ(service.submitted[1].title, "doc.prn (even pages)");
     EXPECT_EQ(service.submitted[1].bytes, "two\f");
     EXPECT_NE(prompt.questions[0].find("job 12, 2 pages on 2 sheets"), std::string::npos);
@@ -180,9 +180,9 @@ TEST_F(PrintFlow, AsksOnlyOnceTheOddJobIsCompletedThenSendsTheEvenPages) {
 // Both jobs go as the document is: PDF and PostScript for CUPS's filters, form feeds as raw data.
 TEST_F(PrintFlow, BothJobsAreTypedByTheDocument) {
     for (const auto& [format, type] :
-         {std::pair{DocumentFormat::FormFeed, DocumentType::Raw},
-          std::pair{DocumentFormat::Pdf, DocumentType::Pdf},
-          std::pair{DocumentFormat::PostScript, DocumentType::PostScript}}) {
+         {std::pair{DocumentFormat::FormFeed, "application/vnd.cups-raw"},
+          std::pair{DocumentFormat::Pdf, "application/pdf"},
+          std::pair{DocumentFormat::PostScript, "application/postscript"}}) {
         said.clear();
         service.reset();
         Halves halves(2, "one", "two");
@@ -265,6 +265,17 @@ TEST_F(PrintFlow, AJobLostWhileWaitingIsAnErrorAndNothingFollows) {
                   std::string::npos)
             << said;
     }
+}
+
+// A state the service names that the program does not know is not an end: the job is waited
+// on, and its line says so.
+TEST_F(PrintFlow, AJobInAStateOfNoKnownNameIsWaitedFor) {
+    service.states[12] = {{JobState::Unknown, ""}, {JobState::Completed, ""}};
+    Halves halves(1, "1\f", "");
+    EXPECT_EQ(print(halves.halves), 0) << said;
+    EXPECT_NE(said.find("morvane: job 12 (odd pages): in an unknown state\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("doc.prn: 1 page, 1 sent to q as job 12"), std::string::npos) << said;
 }
 
 // A printer that stopped answering keeps its job processing for ever: the program says so once a
@@ -353,12 +364,13 @@ TEST_F(PrintFlow, WhatThePrinterSaysReachesTheTerminalHarmless) {
 TEST(PrintRefusals, NameTheReasonAndTheCommandThatMends) {
     DestinationState rejecting;
     rejecting.accepting = false;
-    rejecting.reasons = "none";
+    rejecting.remedy = "cupsaccept";
     EXPECT_EQ(refusalOf("q", rejecting),
               "morvane: q is not accepting jobs: 'cupsaccept q' lets it take them again\n");
     DestinationState paused;
     paused.paused = true;
     paused.message = "paper jam";
+    paused.remedy = "cupsenable";
     EXPECT_EQ(refusalOf("q", paused),
               "morvane: q is paused (paper jam): 'cupsenable q' starts it again\n");
     EXPECT_EQ(refusalOf("q", DestinationState{}), "");

@@ -1,7 +1,7 @@
 // The print service of CUPS against a real cupsd of the test's own, its queue a stand-in printer
 // on a loopback port: what arrives at the printer, and how every refusal reads.
 
-#include "print/cups_print_service.hpp"
+#include "print/print_backends.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     EXPECT_EQ(service->chooseDestination(std::string("q")), "q");
     const DestinationState state = service->destinationState();
@@ -76,11 +76,11 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
     const std::string first = everyByte(1000);
     const std::string second = "the even pages\f";
     const int firstFd = fileOf(first);
-    const int job = service->submit("doc (odd pages)", DocumentType::Raw, firstFd);
+    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", firstFd);
     ::close(firstFd);
     EXPECT_EQ(waitForEnd(*service, job), JobState::Completed);
     const int secondFd = fileOf(second);
-    const int next = service->submit("doc (even pages)", DocumentType::Raw, secondFd);
+    const int next = service->submit("doc (even pages)", "application/vnd.cups-raw", secondFd);
     ::close(secondFd);
     EXPECT_EQ(waitForEnd(*service, next), JobState::Completed);
     ASSERT_TRUE(printer.waitForJobs(2));
@@ -91,16 +91,14 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
 // Each job is titled as the program asks and typed for CUPS's filters by its document: PDF and
 // PostScript by their types, a form-feed document as raw data that no filter touches.
 TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     service->chooseDestination(std::string("q"));
-    for (const auto& [type, format] :
-         {std::pair{DocumentType::Raw, "application/vnd.cups-raw"},
-          std::pair{DocumentType::Pdf, "application/pdf"},
-          std::pair{DocumentType::PostScript, "application/postscript"}}) {
+    for (const char* format :
+         {"application/vnd.cups-raw", "application/pdf", "application/postscript"}) {
         const std::string title = "doc (odd pages)";
         const int fd = fileOf("the pages\f");
-        const int job = service->submit(title, type, fd);
+        const int job = service->submit(title, format, fd);
         ::close(fd);
         const std::map<std::string, std::string> attributes =
             cups.jobAttributes("q-" + std::to_string(job));
@@ -115,7 +113,7 @@ TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
 TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
     ASSERT_TRUE(cups.addRawQueue("other", printer.port()));
     ASSERT_TRUE(cups.addRawQueue("lp", printer.port()));
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     for (const char* setting : {static_cast<const char*>(nullptr), "lp"}) {
         if (setting != nullptr) ::setenv("PRINTER", setting, 1);
@@ -124,6 +122,8 @@ TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
             ADD_FAILURE() << "a destination without a default: " << chosen;
         } catch (const PrintError& failed) {
             EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoDestination);
+            EXPECT_NE(failed.failure().remedy.find("'lpoptions -d PRINTER'"), std::string::npos)
+                << failed.failure().remedy;
         }
     }
     ASSERT_EQ(cups.run({"lpadmin", "-d", "q"}).status, 0);
@@ -136,7 +136,7 @@ TEST_F(CupsService, ChoosesTheDestinationAsLpDoes) {
 }
 
 TEST_F(CupsService, AnUnknownDestinationIsToldApartFromAMissingService) {
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     try {
         service->chooseDestination(std::string("nosuch"));
@@ -144,41 +144,49 @@ TEST_F(CupsService, AnUnknownDestinationIsToldApartFromAMissingService) {
     } catch (const PrintError& failed) {
         EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::UnknownDestination);
         EXPECT_EQ(failed.failure().destination, "nosuch");
+        EXPECT_EQ(failed.failure().remedy, "'lpstat -p' lists them");
     }
     ::setenv("CUPS_SERVER", dir.file("no-such.sock").c_str(), 1);
-    const auto unreachable = cupsPrintService();
+    const auto unreachable = openPrintService();
     try {
         unreachable->connect();
         ADD_FAILURE() << "connected to a socket nobody listens on";
     } catch (const PrintError& failed) {
         EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::NoService);
         EXPECT_EQ(failed.failure().destination, dir.file("no-such.sock"));
+        EXPECT_EQ(failed.failure().service, "CUPS");
     }
 }
 
 TEST_F(CupsService, ReportsAPausedOrRejectingDestinationWithItsReason) {
     ASSERT_EQ(cups.run({"cupsdisable", "-r", "paper jam", "q"}).status, 0);
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     service->chooseDestination(std::string("q"));
     DestinationState state = service->destinationState();
     EXPECT_TRUE(state.paused);
     EXPECT_EQ(state.message, "paper jam");
+    EXPECT_EQ(state.remedy, "cupsenable");
     ASSERT_EQ(cups.run({"cupsenable", "q"}).status, 0);
     ASSERT_EQ(cups.run({"cupsreject", "-r", "tray removed", "q"}).status, 0);
     state = service->destinationState();
     EXPECT_FALSE(state.paused);
     EXPECT_FALSE(state.accepting);
+    EXPECT_EQ(state.remedy, "cupsaccept");
+    // CUPS says "none" when there is no reason; the service says nothing.
+    EXPECT_EQ(state.reasons, "");
+    ASSERT_EQ(cups.run({"cupsaccept", "q"}).status, 0);
+    EXPECT_EQ(service->destinationState().remedy, "");
 }
 
 // A printer that stops answering holds its job processing; cancelling it ends it.
 TEST_F(CupsService, CancelsAJobThatThePrinterHolds) {
     printer.stopReading();
-    const auto service = cupsPrintService();
+    const auto service = openPrintService();
     service->connect();
     service->chooseDestination(std::string("q"));
     const int fd = fileOf(everyByte(8000));
-    const int job = service->submit("doc (odd pages)", DocumentType::Raw, fd);
+    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", fd);
     ::close(fd);
     ASSERT_TRUE(
         testing::waitUntil([&] { return service->jobStatus(job).state == JobState::Processing; }));
