@@ -1,6 +1,5 @@
 #include "cli/print_command.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,10 +14,10 @@
 #include "cli/print_texts.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
-#include "cli/temporary_files.hpp"
+#include "cli/print_outputs.hpp"
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
-#include "files/file_errors.hpp"
+#include "files/file_system.hpp"
 #include "print/cups_print_service.hpp"
 
 namespace morvane {
@@ -32,10 +31,10 @@ struct NoTerminal {
 // The terminal the user sits at, whatever standard input is: the questions are for a person.
 class TerminalPrompt final : public PrintPrompt {
 public:
-    TerminalPrompt() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    TerminalPrompt() : fd_(openDevice("/dev/tty")) {
         if (fd_ < 0) throw NoTerminal{errno};
     }
-    ~TerminalPrompt() override { ::close(fd_); }
+    ~TerminalPrompt() override { closeDescriptor(fd_); }
     TerminalPrompt(const TerminalPrompt&) = delete;
     TerminalPrompt& operator=(const TerminalPrompt&) = delete;
 
@@ -103,30 +102,23 @@ int print(const SplitRequest& request) {
         return 1;
     }
 
-    SplitRequest split = request;
-    if (request.stacking == Stacking::FaceUp) split.reverseEven = split.pad = true;
-    split.oddDescriptor = unnamedTemporary(split.odd);
-    split.evenDescriptor = split.oddDescriptor < 0 ? -1 : unnamedTemporary(split.even);
-    if (split.evenDescriptor < 0) {
-        const int why = errno;
-        if (split.oddDescriptor >= 0) ::close(split.oddDescriptor);
-        say(errorLine(ShownFile::named(split.odd), errorForErrno(FileStep::Create, why), why));
+    PrintOutputs outputs;
+    if (const auto& failure = outputs.failure()) {
+        say(errorLine(ShownFile::named(failure->name), failure->error, failure->systemError));
         return 1;
     }
-    struct Closing {
-        int odd, even;
-        ~Closing() {
-            ::close(odd);
-            ::close(even);
-        }
-    } closing{split.oddDescriptor, split.evenDescriptor};
-
+    // A printer that stacks face up takes the even pages last to first, padded to the odd count.
+    const bool faceUp = request.stacking == Stacking::FaceUp;
     SplitOutcome outcome;
-    if (const int status = splitFromCommandLine(split, &outcome); status != 0) return status;
+    if (const int status =
+            runCommandSplit(request, {request.reverseEven || faceUp, request.pad || faceUp},
+                            [&](bool) -> SplitOutputs& { return outputs; }, &outcome);
+        status != 0)
+        return status;
 
     PrintedHalves halves;
-    halves.odd = split.oddDescriptor;
-    halves.even = split.evenDescriptor;
+    halves.odd = outputs.odd();
+    halves.even = outputs.even();
     halves.format = outcome.format;
     halves.pages = outcome.pages;
     halves.padded = outcome.padded;

@@ -17,6 +17,7 @@
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "files/device_names.hpp"
+#include "files/file_system.hpp"
 #include "screen/code_page_437.hpp"
 
 namespace morvane {
@@ -78,11 +79,6 @@ void FileSlots::fail(int slot, FileStep step, std::uint16_t error, int systemErr
     raiseFailure(failure(slot, step, error, systemError));
 }
 
-void FileSlots::failNamed(int slot, std::string_view name, FileStep step, std::uint16_t error,
-                          int systemError) {
-    raiseFailure({slot, step, systemError, error, std::string(name)});
-}
-
 std::size_t FileSlots::index(int slot) {
     if (slot < 1 || slot > kSlots) raiseError(error::kBadFileNameOrNumber);
     return static_cast<std::size_t>(slot - 1);
@@ -96,7 +92,8 @@ bool FileSlots::isOpen(int slot) const {
 
 void FileSlots::discardWrites(int slotNumber, std::string_view name) {
     Slot& slot = slots_[index(slotNumber)];
-    if (isOpen(slotNumber)) failNamed(slotNumber, name, FileStep::Open, error::kFileAlreadyOpen);
+    if (isOpen(slotNumber))
+        raiseFailure({slotNumber, FileStep::Open, 0, error::kFileAlreadyOpen, std::string(name)});
     Slot discarding;
     discarding.discards = true;
     discarding.access = SlotAccess::WriteOnly;
@@ -107,7 +104,7 @@ void FileSlots::discardWrites(int slotNumber, std::string_view name) {
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     Slot& slot = slots_[index(slotNumber)];
     const auto refuse = [&](FileStep step, std::uint16_t error, int systemError = 0) {
-        failNamed(slotNumber, name, step, error, systemError);
+        raiseFailure({slotNumber, step, systemError, error, std::string(name)});
     };
     if (slot.fd >= 0) refuse(FileStep::Open, error::kFileAlreadyOpen);
     if (name.empty()) refuse(FileStep::Open, error::kBadFileNameOrNumber);
@@ -123,13 +120,13 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     if (nameTooLong(path)) refuse(FileStep::Open, error::kBadFileName);
 
     Slot opened;
-    int fd = openRetrying(path, O_RDWR | kOpenFlags, 0);
+    int fd = openRetrying(calls_, path, O_RDWR | kOpenFlags, 0);
     if (fd < 0 && errno == ENOENT) {
         // A path is made only where nothing stands: never through a symbolic link that leads
         // nowhere, which another user may have put in a shared directory to have the file made
         // where the link points.
         const int exclusive = naming == Naming::AsPath ? O_EXCL : 0;
-        fd = openRetrying(path, O_RDWR | O_CREAT | exclusive | kOpenFlags, 0666);
+        fd = openRetrying(calls_, path, O_RDWR | O_CREAT | exclusive | kOpenFlags, 0666);
         if (fd < 0) refuse(FileStep::Create, errorForErrno(FileStep::Create, errno), errno);
         opened.created = true;
     }
@@ -137,11 +134,11 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
         opened.writeRefusal = 0;
         opened.readRefusal = errno;
         opened.access = SlotAccess::WriteOnly;
-        fd = openRetrying(path, O_WRONLY | kOpenFlags, 0);
+        fd = openRetrying(calls_, path, O_WRONLY | kOpenFlags, 0);
         if (fd < 0 && refusalAllowsLessAccess(errno)) {
             opened.writeRefusal = errno;
             opened.access = SlotAccess::ReadOnly;
-            fd = openRetrying(path, O_RDONLY | kOpenFlags, 0);
+            fd = openRetrying(calls_, path, O_RDONLY | kOpenFlags, 0);
         }
     }
     if (fd < 0) refuse(FileStep::Open, errorForErrno(FileStep::Open, errno), errno);
@@ -152,7 +149,7 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
         calls_.close(fd);
         refuse(FileStep::Open, errorForErrno(FileStep::Open, why), why);
     }
-    if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    makeBlocking(fd);
 
     opened.fd = fd;
     opened.regular = S_ISREG(info.st_mode);
@@ -164,29 +161,20 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     slot = std::move(opened);
 }
 
-// A slow open (a network file system, a device) that a signal interrupts is tried again, as every
-// other call is; a terminating signal ends the program there instead, as it would anywhere else.
-int FileSlots::openRetrying(const std::string& path, int flags, mode_t mode) {
-    for (;;) {
-        const int fd = calls_.open(path.c_str(), flags, mode);
-        if (fd >= 0 || errno != EINTR) return fd;
-        checkTermination();
-    }
-}
-
 void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::string_view name) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) failNamed(slotNumber, name, FileStep::Open, error::kFileAlreadyOpen);
+    if (slot.fd >= 0)
+        raiseFailure({slotNumber, FileStep::Open, 0, error::kFileAlreadyOpen, std::string(name)});
     struct stat info {};
     if (calls_.fstat(fd, &info) != 0) {
         const int why = errno;
         calls_.close(fd);
-        failNamed(slotNumber, name, FileStep::Open, errorForErrno(FileStep::Open, why), why);
+        raiseFailure(systemFailure(slotNumber, FileStep::Open, why, std::string(name)));
     }
     Slot adopted;
     adopted.fd = fd;
     adopted.regular = S_ISREG(info.st_mode);
-    adopted.nullDevice = isNullDevice(info) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+    adopted.nullDevice = isNullDevice(info) && !opensOnlyForReading(fd);
     adopted.device = info.st_dev;
     adopted.inode = info.st_ino;
     adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
@@ -431,7 +419,7 @@ void FileSlots::closeSlot(int slotNumber) {
     if (discarded) return;
     // Linux frees the descriptor even when close reports EINTR; trying again could close another.
     if (calls_.close(fd) != 0 && errno != EINTR)
-        failNamed(slotNumber, name, FileStep::Close, errorForErrno(FileStep::Close, errno), errno);
+        raiseFailure(systemFailure(slotNumber, FileStep::Close, errno, name));
 }
 
 void FileSlots::cutAtPosition(int slotNumber) {

@@ -147,11 +147,7 @@ private:
     };
 
     static std::size_t index(int slot);
-    int openRetrying(const std::string& path, int flags, mode_t mode);
     FileFailure failure(int slot, FileStep step, std::uint16_t error, int systemError = 0) const;
-    // A failure on a slot that does not hold its name: while it is opened, after it is closed.
-    [[noreturn]] static void failNamed(int slot, std::string_view name, FileStep step,
-                                       std::uint16_t error, int systemError = 0);
     // One read of at most `into.size()` bytes, waiting for a stream's first byte.
     std::size_t readSome(int slot, std::span<std::uint8_t> into);
     // More of a stream after a block's first bytes; see readBlock.
