@@ -14,7 +14,7 @@
 #include "errors/termination.hpp"
 #include "files/aligned_bytes.hpp"
 #include "files/file_failure.hpp"
-#include "files/file_slots.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 
@@ -40,7 +40,7 @@ bool isStream(const std::string& path) {
 
 }  // namespace
 
-CommandDocument::CommandDocument(FileSlots& files, const std::string& name, CommandReport& report)
+CommandDocument::CommandDocument(CommandSlots& files, const std::string& name, CommandReport& report)
     : files_(files), name_(name), report_(report) {
     const bool fromInput = name == kStandardInputName;
     if (fromInput || isStream(name)) {

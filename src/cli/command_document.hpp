@@ -11,12 +11,12 @@
 namespace morvane {
 
 class CommandReport;
-class FileSlots;
+class CommandSlots;
 
 class CommandDocument {
 public:
     // Opens the document; standard input, a pipe or a terminal is read as it comes.
-    CommandDocument(FileSlots& files, const std::string& name, CommandReport& report);
+    CommandDocument(CommandSlots& files, const std::string& name, CommandReport& report);
 
     // The format that the document's first bytes tell; they are read again by the split.
     DocumentFormat format();
@@ -28,7 +28,7 @@ public:
     std::optional<std::uint64_t> total() const { return total_; }
 
 private:
-    FileSlots& files_;
+    CommandSlots& files_;
     const std::string& name_;
     CommandReport& report_;
     bool readsInOrder_ = false;

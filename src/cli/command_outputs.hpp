@@ -8,13 +8,13 @@
 
 namespace morvane {
 
-class FileSlots;
+class CommandSlots;
 
 // The slots the outputs are opened on: slot 2 of `files`, slot 3 of `even`, which is `files`
 // itself unless the even pages are written backwards in a pass of their own.
 struct OutputSlots {
-    FileSlots& files;
-    FileSlots& even;
+    CommandSlots& files;
+    CommandSlots& even;
 };
 
 class SplitOutputs {

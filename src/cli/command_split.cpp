@@ -12,7 +12,7 @@
 #include "cli/standard_error.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/termination.hpp"
-#include "files/file_slots.hpp"
+#include "files/command_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/form_feed.hpp"
 #include "split/reversed_pages.hpp"
@@ -95,8 +95,8 @@ private:
     const SplitRequest& request_;
     PageOrder order_;
     CommandReport& report_;
-    FileSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
-    FileSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
+    CommandSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
+    CommandSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
     PageTally tally_;
     SplitEnd end_;
 };

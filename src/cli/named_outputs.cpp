@@ -1,7 +1,7 @@
 #include "cli/named_outputs.hpp"
 
 #include "cli/output_refusals.hpp"
-#include "files/file_slots.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 
@@ -13,7 +13,7 @@ void NamedOutputs::prepare(OutputSlots slots) {
     refuseDanglingOutputs(odd_, even_);
     slots.files.openSlot(kOddSlot, odd_, Naming::AsPath);
     slots.even.openSlot(kEvenSlot, even_, Naming::AsPath);
-    const auto identity = [](const FileSlots& files, int slot) {
+    const auto identity = [](const CommandSlots& files, int slot) {
         return files.isRegularFile(slot) ? files.identity(slot) : std::nullopt;
     };
     // An output this command made is taken away again.

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "files/file_slots.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 #include "files/temporary_files.hpp"
@@ -27,7 +27,7 @@ const std::string& PrintOutputs::name(int slot) const {
 // Each slot writes a descriptor of its own, so that these stay open for the jobs.
 void PrintOutputs::prepare(OutputSlots slots) {
     for (const int slot : {kOddSlot, kEvenSlot}) {
-        FileSlots& files = slot == kOddSlot ? slots.files : slots.even;
+        CommandSlots& files = slot == kOddSlot ? slots.files : slots.even;
         const int fd = duplicateDescriptor(slot == kOddSlot ? odd_ : even_);
         if (fd < 0) raiseFailure(systemFailure(slot, FileStep::Open, errno, name(slot)));
         files.adoptDescriptor(slot, fd, Reading::AtPositions, name(slot));

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "cli/output_refusals.hpp"
-#include "files/file_slots.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 
@@ -15,7 +15,7 @@ const std::string& ReplacementOutputs::name(int slot) const {
 
 void ReplacementOutputs::prepare(OutputSlots slots) {
     refuseDanglingOutputs(odd_, even_);
-    const FileSlots& files = slots.files;
+    const CommandSlots& files = slots.files;
     refuseSameNames({document_, odd_, even_},
                     files.isRegularFile(kDocumentSlot) ? files.identity(kDocumentSlot)
                                                        : std::nullopt);
@@ -23,7 +23,7 @@ void ReplacementOutputs::prepare(OutputSlots slots) {
 
 void ReplacementOutputs::open(OutputSlots slots) {
     for (const int slot : {kOddSlot, kEvenSlot}) {
-        FileSlots& files = slot == kOddSlot ? slots.files : slots.even;
+        CommandSlots& files = slot == kOddSlot ? slots.files : slots.even;
         const std::string& target = name(slot);
         if (const auto info = statusAt(target); info && !S_ISREG(info->st_mode)) {
             files.openSlot(slot, target, Naming::AsPath);

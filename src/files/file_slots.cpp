@@ -60,6 +60,11 @@ bool isNullDevice(const struct stat& info) noexcept {
 
 }  // namespace
 
+FileSlots::Kind FileSlots::kindOf(const struct stat& info, bool writable) noexcept {
+    if (S_ISREG(info.st_mode)) return Kind::Regular;
+    return isNullDevice(info) && writable ? Kind::NullDevice : Kind::Other;
+}
+
 FileSlots::FileSlots() : FileSlots(realSystemCalls()) {}
 
 FileSlots::FileSlots(SystemCalls calls, std::int64_t lastPosition)
@@ -87,18 +92,7 @@ std::size_t FileSlots::index(int slot) {
 bool FileSlots::isOpen(int slot) const {
     if (slot < 1 || slot > kSlots) return false;
     const Slot& opened = slots_[static_cast<std::size_t>(slot - 1)];
-    return opened.fd >= 0 || opened.discards;
-}
-
-void FileSlots::discardWrites(int slotNumber, std::string_view name) {
-    Slot& slot = slots_[index(slotNumber)];
-    if (isOpen(slotNumber))
-        raiseFailure({slotNumber, FileStep::Open, 0, error::kFileAlreadyOpen, std::string(name)});
-    Slot discarding;
-    discarding.discards = true;
-    discarding.access = SlotAccess::WriteOnly;
-    discarding.name = name;
-    slot = std::move(discarding);
+    return opened.fd >= 0 || opened.kind == Kind::Discarding;
 }
 
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
@@ -152,37 +146,12 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     makeBlocking(fd);
 
     opened.fd = fd;
-    opened.regular = S_ISREG(info.st_mode);
-    opened.nullDevice = isNullDevice(info) && opened.access != SlotAccess::ReadOnly;
+    opened.kind = kindOf(info, opened.access != SlotAccess::ReadOnly);
     opened.device = info.st_dev;
     opened.inode = info.st_ino;
-    opened.knownLength = opened.regular ? static_cast<std::int64_t>(info.st_size) : 0;
+    opened.knownLength = opened.kind == Kind::Regular ? static_cast<std::int64_t>(info.st_size) : 0;
     opened.name = name;
     slot = std::move(opened);
-}
-
-void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::string_view name) {
-    Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0)
-        raiseFailure({slotNumber, FileStep::Open, 0, error::kFileAlreadyOpen, std::string(name)});
-    struct stat info {};
-    if (calls_.fstat(fd, &info) != 0) {
-        const int why = errno;
-        calls_.close(fd);
-        raiseFailure(systemFailure(slotNumber, FileStep::Open, why, std::string(name)));
-    }
-    Slot adopted;
-    adopted.fd = fd;
-    adopted.regular = S_ISREG(info.st_mode);
-    adopted.nullDevice = isNullDevice(info) && !opensOnlyForReading(fd);
-    adopted.device = info.st_dev;
-    adopted.inode = info.st_ino;
-    adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
-    adopted.inOrder = reading == Reading::InOrder;
-    // Not a terminal: a person typing sees each page split as it comes.
-    adopted.fillsBlocks = adopted.inOrder && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-    adopted.name = name;
-    slot = std::move(adopted);
 }
 
 FileFailure FileSlots::transferFailure(int slotNumber, FileStep step, int errnoValue) const {
@@ -209,7 +178,7 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
         std::memcpy(into.data(), slot.givenBack.data(), got);
         slot.givenBack.erase(0, got);
         slot.position += static_cast<std::int64_t>(got);
-        if (!slot.fillsBlocks || got == into.size() || slot.failedAfterBlock) return got;
+        if (!slot.fillsBlocks() || got == into.size() || slot.failedAfterBlock) return got;
     } else if (slot.failedAfterBlock) {
         FileFailure failed = std::move(*slot.failedAfterBlock);
         slot.failedAfterBlock.reset();
@@ -221,14 +190,14 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     }
     if (got == 0) {
         got = readSome(slotNumber, into);
-        if (got == 0 || !slot.fillsBlocks) return got;
+        if (got == 0 || !slot.fillsBlocks()) return got;
     }
     return got + fillFromStream(slotNumber, into.subspan(got));
 }
 
 bool FileSlots::readWouldWait(int slotNumber) const {
     const Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0 || !slot.inOrder || !slot.givenBack.empty() || slot.failedAfterBlock ||
+    if (slot.fd < 0 || !slot.inOrder() || !slot.givenBack.empty() || slot.failedAfterBlock ||
         slot.fillInterrupted)
         return false;
     pollfd readable{slot.fd, POLLIN, 0};
@@ -244,7 +213,7 @@ std::size_t FileSlots::readSome(int slotNumber, std::span<std::uint8_t> into) {
                                               room, static_cast<std::int64_t>(into.size())))
                                         : 1;
     for (;;) {
-        const ssize_t got = slot.inOrder ? calls_.read(slot.fd, into.data(), wanted)
+        const ssize_t got = slot.inOrder() ? calls_.read(slot.fd, into.data(), wanted)
                                          : calls_.pread(slot.fd, into.data(), wanted,
                                                         static_cast<off_t>(slot.position));
         if (got < 0) {
@@ -253,7 +222,7 @@ std::size_t FileSlots::readSome(int slotNumber, std::span<std::uint8_t> into) {
                 continue;
             }
             // A stream handed over non-blocking is waited on, not taken as refused.
-            if (slot.inOrder && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (slot.inOrder() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 pollfd readable{slot.fd, POLLIN, 0};
                 if (::poll(&readable, 1, -1) < 0) {
                     if (errno != EINTR)
@@ -306,13 +275,6 @@ std::size_t FileSlots::fillFromStream(int slotNumber, std::span<std::uint8_t> re
     return got;
 }
 
-void FileSlots::putBack(int slotNumber, std::span<const std::uint8_t> bytes) {
-    Slot& slot = slots_[index(slotNumber)];
-    slot.position -= static_cast<std::int64_t>(bytes.size());
-    if (slot.inOrder)
-        slot.givenBack.insert(0, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 RunOutcome FileSlots::writeRun(int slot, std::span<const std::uint8_t> bytes) {
     const iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     return writeGathered(slot, std::span(&piece, 1), bytes.size());
@@ -322,7 +284,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
                                     std::size_t limit) {
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
-    if (slot.fd < 0 && !slot.discards) {
+    if (slot.fd < 0 && slot.kind != Kind::Discarding) {
         outcome.failure = failure(slotNumber, FileStep::Write, error::kBadFileNameOrNumber);
         return outcome;
     }
@@ -369,7 +331,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
         }
         outcome.written += static_cast<std::size_t>(put);
         slot.position += put;
-        if (slot.regular) slot.knownLength = std::max(slot.knownLength, slot.position);
+        if (slot.kind == Kind::Regular) slot.knownLength = std::max(slot.knownLength, slot.position);
         for (std::size_t moved = static_cast<std::size_t>(put);
              moved > 0 && piece < pieces.size();) {
             const std::size_t left = pieces[piece].iov_len - into;
@@ -414,7 +376,7 @@ void FileSlots::closeSlot(int slotNumber) {
     Slot& slot = slots_[index(slotNumber)];
     const int fd = slot.fd;
     const std::string name = std::move(slot.name);
-    const bool discarded = slot.discards;
+    const bool discarded = slot.kind == Kind::Discarding;
     slot = Slot{};
     if (discarded) return;
     // Linux frees the descriptor even when close reports EINTR; trying again could close another.
@@ -424,7 +386,7 @@ void FileSlots::closeSlot(int slotNumber) {
 
 void FileSlots::cutAtPosition(int slotNumber) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0 || !slot.regular || slot.access == SlotAccess::ReadOnly) return;
+    if (slot.fd < 0 || slot.kind != Kind::Regular || slot.access == SlotAccess::ReadOnly) return;
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(slot.position)) == 0) break;
         if (errno == EINTR) continue;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/file_failure.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_slots.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"
@@ -104,7 +105,7 @@ TEST(StreamBlocks, PipesAndSocketsComeInFullBlocksATerminalAsItComes) {
         stream.closeWriting();
         FailingCalls failing;
         failing.maxPerRead = 1000;
-        FileSlots slots(failing.calls());
+        CommandSlots slots(failing.calls());
         slots.adoptDescriptor(1, stream.reading, Reading::InOrder, "standard input");
         std::vector<std::size_t> blocks;
         EXPECT_TRUE(readAll(slots, &blocks) == fed);
@@ -116,7 +117,7 @@ TEST(StreamBlocks, PipesAndSocketsComeInFullBlocksATerminalAsItComes) {
     terminal.write("first page\f and more");
     FailingCalls failing;
     failing.maxPerRead = 10;
-    FileSlots slots(failing.calls());
+    CommandSlots slots(failing.calls());
     slots.adoptDescriptor(1, terminal.reading, Reading::InOrder, "standard input");
     std::uint8_t block[64];
     EXPECT_EQ(slots.readBlock(1, block), 10u);
@@ -143,7 +144,7 @@ TEST_P(StreamReadFailure, ComesAfterTheBytesBeforeIt) {
     failing.maxPerRead = 1000;
     failing.streamBudget = c.before;
     failing.streamErrno = EIO;
-    FileSlots slots(failing.calls());
+    CommandSlots slots(failing.calls());
     slots.adoptDescriptor(1, stream.reading, Reading::InOrder, "standard input");
     std::vector<std::uint8_t> block(kBlock);
     const auto nextFailure = [&] { return failureOf([&] { slots.readBlock(1, block); }); };
@@ -184,7 +185,7 @@ TEST(StreamBlocks, InterruptionEndsTheBlockAndTheReadsGoOn) {
     failing.maxPerRead = 1000;
     failing.streamBudget = 3500;
     failing.streamErrno = EINTR;
-    FileSlots slots(failing.calls());
+    CommandSlots slots(failing.calls());
     slots.adoptDescriptor(1, stream.reading, Reading::InOrder);
     std::vector<std::size_t> blocks;
     EXPECT_TRUE(readAll(slots, &blocks) == fed);
@@ -205,7 +206,7 @@ TEST(StreamBlocks, PausedStreamHasWhatCameReturned) {
         stream.write(bytesOf(30 * 1024), 4096);
         stream.closeWriting();
     });
-    FileSlots slots;
+    CommandSlots slots;
     slots.adoptDescriptor(1, stream.reading, Reading::InOrder);
     std::vector<std::uint8_t> block(kBlock);
     const std::size_t first = slots.readBlock(1, block);
