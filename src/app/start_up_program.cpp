@@ -6,12 +6,12 @@
 
 #include "app/fatal_traps.hpp"
 #include "app/start_up_streams.hpp"
+#include "errors/quiet_thread.hpp"
 #include "files/file_system.hpp"
 #include "flow/main_sequence.hpp"
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
 #include "sound/pc_speaker.hpp"
-#include "errors/quiet_thread.hpp"
 #include "sound/sound_choice.hpp"
 
 namespace morvane {

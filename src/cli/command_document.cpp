@@ -9,12 +9,12 @@
 
 #include "cli/command_report.hpp"
 #include "cli/command_request.hpp"
-#include "files/document_copy.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/termination.hpp"
 #include "files/aligned_bytes.hpp"
-#include "files/file_failure.hpp"
 #include "files/command_slots.hpp"
+#include "files/document_copy.hpp"
+#include "files/file_failure.hpp"
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 
@@ -28,8 +28,7 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 void requireExisting(const std::string& path) {
     if (statusAt(path) || errno != ENOENT) return;
     raiseFailure({kDocumentSlot, FileStep::Open, ENOENT,
-                  statusAt(directoryOf(path)) ? error::kFileNotFound : error::kPathNotFound,
-                  path});
+                  statusAt(directoryOf(path)) ? error::kFileNotFound : error::kPathNotFound, path});
 }
 
 // A document that can only be read in order: a pipe, a socket or a terminal.
@@ -40,15 +39,16 @@ bool isStream(const std::string& path) {
 
 }  // namespace
 
-CommandDocument::CommandDocument(CommandSlots& files, const std::string& name, CommandReport& report)
+CommandDocument::CommandDocument(CommandSlots& files, const std::string& name,
+                                 CommandReport& report)
     : files_(files), name_(name), report_(report) {
     const bool fromInput = name == kStandardInputName;
     if (fromInput || isStream(name)) {
         // A pipe or a terminal is read as it comes, as standard input is; opened for writing
         // too, a pipe would never end.
-        const int input = fromInput ? duplicateDescriptor(STDIN_FILENO)
-                                    : openRetrying(realSystemCalls(), name,
-                                                   O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const int input =
+            fromInput ? duplicateDescriptor(STDIN_FILENO)
+                      : openRetrying(realSystemCalls(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (input < 0) raiseFailure(systemFailure(kDocumentSlot, FileStep::Open, errno, name));
         enlargePipe(input);
         files_.adoptDescriptor(kDocumentSlot, input, Reading::InOrder, name);
@@ -81,7 +81,8 @@ void CommandDocument::copyAside() {
     report_.beginPhase(total_);
     const AlignedBytes block(kCopyBlock);
     for (;;) {
-        const std::size_t got = files_.readBlock(kDocumentSlot, std::span(block.data(), kCopyBlock));
+        const std::size_t got =
+            files_.readBlock(kDocumentSlot, std::span(block.data(), kCopyBlock));
         if (got == 0) break;
         copy.append(std::span<const std::uint8_t>(block.data(), got));
         report_.showProgress(static_cast<std::uint64_t>(files_.position(kDocumentSlot)));

@@ -25,8 +25,8 @@ struct SplitOutcome {
 // The end of a complete split, as the report needs it.
 struct SplitEnd {
     SplitOutcome outcome;
-    bool wholeDocument = false;          // split by its format's own pages, not by form feeds
-    bool withoutFormFeeds = false;       // bytes came but not one form feed
+    bool wholeDocument = false;           // split by its format's own pages, not by form feeds
+    bool withoutFormFeeds = false;        // bytes came but not one form feed
     std::optional<std::string> repaired;  // what was wrong with a damaged document
 };
 

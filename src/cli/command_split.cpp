@@ -51,8 +51,8 @@ public:
 
         report_.beginPhase(document.total());
         if (whole) {
-            const WholeSplit split = std::get<WholeSplitter>(splitter)(
-                files_, *this, {order_.reverseEven, order_.pad});
+            const WholeSplit split =
+                std::get<WholeSplitter>(splitter)(files_, *this, {order_.reverseEven, order_.pad});
             end_ = {{format, split.pages, split.padded}, true, false, split.repaired};
         } else {
             splitByFormFeeds(std::get<ByteSplitter>(splitter));
@@ -77,13 +77,16 @@ private:
             writeEvenPagesReversed(
                 {files_, files_.position(kDocumentSlot), pages, tally_.endsInsidePage, reversed_,
                  order_.pad},
-                [this] { report_.showProgress(static_cast<std::uint64_t>(
-                             reversed_.position(kEvenSlot))); });
+                [this] {
+                    report_.showProgress(static_cast<std::uint64_t>(reversed_.position(kEvenSlot)));
+                });
         } else if (padded) {
             files_.writeByte(kEvenSlot, kFormFeed);
         }
-        end_ = {{DocumentFormat::FormFeed, pages, padded}, false,
-                pages > 0 && tally_.formFeeds == 0, std::nullopt};
+        end_ = {{DocumentFormat::FormFeed, pages, padded},
+                false,
+                pages > 0 && tally_.formFeeds == 0,
+                std::nullopt};
     }
 
     // The split's reports: the count is the splitter's, the line follows the document's bytes.
@@ -95,8 +98,9 @@ private:
     const SplitRequest& request_;
     PageOrder order_;
     CommandReport& report_;
-    CommandSlots files_{realSystemCalls(), kNoPositionLimit};     // document, odd file, even file
-    CommandSlots reversed_{realSystemCalls(), kNoPositionLimit};  // the even file, written backwards
+    CommandSlots files_{realSystemCalls(), kNoPositionLimit};  // document, odd file, even file
+    CommandSlots reversed_{realSystemCalls(),
+                           kNoPositionLimit};  // the even file, written backwards
     PageTally tally_;
     SplitEnd end_;
 };
@@ -125,7 +129,8 @@ int splitFromCommandLine(const SplitRequest& request) noexcept {
     std::optional<ReplacementOutputs> replacing;
     return runCommandSplit(
         request, {request.reverseEven, request.pad}, [&](bool wholeDocument) -> SplitOutputs& {
-            if (wholeDocument) return replacing.emplace(request.document, request.odd, request.even);
+            if (wholeDocument)
+                return replacing.emplace(request.document, request.odd, request.even);
             return named.emplace(request.document, request.odd, request.even);
         });
 }

@@ -33,8 +33,8 @@ std::string shownName(const std::string& name) {
 }
 
 [[noreturn]] void refuseAsOne(const std::string& first, const std::string& second) {
-    throw Refusal{std::nullopt, shownName(first) + " and " + shownName(second) +
-                                    " are the same file"};
+    throw Refusal{std::nullopt,
+                  shownName(first) + " and " + shownName(second) + " are the same file"};
 }
 
 }  // namespace

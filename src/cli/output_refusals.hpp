@@ -29,10 +29,10 @@ struct NamedFiles {
 // Throws a Refusal for two of the three that are one file, by their identities, so that hard
 // links and symbolic links count; only regular files have one here (both outputs may be
 // /dev/null). takeBack first undoes what opening them did.
-void refuseSameFiles(const NamedFiles& names, const std::optional<FileIdentity>& document,
-                     const std::optional<FileIdentity>& odd,
-                     const std::optional<FileIdentity>& even,
-                     const std::function<void()>& takeBack = [] {});
+void refuseSameFiles(
+    const NamedFiles& names, const std::optional<FileIdentity>& document,
+    const std::optional<FileIdentity>& odd, const std::optional<FileIdentity>& even,
+    const std::function<void()>& takeBack = [] {});
 
 // The same before anything is opened for writing, by name: a file put in place would take the
 // other's place, and two missing outputs of one name are one file too.

@@ -16,9 +16,9 @@ const std::string& ReplacementOutputs::name(int slot) const {
 void ReplacementOutputs::prepare(OutputSlots slots) {
     refuseDanglingOutputs(odd_, even_);
     const CommandSlots& files = slots.files;
-    refuseSameNames({document_, odd_, even_},
-                    files.isRegularFile(kDocumentSlot) ? files.identity(kDocumentSlot)
-                                                       : std::nullopt);
+    refuseSameNames({document_, odd_, even_}, files.isRegularFile(kDocumentSlot)
+                                                  ? files.identity(kDocumentSlot)
+                                                  : std::nullopt);
 }
 
 void ReplacementOutputs::open(OutputSlots slots) {

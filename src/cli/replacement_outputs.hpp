@@ -13,8 +13,7 @@ namespace morvane {
 
 class ReplacementOutputs final : public SplitOutputs {
 public:
-    ReplacementOutputs(const std::string& document, const std::string& odd,
-                       const std::string& even)
+    ReplacementOutputs(const std::string& document, const std::string& odd, const std::string& even)
         : document_(document), odd_(odd), even_(even) {}
 
     const std::string& name(int slot) const override;

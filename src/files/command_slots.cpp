@@ -37,7 +37,8 @@ void CommandSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std:
     adopted.kind = kindOf(info, !opensOnlyForReading(fd));
     adopted.device = info.st_dev;
     adopted.inode = info.st_ino;
-    adopted.knownLength = adopted.kind == Kind::Regular ? static_cast<std::int64_t>(info.st_size) : 0;
+    adopted.knownLength =
+        adopted.kind == Kind::Regular ? static_cast<std::int64_t>(info.st_size) : 0;
     // Not a terminal: a person typing sees each page split as it comes.
     if (reading == Reading::InOrder)
         adopted.order = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ? Order::FillingBlocks

@@ -214,8 +214,8 @@ std::size_t FileSlots::readSome(int slotNumber, std::span<std::uint8_t> into) {
                                         : 1;
     for (;;) {
         const ssize_t got = slot.inOrder() ? calls_.read(slot.fd, into.data(), wanted)
-                                         : calls_.pread(slot.fd, into.data(), wanted,
-                                                        static_cast<off_t>(slot.position));
+                                           : calls_.pread(slot.fd, into.data(), wanted,
+                                                          static_cast<off_t>(slot.position));
         if (got < 0) {
             if (errno == EINTR) {
                 checkTermination();
@@ -331,7 +331,8 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
         }
         outcome.written += static_cast<std::size_t>(put);
         slot.position += put;
-        if (slot.kind == Kind::Regular) slot.knownLength = std::max(slot.knownLength, slot.position);
+        if (slot.kind == Kind::Regular)
+            slot.knownLength = std::max(slot.knownLength, slot.position);
         for (std::size_t moved = static_cast<std::size_t>(put);
              moved > 0 && piece < pieces.size();) {
             const std::size_t left = pieces[piece].iov_len - into;

@@ -133,7 +133,7 @@ protected:
         Order order = Order::AtPositions;
         bool fillInterrupted = false;                 // a signal cut the last block short
         std::optional<FileFailure> failedAfterBlock;  // what a read met after the block's bytes
-        bool created = false;  // opening the slot made its file
+        bool created = false;                         // opening the slot made its file
         bool keepsNothing() const { return kind >= Kind::NullDevice; }
         bool inOrder() const { return order != Order::AtPositions; }
         bool fillsBlocks() const { return order == Order::FillingBlocks; }

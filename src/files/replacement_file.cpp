@@ -14,7 +14,9 @@ namespace morvane {
 
 ReplacementFile::ReplacementFile(int slot, const std::string& target)
     : slot_(slot), name_(target), target_(target) {
-    const auto fail = [&](int why) { raiseFailure(systemFailure(slot, FileStep::Create, why, target)); };
+    const auto fail = [&](int why) {
+        raiseFailure(systemFailure(slot, FileStep::Create, why, target));
+    };
     if (const auto link = linkStatusAt(target); link && S_ISLNK(link->st_mode)) {
         auto resolved = resolvedPath(target);
         if (!resolved) fail(errno);

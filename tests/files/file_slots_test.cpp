@@ -1,4 +1,3 @@
-#include "files/command_slots.hpp"
 #include "files/file_slots.hpp"
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_failure.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"

@@ -22,9 +22,9 @@ TEST(PathParts, DirectoryWithItsSlashAndTheNameAfterIt) {
         const char* directory;
         const char* name;
     };
-    for (const Case& c : {Case{"out.prn", "./", "out.prn"}, Case{"a/b/out", "a/b/", "out"},
-                          Case{"/out", "/", "out"}, Case{"dir/", "dir/", ""},
-                          Case{"./x", "./", "x"}}) {
+    for (const Case& c :
+         {Case{"out.prn", "./", "out.prn"}, Case{"a/b/out", "a/b/", "out"},
+          Case{"/out", "/", "out"}, Case{"dir/", "dir/", ""}, Case{"./x", "./", "x"}}) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(directoryOf(c.path), c.directory);
         EXPECT_EQ(baseNameOf(c.path), c.name);

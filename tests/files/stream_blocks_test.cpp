@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "files/file_failure.hpp"
 #include "files/command_slots.hpp"
+#include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"
@@ -92,7 +92,6 @@ std::string readAll(FileSlots& slots, std::vector<std::size_t>* blocks = nullptr
     }
     return got;
 }
-
 
 // Each read gives at most 1000 bytes, as a pipe does whose writer is a little behind: a pipe or a
 // socket is read on until the block is full; a terminal's bytes are split as they come.

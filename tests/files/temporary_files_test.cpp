@@ -41,7 +41,8 @@ private:
 
 std::string readAt(int fd, std::size_t count, off_t offset) {
     std::string bytes(count, '\0');
-    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, bytes.data(), count, offset))));
+    bytes.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, bytes.data(), count, offset))));
     return bytes;
 }
 
