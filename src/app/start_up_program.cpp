@@ -1,17 +1,17 @@
 #include "app/start_up_program.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <system_error>
 
 #include "app/fatal_traps.hpp"
 #include "app/start_up_streams.hpp"
+#include "errors/quiet_thread.hpp"
+#include "files/file_system.hpp"
 #include "flow/main_sequence.hpp"
 #include "input/redirected_input.hpp"
 #include "input/terminal_keyboard.hpp"
 #include "sound/pc_speaker.hpp"
-#include "errors/quiet_thread.hpp"
 #include "sound/sound_choice.hpp"
 
 namespace morvane {
@@ -39,10 +39,10 @@ void restoreAfterFatal() noexcept {
 // The terminal's settings as the user had them, read before the terminal is set up.
 termios settingsBeforeStart() {
     termios settings{};
-    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    const int fd = openDevice("/dev/tty");
     if (fd >= 0) {
         ::tcgetattr(fd, &settings);
-        ::close(fd);
+        closeDescriptor(fd);
     }
     return settings;
 }

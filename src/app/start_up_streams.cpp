@@ -8,16 +8,17 @@
 #include <ctime>
 
 #include "errors/termination.hpp"
+#include "files/file_system.hpp"
 
 namespace morvane {
 
 bool isSameTerminal(int fd, int terminalFd) noexcept {
     if (fd < 0 || terminalFd < 0 || ::isatty(fd) != 1) return false;
-    struct stat stream {};
-    struct stat terminal {};
-    if (::fstat(fd, &stream) != 0 || ::fstat(terminalFd, &terminal) != 0) return false;
-    if (!S_ISCHR(stream.st_mode) || !S_ISCHR(terminal.st_mode)) return false;
-    if (stream.st_rdev == terminal.st_rdev) return true;
+    const auto stream = statusOf(fd);
+    const auto terminal = statusOf(terminalFd);
+    if (!stream || !terminal) return false;
+    if (!S_ISCHR(stream->st_mode) || !S_ISCHR(terminal->st_mode)) return false;
+    if (stream->st_rdev == terminal->st_rdev) return true;
     // The screen's terminal is usually open as /dev/tty, a device number of its own that stands
     // for the controlling terminal. A stream on the controlling terminal belongs to the same
     // session; any other terminal has none for us.

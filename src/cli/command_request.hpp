@@ -31,9 +31,6 @@ struct SplitRequest {
     // For --print (Kind::Print), where ODD and EVEN go unused:
     std::optional<std::string> destination;  // -d; empty: as lp chooses one
     Stacking stacking = Stacking::FaceDown;
-    // The outputs already open (temporary files for printing), instead of the names; -1: none.
-    int oddDescriptor = -1;
-    int evenDescriptor = -1;
 };
 
 struct CommandRequest {

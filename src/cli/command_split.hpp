@@ -1,26 +1,30 @@
 #pragma once
-// A split asked for on the command line: the files opened as paths, the split engine run over
-// them, the even pages reversed or padded when asked, a summary, and every end turned into an
-// exit status with one line on standard error.
+// A split asked for on the command line: the document opened, the outputs opened, the split
+// engine run over them whatever its shape, the even pages reversed or padded when asked, the
+// outputs put in place, and every end told by the report and turned into an exit status.
 
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <functional>
 
+#include "cli/command_outputs.hpp"
+#include "cli/command_report.hpp"
 #include "cli/command_request.hpp"
-#include "split/document_formats.hpp"
 
 namespace morvane {
 
-// What a complete split found, for a caller that goes on with its outputs (printing).
-struct SplitOutcome {
-    DocumentFormat format = DocumentFormat::FormFeed;
-    std::uint64_t pages = 0;
-    bool padded = false;
+struct PageOrder {
+    bool reverseEven = false;  // the even pages last to first
+    bool pad = false;          // an empty page after an odd count of them
 };
+
+// The outputs for a document split by its format's own pages (wholeDocument) or by form feeds.
+using OutputsFor = std::function<SplitOutputs&(bool wholeDocument)>;
 
 // 0 after a complete split, 1 after an error, 128+n after signal n. With outcome given, the
 // summary is left to the caller and the outcome filled in instead.
-int splitFromCommandLine(const SplitRequest& request, SplitOutcome* outcome = nullptr) noexcept;
+int runCommandSplit(const SplitRequest& request, PageOrder order, const OutputsFor& outputsFor,
+                    SplitOutcome* outcome = nullptr) noexcept;
+
+// The split of the document into the two files the command line names.
+int splitFromCommandLine(const SplitRequest& request) noexcept;
 
 }  // namespace morvane

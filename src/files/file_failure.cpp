@@ -25,6 +25,10 @@ Place placeOf(FileStep step, int slot) noexcept {
     return Place::StartUp;
 }
 
+FileFailure systemFailure(int slot, FileStep step, int systemError, std::string name) {
+    return {slot, step, systemError, errorForErrno(step, systemError), std::move(name)};
+}
+
 void raiseFailure(FileFailure failure) {
     FileError error(std::move(failure));
     // The place the program stands at is the failure's own, for anything that asks afterwards.

@@ -41,6 +41,9 @@ private:
     FileFailure failure_;
 };
 
+// The failure of a system call on a slot's file, its errno mapped to the error number by the step.
+FileFailure systemFailure(int slot, FileStep step, int systemError, std::string name);
+
 [[noreturn]] void raiseFailure(FileFailure failure);
 
 }  // namespace morvane

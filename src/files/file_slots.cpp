@@ -17,6 +17,7 @@
 #include "errors/program_end.hpp"
 #include "errors/termination.hpp"
 #include "files/device_names.hpp"
+#include "files/file_system.hpp"
 #include "screen/code_page_437.hpp"
 
 namespace morvane {
@@ -59,6 +60,11 @@ bool isNullDevice(const struct stat& info) noexcept {
 
 }  // namespace
 
+FileSlots::Kind FileSlots::kindOf(const struct stat& info, bool writable) noexcept {
+    if (S_ISREG(info.st_mode)) return Kind::Regular;
+    return isNullDevice(info) && writable ? Kind::NullDevice : Kind::Other;
+}
+
 FileSlots::FileSlots() : FileSlots(realSystemCalls()) {}
 
 FileSlots::FileSlots(SystemCalls calls, std::int64_t lastPosition)
@@ -78,11 +84,6 @@ void FileSlots::fail(int slot, FileStep step, std::uint16_t error, int systemErr
     raiseFailure(failure(slot, step, error, systemError));
 }
 
-void FileSlots::failNamed(int slot, std::string_view name, FileStep step, std::uint16_t error,
-                          int systemError) {
-    raiseFailure({slot, step, systemError, error, std::string(name)});
-}
-
 std::size_t FileSlots::index(int slot) {
     if (slot < 1 || slot > kSlots) raiseError(error::kBadFileNameOrNumber);
     return static_cast<std::size_t>(slot - 1);
@@ -91,23 +92,13 @@ std::size_t FileSlots::index(int slot) {
 bool FileSlots::isOpen(int slot) const {
     if (slot < 1 || slot > kSlots) return false;
     const Slot& opened = slots_[static_cast<std::size_t>(slot - 1)];
-    return opened.fd >= 0 || opened.discards;
-}
-
-void FileSlots::discardWrites(int slotNumber, std::string_view name) {
-    Slot& slot = slots_[index(slotNumber)];
-    if (isOpen(slotNumber)) failNamed(slotNumber, name, FileStep::Open, error::kFileAlreadyOpen);
-    Slot discarding;
-    discarding.discards = true;
-    discarding.access = SlotAccess::WriteOnly;
-    discarding.name = name;
-    slot = std::move(discarding);
+    return opened.fd >= 0 || opened.kind == Kind::Discarding;
 }
 
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     Slot& slot = slots_[index(slotNumber)];
     const auto refuse = [&](FileStep step, std::uint16_t error, int systemError = 0) {
-        failNamed(slotNumber, name, step, error, systemError);
+        raiseFailure({slotNumber, step, systemError, error, std::string(name)});
     };
     if (slot.fd >= 0) refuse(FileStep::Open, error::kFileAlreadyOpen);
     if (name.empty()) refuse(FileStep::Open, error::kBadFileNameOrNumber);
@@ -123,13 +114,13 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     if (nameTooLong(path)) refuse(FileStep::Open, error::kBadFileName);
 
     Slot opened;
-    int fd = openRetrying(path, O_RDWR | kOpenFlags, 0);
+    int fd = openRetrying(calls_, path, O_RDWR | kOpenFlags, 0);
     if (fd < 0 && errno == ENOENT) {
         // A path is made only where nothing stands: never through a symbolic link that leads
         // nowhere, which another user may have put in a shared directory to have the file made
         // where the link points.
         const int exclusive = naming == Naming::AsPath ? O_EXCL : 0;
-        fd = openRetrying(path, O_RDWR | O_CREAT | exclusive | kOpenFlags, 0666);
+        fd = openRetrying(calls_, path, O_RDWR | O_CREAT | exclusive | kOpenFlags, 0666);
         if (fd < 0) refuse(FileStep::Create, errorForErrno(FileStep::Create, errno), errno);
         opened.created = true;
     }
@@ -137,11 +128,11 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
         opened.writeRefusal = 0;
         opened.readRefusal = errno;
         opened.access = SlotAccess::WriteOnly;
-        fd = openRetrying(path, O_WRONLY | kOpenFlags, 0);
+        fd = openRetrying(calls_, path, O_WRONLY | kOpenFlags, 0);
         if (fd < 0 && refusalAllowsLessAccess(errno)) {
             opened.writeRefusal = errno;
             opened.access = SlotAccess::ReadOnly;
-            fd = openRetrying(path, O_RDONLY | kOpenFlags, 0);
+            fd = openRetrying(calls_, path, O_RDONLY | kOpenFlags, 0);
         }
     }
     if (fd < 0) refuse(FileStep::Open, errorForErrno(FileStep::Open, errno), errno);
@@ -152,49 +143,15 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
         calls_.close(fd);
         refuse(FileStep::Open, errorForErrno(FileStep::Open, why), why);
     }
-    if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    makeBlocking(fd);
 
     opened.fd = fd;
-    opened.regular = S_ISREG(info.st_mode);
-    opened.nullDevice = isNullDevice(info) && opened.access != SlotAccess::ReadOnly;
+    opened.kind = kindOf(info, opened.access != SlotAccess::ReadOnly);
     opened.device = info.st_dev;
     opened.inode = info.st_ino;
-    opened.knownLength = opened.regular ? static_cast<std::int64_t>(info.st_size) : 0;
+    opened.knownLength = opened.kind == Kind::Regular ? static_cast<std::int64_t>(info.st_size) : 0;
     opened.name = name;
     slot = std::move(opened);
-}
-
-// A slow open (a network file system, a device) that a signal interrupts is tried again, as every
-// other call is; a terminating signal ends the program there instead, as it would anywhere else.
-int FileSlots::openRetrying(const std::string& path, int flags, mode_t mode) {
-    for (;;) {
-        const int fd = calls_.open(path.c_str(), flags, mode);
-        if (fd >= 0 || errno != EINTR) return fd;
-        checkTermination();
-    }
-}
-
-void FileSlots::adoptDescriptor(int slotNumber, int fd, Reading reading, std::string_view name) {
-    Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd >= 0) failNamed(slotNumber, name, FileStep::Open, error::kFileAlreadyOpen);
-    struct stat info {};
-    if (calls_.fstat(fd, &info) != 0) {
-        const int why = errno;
-        calls_.close(fd);
-        failNamed(slotNumber, name, FileStep::Open, errorForErrno(FileStep::Open, why), why);
-    }
-    Slot adopted;
-    adopted.fd = fd;
-    adopted.regular = S_ISREG(info.st_mode);
-    adopted.nullDevice = isNullDevice(info) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
-    adopted.device = info.st_dev;
-    adopted.inode = info.st_ino;
-    adopted.knownLength = adopted.regular ? static_cast<std::int64_t>(info.st_size) : 0;
-    adopted.inOrder = reading == Reading::InOrder;
-    // Not a terminal: a person typing sees each page split as it comes.
-    adopted.fillsBlocks = adopted.inOrder && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-    adopted.name = name;
-    slot = std::move(adopted);
 }
 
 FileFailure FileSlots::transferFailure(int slotNumber, FileStep step, int errnoValue) const {
@@ -221,7 +178,7 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
         std::memcpy(into.data(), slot.givenBack.data(), got);
         slot.givenBack.erase(0, got);
         slot.position += static_cast<std::int64_t>(got);
-        if (!slot.fillsBlocks || got == into.size() || slot.failedAfterBlock) return got;
+        if (!slot.fillsBlocks() || got == into.size() || slot.failedAfterBlock) return got;
     } else if (slot.failedAfterBlock) {
         FileFailure failed = std::move(*slot.failedAfterBlock);
         slot.failedAfterBlock.reset();
@@ -233,14 +190,14 @@ std::size_t FileSlots::readBlock(int slotNumber, std::span<std::uint8_t> into) {
     }
     if (got == 0) {
         got = readSome(slotNumber, into);
-        if (got == 0 || !slot.fillsBlocks) return got;
+        if (got == 0 || !slot.fillsBlocks()) return got;
     }
     return got + fillFromStream(slotNumber, into.subspan(got));
 }
 
 bool FileSlots::readWouldWait(int slotNumber) const {
     const Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0 || !slot.inOrder || !slot.givenBack.empty() || slot.failedAfterBlock ||
+    if (slot.fd < 0 || !slot.inOrder() || !slot.givenBack.empty() || slot.failedAfterBlock ||
         slot.fillInterrupted)
         return false;
     pollfd readable{slot.fd, POLLIN, 0};
@@ -256,16 +213,16 @@ std::size_t FileSlots::readSome(int slotNumber, std::span<std::uint8_t> into) {
                                               room, static_cast<std::int64_t>(into.size())))
                                         : 1;
     for (;;) {
-        const ssize_t got = slot.inOrder ? calls_.read(slot.fd, into.data(), wanted)
-                                         : calls_.pread(slot.fd, into.data(), wanted,
-                                                        static_cast<off_t>(slot.position));
+        const ssize_t got = slot.inOrder() ? calls_.read(slot.fd, into.data(), wanted)
+                                           : calls_.pread(slot.fd, into.data(), wanted,
+                                                          static_cast<off_t>(slot.position));
         if (got < 0) {
             if (errno == EINTR) {
                 checkTermination();
                 continue;
             }
             // A stream handed over non-blocking is waited on, not taken as refused.
-            if (slot.inOrder && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (slot.inOrder() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 pollfd readable{slot.fd, POLLIN, 0};
                 if (::poll(&readable, 1, -1) < 0) {
                     if (errno != EINTR)
@@ -318,13 +275,6 @@ std::size_t FileSlots::fillFromStream(int slotNumber, std::span<std::uint8_t> re
     return got;
 }
 
-void FileSlots::putBack(int slotNumber, std::span<const std::uint8_t> bytes) {
-    Slot& slot = slots_[index(slotNumber)];
-    slot.position -= static_cast<std::int64_t>(bytes.size());
-    if (slot.inOrder)
-        slot.givenBack.insert(0, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 RunOutcome FileSlots::writeRun(int slot, std::span<const std::uint8_t> bytes) {
     const iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     return writeGathered(slot, std::span(&piece, 1), bytes.size());
@@ -334,7 +284,7 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
                                     std::size_t limit) {
     Slot& slot = slots_[index(slotNumber)];
     RunOutcome outcome;
-    if (slot.fd < 0 && !slot.discards) {
+    if (slot.fd < 0 && slot.kind != Kind::Discarding) {
         outcome.failure = failure(slotNumber, FileStep::Write, error::kBadFileNameOrNumber);
         return outcome;
     }
@@ -381,7 +331,8 @@ RunOutcome FileSlots::writeGathered(int slotNumber, std::span<const iovec> piece
         }
         outcome.written += static_cast<std::size_t>(put);
         slot.position += put;
-        if (slot.regular) slot.knownLength = std::max(slot.knownLength, slot.position);
+        if (slot.kind == Kind::Regular)
+            slot.knownLength = std::max(slot.knownLength, slot.position);
         for (std::size_t moved = static_cast<std::size_t>(put);
              moved > 0 && piece < pieces.size();) {
             const std::size_t left = pieces[piece].iov_len - into;
@@ -426,17 +377,17 @@ void FileSlots::closeSlot(int slotNumber) {
     Slot& slot = slots_[index(slotNumber)];
     const int fd = slot.fd;
     const std::string name = std::move(slot.name);
-    const bool discarded = slot.discards;
+    const bool discarded = slot.kind == Kind::Discarding;
     slot = Slot{};
     if (discarded) return;
     // Linux frees the descriptor even when close reports EINTR; trying again could close another.
     if (calls_.close(fd) != 0 && errno != EINTR)
-        failNamed(slotNumber, name, FileStep::Close, errorForErrno(FileStep::Close, errno), errno);
+        raiseFailure(systemFailure(slotNumber, FileStep::Close, errno, name));
 }
 
 void FileSlots::cutAtPosition(int slotNumber) {
     Slot& slot = slots_[index(slotNumber)];
-    if (slot.fd < 0 || !slot.regular || slot.access == SlotAccess::ReadOnly) return;
+    if (slot.fd < 0 || slot.kind != Kind::Regular || slot.access == SlotAccess::ReadOnly) return;
     for (;;) {
         if (calls_.ftruncate(slot.fd, static_cast<off_t>(slot.position)) == 0) break;
         if (errno == EINTR) continue;

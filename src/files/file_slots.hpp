@@ -58,12 +58,6 @@ public:
     FileSlots& operator=(const FileSlots&) = delete;
 
     void openSlot(int slot, std::string_view name, Naming naming = Naming::AsTyped);
-    // Puts a descriptor that is already open on a free slot; the slot owns it from then on. name:
-    // what a failure on the slot calls the file.
-    void adoptDescriptor(int slot, int fd, Reading reading, std::string_view name = {});
-    // Opens a free slot as one that takes every write and keeps nothing: its position moves as
-    // if the bytes were written. For an output a split must go through but nobody wants.
-    void discardWrites(int slot, std::string_view name = {});
     // Also true of the null device, opened or adopted: what is written there is gone too, so it
     // is not written at all.
     bool discardsWrites(int slot) const { return slots_[index(slot)].keepsNothing(); }
@@ -81,9 +75,6 @@ public:
     // system, and raises nothing: it says how far it got and what stopped it.
     std::size_t readBlock(int slot, std::span<std::uint8_t> into);
     RunOutcome writeRun(int slot, std::span<const std::uint8_t> bytes);
-    // Gives back the last bytes that readBlock returned, so that the next reads return them
-    // again: a look at a document's first bytes that must not take them from a pipe.
-    void putBack(int slot, std::span<const std::uint8_t> bytes);
     // The same for the first `limit` bytes of pieces that lie apart in memory, in their order.
     RunOutcome writeGathered(int slot, std::span<const iovec> pieces, std::size_t limit);
     // Raises a failure that a write met; for a full disk the slot is closed first.
@@ -96,9 +87,9 @@ public:
 
     SlotAccess access(int slot) const { return slots_[index(slot)].access; }
     std::int64_t position(int slot) const { return slots_[index(slot)].position; }
-    bool isRegularFile(int slot) const { return slots_[index(slot)].regular; }
+    bool isRegularFile(int slot) const { return slots_[index(slot)].kind == Kind::Regular; }
     // Whether the slot is read as its bytes come (a pipe, a terminal), not at its position.
-    bool readsInOrder(int slot) const { return slots_[index(slot)].inOrder; }
+    bool readsInOrder(int slot) const { return slots_[index(slot)].inOrder(); }
     // Whether the next readBlock on an in-order slot would have to wait for bytes to come.
     bool readWouldWait(int slot) const;
     // The file's length as far as this program knows it: at the opening, grown by its writes.
@@ -107,10 +98,6 @@ public:
     // Whether two threads may use the slots at once, each its own slot or reading the same one
     // at given places.
     bool callableFromTwoThreads() const { return calls_.usableFromTwoThreads; }
-    // The open file's identity; nothing for a slot that is not open.
-    std::optional<FileIdentity> identity(int slot) const;
-    // Whether opening the slot made its file (it was missing).
-    bool createdByOpening(int slot) const { return slots_[index(slot)].created; }
 
     // For taking back bytes that went out ahead of a failure: these leave the position alone, and
     // return what they met, nothing when all went well. A read that ends before `into` is full
@@ -121,12 +108,20 @@ public:
     std::optional<FileFailure> truncateTo(int slot, std::int64_t length);
     void setPosition(int slot, std::int64_t position) { slots_[index(slot)].position = position; }
 
-private:
+protected:
+    // The open file's identity; nothing for a slot that is not open.
+    std::optional<FileIdentity> identity(int slot) const;
+
+    // What the slot's writes reach: the last two keep nothing, so they are not written at all.
+    enum class Kind : std::uint8_t { Other, Regular, NullDevice, Discarding };
+    // How it is read: at its position, or in order as the bytes come, gathered into full blocks
+    // for a pipe or a socket.
+    enum class Order : std::uint8_t { AtPositions, AsItComes, FillingBlocks };
+
     struct Slot {
         int fd = -1;
         SlotAccess access = SlotAccess::ReadWrite;
         std::int64_t position = 0;
-        bool regular = false;
         dev_t device = 0;
         ino_t inode = 0;
         std::int64_t knownLength = 0;
@@ -134,24 +129,26 @@ private:
         // fails for the same reason.
         int writeRefusal = 0;
         int readRefusal = 0;
-        bool inOrder = false;
-        bool fillsBlocks = false;                     // an in-order pipe or socket
+        Kind kind = Kind::Other;
+        Order order = Order::AtPositions;
         bool fillInterrupted = false;                 // a signal cut the last block short
         std::optional<FileFailure> failedAfterBlock;  // what a read met after the block's bytes
-        bool created = false;
-        bool discards = false;
-        bool nullDevice = false;
-        bool keepsNothing() const { return discards || nullDevice; }
+        bool created = false;                         // opening the slot made its file
+        bool keepsNothing() const { return kind >= Kind::NullDevice; }
+        bool inOrder() const { return order != Order::AtPositions; }
+        bool fillsBlocks() const { return order == Order::FillingBlocks; }
         std::string name;
         std::string givenBack;  // an in-order slot's bytes that putBack returned to it
     };
 
     static std::size_t index(int slot);
-    int openRetrying(const std::string& path, int flags, mode_t mode);
+    static Kind kindOf(const struct stat& info, bool writable) noexcept;
+
+    SystemCalls calls_;
+    std::array<Slot, kSlots> slots_{};
+
+private:
     FileFailure failure(int slot, FileStep step, std::uint16_t error, int systemError = 0) const;
-    // A failure on a slot that does not hold its name: while it is opened, after it is closed.
-    [[noreturn]] static void failNamed(int slot, std::string_view name, FileStep step,
-                                       std::uint16_t error, int systemError = 0);
     // One read of at most `into.size()` bytes, waiting for a stream's first byte.
     std::size_t readSome(int slot, std::span<std::uint8_t> into);
     // More of a stream after a block's first bytes; see readBlock.
@@ -159,9 +156,7 @@ private:
     // The failure of a read, write or cut that met errnoValue.
     FileFailure transferFailure(int slot, FileStep step, int errnoValue) const;
 
-    SystemCalls calls_;
     std::int64_t lastPosition_;
-    std::array<Slot, kSlots> slots_{};
 };
 
 }  // namespace morvane

@@ -1,73 +1,52 @@
 #include "files/replacement_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "files/file_errors.hpp"
 #include "files/file_failure.hpp"
+#include "files/file_system.hpp"
+#include "files/temporary_files.hpp"
 
 namespace morvane {
 
-namespace {
-
-[[noreturn]] void failToCreate(int slot, const std::string& name, int systemError) {
-    raiseFailure(
-        {slot, FileStep::Create, systemError, errorForErrno(FileStep::Create, systemError), name});
-}
-
-// What a file made by open(2) with mode 0666 would get under the process's umask.
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
-
 ReplacementFile::ReplacementFile(int slot, const std::string& target)
     : slot_(slot), name_(target), target_(target) {
-    struct stat link {};
-    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved) == nullptr) failToCreate(slot, target, errno);
-        target_ = resolved;
+    const auto fail = [&](int why) {
+        raiseFailure(systemFailure(slot, FileStep::Create, why, target));
+    };
+    if (const auto link = linkStatusAt(target); link && S_ISLNK(link->st_mode)) {
+        auto resolved = resolvedPath(target);
+        if (!resolved) fail(errno);
+        target_ = std::move(*resolved);
     }
-    struct stat old {};
-    const bool replacing = ::stat(target_.c_str(), &old) == 0;
-    const std::size_t slash = target_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    temporary_ = directory + ".morvane-XXXXXX";
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        const int why = errno;
-        temporary_.clear();
-        failToCreate(slot, target, why);
-    }
+    const std::optional<struct stat> old = statusAt(target_);
+    std::string temporary = directoryOf(target_) + ".morvane-XXXXXX";
+    fd_ = makeTemporaryFile(temporary);
+    if (fd_ < 0) fail(errno);
+    temporary_ = std::move(temporary);
     // The new file keeps the old one's permissions, and its owner where the system lets us.
-    if (replacing) {
-        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+    if (old) {
+        if (::fchown(fd_, old->st_uid, old->st_gid) != 0) {
             // Only root may give a file away; the group may still be one of ours.
-            [[maybe_unused]] const int ignored = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+            [[maybe_unused]] const int ignored = ::fchown(fd_, static_cast<uid_t>(-1), old->st_gid);
         }
     }
-    if (::fchmod(fd_, replacing ? old.st_mode & 07777 : newFileMode()) != 0) {
+    if (::fchmod(fd_, old ? old->st_mode & 07777 : newFileMode()) != 0) {
         const int why = errno;
         removeTemporary();
-        failToCreate(slot, target, why);
+        fail(why);
     }
 }
 
 ReplacementFile::~ReplacementFile() { removeTemporary(); }
 
 void ReplacementFile::removeTemporary() noexcept {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) closeDescriptor(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) removeName(temporary_);
     temporary_.clear();
 }
 
@@ -78,7 +57,8 @@ int ReplacementFile::takeDescriptor() {
 }
 
 void ReplacementFile::putInPlace() {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) failToCreate(slot_, name_, errno);
+    if (!renameOver(temporary_, target_))
+        raiseFailure(systemFailure(slot_, FileStep::Create, errno, name_));
     temporary_.clear();
 }
 

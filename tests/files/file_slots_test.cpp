@@ -18,6 +18,7 @@
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_failure.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"
@@ -421,7 +422,7 @@ TEST(AdoptedDescriptors, StreamIsReadInOrderAndWaitedOnWhenNonBlocking) {
         }
         return got;
     };
-    FileSlots slots(calls);
+    CommandSlots slots(calls);
     slots.adoptDescriptor(1, pipeEnds[0], Reading::InOrder);
     std::string got;
     std::uint8_t block[16];
@@ -437,7 +438,7 @@ TEST(AdoptedDescriptors, FileIsReadAtTheSlotsPosition) {
     const int fd = open(dir.file("f").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(lseek(fd, 7, SEEK_SET), 7);
-    FileSlots slots;
+    CommandSlots slots;
     slots.adoptDescriptor(1, fd, Reading::AtPositions);
     EXPECT_TRUE(slots.isRegularFile(1));
     EXPECT_EQ(slots.knownLength(1), 10);
@@ -457,7 +458,7 @@ TEST(PositionLimit, CanBeSetPastTwoGigabytes) {
 
 TEST(FileFailures, CarryTheSlotStepReasonErrorAndName) {
     TempDir dir;
-    FileSlots slots;
+    CommandSlots slots;
     const std::string missing = dir.file("no/such");
     FileFailure failure = failureOf([&] { slots.openSlot(1, missing); });
     EXPECT_EQ(failure.slot, 1);
@@ -548,7 +549,7 @@ TEST(AdoptedDescriptors, BytesPutBackAreReadAgainFirst) {
     ASSERT_GE(file, 0);
     for (const auto& [fd, reading] :
          {std::pair{pipeEnds[0], Reading::InOrder}, std::pair{file, Reading::AtPositions}}) {
-        FileSlots slots;
+        CommandSlots slots;
         slots.adoptDescriptor(1, fd, reading);
         std::uint8_t first[8];
         ASSERT_EQ(slots.readBlock(1, first), 8u);
@@ -582,7 +583,7 @@ TEST(DiscardingSlot, CountsWritesWithoutTouchingTheSystem) {
         ++calls;
         return real.ftruncate(fd, length);
     };
-    FileSlots slots(counted, 100);
+    CommandSlots slots(counted, 100);
     slots.discardWrites(3, "even.prn");
     EXPECT_TRUE(slots.isOpen(3));
     EXPECT_FALSE(slots.identity(3).has_value());
@@ -619,7 +620,7 @@ TEST(DiscardingSlot, NullDeviceIsNotWrittenButStillReadAndRefusedAsItself) {
         ++writes;
         return real(fd, pieces, count, offset);
     };
-    FileSlots slots(counted);
+    CommandSlots slots(counted);
     slots.openSlot(2, "/dev/null", Naming::AsPath);
     slots.adoptDescriptor(3, ::open("/dev/null", O_WRONLY | O_CLOEXEC), Reading::AtPositions,
                           "null");

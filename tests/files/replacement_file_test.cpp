@@ -112,5 +112,21 @@ TEST(ReplacementFiles, InADirectoryThatIsMissingAreACreateFailureNamingTheTarget
     }
 }
 
+TEST(ReplacementFiles, OfABareNameAreMadeAndPutInTheCurrentDirectory) {
+    TempDir dir;
+    writeFile(dir.file("out"), "old");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    {
+        ReplacementFile replacement(2, "out");
+        writeAll(replacement.takeDescriptor(), "new");
+        EXPECT_EQ(entriesIn(dir.path()), 2u);
+        replacement.putInPlace();
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(readFile(dir.file("out")), "new");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
 }  // namespace
 }  // namespace morvane

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/command_slots.hpp"
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "support/failing_calls.hpp"
@@ -92,7 +93,6 @@ std::string readAll(FileSlots& slots, std::vector<std::size_t>* blocks = nullptr
     return got;
 }
 
-
 // Each read gives at most 1000 bytes, as a pipe does whose writer is a little behind: a pipe or a
 // socket is read on until the block is full; a terminal's bytes are split as they come.
 TEST(StreamBlocks, PipesAndSocketsComeInFullBlocksATerminalAsItComes) {
@@ -104,7 +104,7 @@ TEST(StreamBlocks, PipesAndSocketsComeInFullBlocksATerminalAsItComes) {
         stream.closeWriting();
         FailingCalls failing;
         failing.maxPerRead = 1000;
-        FileSlots slots(failing.calls());
+        CommandSlots slots(failing.calls());
         slots.adoptDescriptor(1, stream.reading, Reading::InOrder, "standard input");
         std::vector<std::size_t> blocks;
         EXPECT_TRUE(readAll(slots, &blocks) == fed);
@@ -116,7 +116,7 @@ TEST(StreamBlocks, PipesAndSocketsComeInFullBlocksATerminalAsItComes) {
     terminal.write("first page\f and more");
     FailingCalls failing;
     failing.maxPerRead = 10;
-    FileSlots slots(failing.calls());
+    CommandSlots slots(failing.calls());
     slots.adoptDescriptor(1, terminal.reading, Reading::InOrder, "standard input");
     std::uint8_t block[64];
     EXPECT_EQ(slots.readBlock(1, block), 10u);
@@ -143,7 +143,7 @@ TEST_P(StreamReadFailure, ComesAfterTheBytesBeforeIt) {
     failing.maxPerRead = 1000;
     failing.streamBudget = c.before;
     failing.streamErrno = EIO;
-    FileSlots slots(failing.calls());
+    CommandSlots slots(failing.calls());
     slots.adoptDescriptor(1, stream.reading, Reading::InOrder, "standard input");
     std::vector<std::uint8_t> block(kBlock);
     const auto nextFailure = [&] { return failureOf([&] { slots.readBlock(1, block); }); };
@@ -184,7 +184,7 @@ TEST(StreamBlocks, InterruptionEndsTheBlockAndTheReadsGoOn) {
     failing.maxPerRead = 1000;
     failing.streamBudget = 3500;
     failing.streamErrno = EINTR;
-    FileSlots slots(failing.calls());
+    CommandSlots slots(failing.calls());
     slots.adoptDescriptor(1, stream.reading, Reading::InOrder);
     std::vector<std::size_t> blocks;
     EXPECT_TRUE(readAll(slots, &blocks) == fed);
@@ -205,7 +205,7 @@ TEST(StreamBlocks, PausedStreamHasWhatCameReturned) {
         stream.write(bytesOf(30 * 1024), 4096);
         stream.closeWriting();
     });
-    FileSlots slots;
+    CommandSlots slots;
     slots.adoptDescriptor(1, stream.reading, Reading::InOrder);
     std::vector<std::uint8_t> block(kBlock);
     const std::size_t first = slots.readBlock(1, block);

@@ -28,6 +28,7 @@
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
 #include "errors/termination.hpp"
+#include "files/command_slots.hpp"
 #include "files/file_slots.hpp"
 #include "files/system_calls.hpp"
 #include "flow/progress_rows.hpp"
@@ -450,7 +451,7 @@ TEST_P(SplitEveryWay, BlockIsToldWhileAPipeWaitsForTheNext) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return written(fd, pieces, count, offset);
     };
-    FileSlots slots(std::move(calls));
+    CommandSlots slots(std::move(calls));
     slots.adoptDescriptor(1, ends[0], Reading::InOrder, "doc");
     slots.openSlot(2, dir.file("odd"));
     slots.openSlot(3, dir.file("even"));

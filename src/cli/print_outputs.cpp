@@ -1,0 +1,43 @@
+#include "cli/print_outputs.hpp"
+
+#include <cerrno>
+
+#include "files/command_slots.hpp"
+#include "files/file_system.hpp"
+#include "files/slot_numbers.hpp"
+#include "files/temporary_files.hpp"
+
+namespace morvane {
+
+PrintOutputs::PrintOutputs() {
+    odd_ = unnamedTemporary(oddName_);
+    if (odd_ >= 0) even_ = unnamedTemporary(evenName_);
+    if (even_ < 0) failure_ = systemFailure(kOddSlot, FileStep::Create, errno, oddName_);
+}
+
+PrintOutputs::~PrintOutputs() {
+    if (odd_ >= 0) closeDescriptor(odd_);
+    if (even_ >= 0) closeDescriptor(even_);
+}
+
+const std::string& PrintOutputs::name(int slot) const {
+    return slot == kOddSlot ? oddName_ : evenName_;
+}
+
+// Each slot writes a descriptor of its own, so that these stay open for the jobs.
+void PrintOutputs::prepare(OutputSlots slots) {
+    for (const int slot : {kOddSlot, kEvenSlot}) {
+        CommandSlots& files = slot == kOddSlot ? slots.files : slots.even;
+        const int fd = duplicateDescriptor(slot == kOddSlot ? odd_ : even_);
+        if (fd < 0) raiseFailure(systemFailure(slot, FileStep::Open, errno, name(slot)));
+        files.adoptDescriptor(slot, fd, Reading::AtPositions, name(slot));
+    }
+}
+
+std::string PrintOutputs::wordsAfter(const std::string& name) const {
+    if (name == oddName_) return " (the odd pages to print)";
+    if (name == evenName_) return " (the even pages to print)";
+    return {};
+}
+
+}  // namespace morvane

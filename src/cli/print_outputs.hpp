@@ -1,0 +1,38 @@
+#pragma once
+// The outputs of a split to be printed: two unnamed temporary files, one for each half, that
+// the print jobs then read. They go when the command ends, however it ends.
+
+#include <optional>
+#include <string>
+
+#include "cli/command_outputs.hpp"
+#include "files/file_failure.hpp"
+
+namespace morvane {
+
+class PrintOutputs final : public SplitOutputs {
+public:
+    PrintOutputs();  // makes both; see failure()
+    ~PrintOutputs() override;
+    PrintOutputs(const PrintOutputs&) = delete;
+    PrintOutputs& operator=(const PrintOutputs&) = delete;
+
+    // Why the two could not be made, naming the odd one's; nothing when both were.
+    const std::optional<FileFailure>& failure() const { return failure_; }
+    // The halves' descriptors, which stay open here for the jobs to read.
+    int odd() const { return odd_; }
+    int even() const { return even_; }
+
+    const std::string& name(int slot) const override;
+    void prepare(OutputSlots slots) override;
+    std::string wordsAfter(const std::string& name) const override;
+
+private:
+    std::string oddName_;
+    std::string evenName_;
+    int odd_ = -1;
+    int even_ = -1;
+    std::optional<FileFailure> failure_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,44 @@
+#pragma once
+// What --print needs of the machine besides the print service: the terminal the user sits at,
+// for the questions between the halves, and the clock its waits go by.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/print_flow.hpp"
+
+namespace morvane {
+
+// There is no terminal to ask on: why /dev/tty could not be opened.
+struct NoTerminal {
+    int systemError;
+};
+
+// The terminal the user sits at, whatever standard input is: the questions are for a person.
+// /dev/tty is opened through the files room's device open, as the program's other files are.
+class TerminalPrompt final : public PrintPrompt {
+public:
+    TerminalPrompt();  // throws NoTerminal
+    ~TerminalPrompt() override;
+    TerminalPrompt(const TerminalPrompt&) = delete;
+    TerminalPrompt& operator=(const TerminalPrompt&) = delete;
+
+    Answer askToGoOn(std::string_view question) override;
+    bool askYesOrNo(std::string_view question) override;
+
+private:
+    // A line as the terminal's own line editing gives it; nothing at its end or at Ctrl-C. A
+    // signal other than Ctrl-C ends the program from here.
+    std::optional<std::string> readLine();
+
+    int fd_;
+};
+
+class SystemClock final : public PrintClock {
+public:
+    Clock::time_point now() override { return Clock::now(); }
+    void pause(Clock::duration length) override;
+};
+
+}  // namespace morvane

@@ -1,0 +1,106 @@
+#include "files/file_system.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "errors/termination.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr int kPipeBuffer = 1 << 20;
+
+}  // namespace
+
+std::optional<struct stat> statusAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+std::optional<struct stat> linkStatusAt(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+std::optional<struct stat> statusOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return info;
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isDanglingSymlink(const std::string& path) {
+    const auto link = linkStatusAt(path);
+    return link && S_ISLNK(link->st_mode) && !statusAt(path) && errno == ENOENT;
+}
+
+std::optional<std::string> resolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+    return std::string(resolved);
+}
+
+int duplicateDescriptor(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void makeBlocking(int fd) {
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool opensOnlyForReading(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
+
+void enlargePipe(int fd) {
+    const auto info = statusOf(fd);
+    if (info && S_ISFIFO(info->st_mode) && ::fcntl(fd, F_GETPIPE_SZ) < kPipeBuffer)
+        ::fcntl(fd, F_SETPIPE_SZ, kPipeBuffer);
+}
+
+std::optional<std::uint64_t> bytesLeftToRead(int fd) {
+    const auto info = statusOf(fd);
+    if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || at > info->st_size) return std::nullopt;
+    return static_cast<std::uint64_t>(info->st_size - at);
+}
+
+bool removeName(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool renameOver(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+int closeDescriptor(int fd) { return ::close(fd); }
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int openRetrying(const SystemCalls& calls, const std::string& path, int flags, mode_t mode) {
+    for (;;) {
+        const int fd = calls.open(path.c_str(), flags, mode);
+        if (fd >= 0 || errno != EINTR) return fd;
+        checkTermination();
+    }
+}
+
+int openDevice(const char* path) { return ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+}  // namespace morvane

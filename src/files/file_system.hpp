@@ -1,0 +1,56 @@
+#pragma once
+// The calls on paths and descriptors that are not a slot's reads and writes: what stands at a path
+// or behind a descriptor, copies of descriptors, a pipe's buffer, names removed and renamed, the
+// one open that a signal does not cut short. On failure each leaves errno telling why.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "files/system_calls.hpp"
+
+namespace morvane {
+
+std::optional<struct stat> statusAt(const std::string& path);      // through symbolic links
+std::optional<struct stat> linkStatusAt(const std::string& path);  // the link itself
+std::optional<struct stat> statusOf(int fd);
+
+// The directory a path names a file in, with its slash: "./" for a bare name.
+std::string directoryOf(const std::string& path);
+// The last part of a path, after its last slash.
+std::string baseNameOf(const std::string& path);
+// A symbolic link whose target does not exist.
+bool isDanglingSymlink(const std::string& path);
+// The path with every symbolic link in it followed; empty when that fails.
+std::optional<std::string> resolvedPath(const std::string& path);
+
+// A copy of the descriptor that is not inherited by programs started later; -1 on failure.
+int duplicateDescriptor(int fd);
+// Takes O_NONBLOCK off an open file.
+void makeBlocking(int fd);
+// Whether the descriptor was opened only for reading.
+bool opensOnlyForReading(int fd);
+// A read of a pipe gives at most what its buffer holds, 64 KiB unless it is raised: a megabyte
+// lets a split's blocks come fuller. Where the system refuses (past its limit for the user, more
+// bytes already waiting), the pipe is read as it is. Anything but a pipe is left alone.
+void enlargePipe(int fd);
+// What is left to read of a regular file from the descriptor's offset; nothing for other files.
+std::optional<std::uint64_t> bytesLeftToRead(int fd);
+
+bool removeName(const std::string& path);
+bool renameOver(const std::string& from, const std::string& to);
+int closeDescriptor(int fd);
+// What a file made by open(2) with mode 0666 gets under the process's umask.
+mode_t newFileMode();
+
+// A slow open (a network file system, a device) that a signal interrupts is tried again, as every
+// other call is; a terminating signal ends the program there instead, as it would anywhere else.
+int openRetrying(const SystemCalls& calls, const std::string& path, int flags, mode_t mode = 0);
+// A device opened for reading and writing, never to become the controlling terminal: the
+// terminal the user sits at, /dev/tty.
+int openDevice(const char* path);
+
+}  // namespace morvane
