@@ -1,8 +1,10 @@
 #pragma once
 // The one way the program ends: every end (normal, error, user break, a signal) is a ProgramEnd
-// thrown from where it happens and unwound to startUp, which runs the end steps. Only startUp
-// catches it, and prompted input while it takes an answer apart. It deliberately does not derive
-// from std::exception, so no generic handler swallows it.
+// thrown from where it happens and unwound to startUp, which runs the end steps. Besides startUp
+// only these catch it: prompted input while it takes an answer apart, the end steps for an end
+// that comes during them, the form-feed splitter to tell the pages already written before it
+// goes on up, and the command line, which turns it into an exit status and a line. It
+// deliberately does not derive from std::exception, so no generic handler swallows it.
 
 #include <cstdint>
 
