@@ -19,10 +19,13 @@
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
+#include "split/block_read_ahead.hpp"
+#include "split/block_schedule.hpp"
 #include "split/form_feed.hpp"
 #include "split/output.hpp"
 #include "split/output_writers.hpp"
 #include "split/page_dealing.hpp"
+#include "split/ring_monitor.hpp"
 #include "split/split_buffers.hpp"
 
 namespace morvane {
@@ -65,7 +68,9 @@ struct DealtBlock {
     ShareWritten& writtenOf(int slot) { return written[outputIndex(slot)]; }
 };
 
-// Every signal but a fault's held off the calling thread while it lives.
+// Every signal but a fault's held off the calling thread while it lives: while the reader reads
+// ahead, signals must go to it, to interrupt a read that waits, and none to the teller, whose
+// waits for the writers and the reader a signal does not end.
 class SignalsHeldOff {
 public:
     SignalsHeldOff() {
@@ -124,17 +129,18 @@ public:
             }
         }
         if (apart_) {
-            writers_.emplace(
-                [this](std::size_t block, int writer) {
-                    return writeShareApart(blockAt(block), writer == 0 ? kOddSlot : kEvenSlot);
-                },
-                [this](std::size_t block, int writer) {
-                    return blockAt(block).shares[writer].size > 0;
-                },
-                buffers_.blocks(), SplitBuffers::kTellEvery);
-            if (!writers_->start()) writers_.reset();
+            monitor_.emplace([this](std::size_t block,
+                                    int writer) { return blockAt(block).shares[writer].size > 0; },
+                             buffers_.blocks(), SplitBuffers::kTellEvery);
+            writers_.emplace(*monitor_, [this](std::size_t block, int writer) {
+                return writeShareApart(blockAt(block), writer == 0 ? kOddSlot : kEvenSlot);
+            });
+            if (!writers_->start()) {
+                writers_.reset();
+                monitor_.reset();
+            }
         }
-        ringSize_ = writers_ ? buffers_.blocks() : 1;
+        ringSize_ = monitor_ ? buffers_.blocks() : 1;
     }
 
     ~BlockSplitter() { stopWriters(); }
@@ -143,13 +149,13 @@ public:
     BlockSplitter& operator=(const BlockSplitter&) = delete;
 
     void run() {
-        inOrder_ = slots_.sameFile(kOddSlot, kEvenSlot);
+        outputsAreOneFile_ = slots_.sameFile(kOddSlot, kEvenSlot);
         atPlace(Place::SplitRead);
         // A document read at its positions is read on a thread of its own, so that each block
         // is told as soon as it is written, whatever the next read waits for. One read as it
         // comes (a pipe) is read here: a read that waits for bytes that never come could not be
         // called off otherwise.
-        if (!writers_ || slots_.readsInOrder(kDocumentSlot) || !readAheadAndTell()) readAndTell();
+        if (!monitor_ || slots_.readsInOrder(kDocumentSlot) || !readAheadAndTell()) readAndTell();
         stopWriters();
         atPlace(Place::SplitCut);
         slots_.cutAtPosition(kOddSlot);
@@ -167,7 +173,7 @@ private:
             }
             // Blocks already written are told before a read that waits for bytes: their pages
             // are in their files, and the progress must say so whatever the stream does next.
-            if (writers_ && told_ < dealt_ && slots_.readWouldWait(kDocumentSlot)) {
+            if (monitor_ && told_ < dealt_ && slots_.readWouldWait(kDocumentSlot)) {
                 tellAll();
                 checkTermination();
             }
@@ -184,11 +190,11 @@ private:
             if (size == 0) break;
             deal(block, size, slots_.position(kDocumentSlot));
             ++dealt_;
-            if (writers_) {
-                writers_->release(dealt_);
+            if (monitor_) {
+                monitor_->release(dealt_);
                 // A signal ends the split after the block in hand, as it would on one thread.
                 if (terminationSignal() != 0) tellAll();
-                while (told_ < dealt_ && writers_->finished(told_)) tellNext();
+                while (told_ < dealt_ && monitor_->finished(told_)) tellNext();
             } else {
                 writeTogether(block);
                 tellNext();
@@ -200,17 +206,17 @@ private:
 
     // On the reader's thread: the next block, read. A signal ends the reading after the block in
     // hand; a failure is raised here once the blocks before it are told.
-    OutputWriters::Reading readAhead(std::size_t index) noexcept {
-        using Reading = OutputWriters::Reading;
+    BlockReadAhead::Outcome readAhead(std::size_t index) noexcept {
+        using Outcome = BlockReadAhead::Outcome;
         DealtBlock& block = blockAt(index);
         try {
             block.size = slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
-            if (block.size == 0) return Reading::Ended;
+            if (block.size == 0) return Outcome::Ended;
             block.endPosition = slots_.position(kDocumentSlot);
-            return terminationSignal() == 0 ? Reading::Read : Reading::ReadLast;
+            return terminationSignal() == 0 ? Outcome::Read : Outcome::ReadLast;
         } catch (...) {
             readEnd_ = std::current_exception();
-            return Reading::Ended;
+            return Outcome::Ended;
         }
     }
 
@@ -223,21 +229,23 @@ private:
             // interrupt this thread's. They are held off here before it starts, so that none
             // comes to this thread in between.
             const SignalsHeldOff heldOff;
-            if (!writers_->startReader([this](std::size_t index) { return readAhead(index); },
-                                       heldOff.before()))
+            reader_.emplace(*monitor_, [this](std::size_t index) { return readAhead(index); });
+            if (!reader_->start(heldOff.before())) {
+                reader_.reset();
                 return false;
+            }
             for (;;) {
-                const OutputWriters::Work work = writers_->waitForWork(told_, dealt_);
-                if (work == OutputWriters::Work::Ended) break;
-                if (work == OutputWriters::Work::Deal) {
+                const BlockSchedule::Work work = monitor_->waitForWork(told_, dealt_);
+                if (work == BlockSchedule::Work::Ended) break;
+                if (work == BlockSchedule::Work::Deal) {
                     DealtBlock& block = blockAt(dealt_);
                     deal(block, block.size, block.endPosition);
-                    writers_->release(++dealt_);
+                    monitor_->release(++dealt_);
                     continue;
                 }
                 do tellNext();
-                while (told_ < dealt_ && writers_->finished(told_));
-                writers_->told(told_);
+                while (told_ < dealt_ && monitor_->finished(told_));
+                monitor_->told(told_);
             }
             tellAll();
         }
@@ -278,17 +286,17 @@ private:
     // the split where it would on one thread.
     void tellNext() {
         DealtBlock& block = blockAt(told_);
-        if (writers_ && !writers_->waitFor(told_)) return;
+        if (monitor_ && !monitor_->waitFor(told_)) return;
         const bool clean = wentCleanly(block);
-        if (writers_ && !clean) {
+        if (monitor_ && !clean) {
             // Neither writer starts another block now; what the one ahead wrote past this one
             // goes back, and is written again once this one is put right.
-            const OutputWriters::Finished finished = writers_->waitUntilIdle();
-            if (auto met = takeBackPast(told_, finished.done)) {
+            const BlockSchedule::Finished finished = monitor_->waitUntilIdle();
+            if (auto met = takeBackAll(BlockSchedule::pastBlock(told_, finished.done))) {
                 settled_ = told_ + 1;
                 slots_.failWrite(*met);
             }
-            writers_->rewindTo(told_ + 1);
+            monitor_->rewindTo(told_ + 1);
         }
         const std::optional<Failure> failure = settle(block);
         settled_ = told_ + 1;
@@ -297,7 +305,7 @@ private:
             tally_.formFeeds += pageBreaksBefore(block, failure->at);
             slots_.failWrite(failure->met);
         }
-        if (writers_ && !clean) writers_->resume();
+        if (monitor_ && !clean) monitor_->resume();
         ++told_;
         tally_.formFeeds += block.formFeeds;
         events_.pageBreaks(block.formFeeds);
@@ -336,7 +344,7 @@ private:
             written.outcome = {};
             written.canTakeBack = false;
         }
-        if (inOrder_) return;
+        if (outputsAreOneFile_) return;
         if (!rememberBeforeWriting(block, kOddSlot) || !rememberBeforeWriting(block, kEvenSlot))
             return;
         ShareWritten& odd = block.writtenOf(kOddSlot);
@@ -357,7 +365,7 @@ private:
     // What the writes of a block left, made what byte-at-a-time copying would have left: the
     // failure that comes first in the document, with what went out after it taken back.
     std::optional<Failure> settle(DealtBlock& block) {
-        if (inOrder_) return writeInOrder(block);
+        if (outputsAreOneFile_) return writeInOrder(block);
         const bool remembered =
             block.writtenOf(kOddSlot).canTakeBack && block.writtenOf(kEvenSlot).canTakeBack;
         if (!remembered) {
@@ -457,15 +465,13 @@ private:
         return std::nullopt;
     }
 
-    // Takes back, newest first, each output's writes of the blocks after `block` up to those its
-    // writer finished: the files are then as they were after `block`. Returns what a take-back
-    // that fails met.
-    std::optional<FileFailure> takeBackPast(std::size_t block, const std::size_t (&done)[2]) {
-        for (int writer = 0; writer < 2; ++writer) {
-            const int slot = writer == 0 ? kOddSlot : kEvenSlot;
-            for (std::size_t later = done[writer]; later > block + 1; --later)
-                if (auto met = takeBack(blockAt(later - 1), slot, 0)) return met;
-        }
+    // Takes back whole blocks' writes, in the order listed. Returns what a take-back that fails
+    // met.
+    std::optional<FileFailure> takeBackAll(const BlockSchedule::TakeBacks& takeBacks) {
+        for (const BlockSchedule::TakeBack& whole : takeBacks)
+            if (auto met =
+                    takeBack(blockAt(whole.block), whole.writer == 0 ? kOddSlot : kEvenSlot, 0))
+                return met;
         return std::nullopt;
     }
 
@@ -481,13 +487,16 @@ private:
     // The writers stopped on the way out (a signal, an error): where the last block they wrote
     // went uncleanly and was not put right, both files go back to its start, a block boundary.
     void stopWriters() noexcept {
-        if (!writers_) return;
-        const OutputWriters::Stopped stopped = writers_->stop();
+        if (!monitor_) return;
+        monitor_->stop();
         writers_.reset();
-        if (stopped.halted == OutputWriters::kNone || stopped.halted < settled_) return;
+        reader_.reset();
+        const BlockSchedule::AtStop atStop = BlockSchedule::atStop(monitor_->stopped(), settled_);
+        monitor_.reset();
+        if (atStop.blockToo == BlockSchedule::kNone) return;
         try {
-            if (takeBackPast(stopped.halted, stopped.done)) return;
-            DealtBlock& halted = blockAt(stopped.halted);
+            if (takeBackAll(atStop.past)) return;
+            DealtBlock& halted = blockAt(atStop.blockToo);
             for (int slot : {kOddSlot, kEvenSlot})
                 if (halted.writtenOf(slot).canTakeBack) takeBack(halted, slot, 0);
         } catch (...) {
@@ -554,12 +563,15 @@ private:
     PageTally& tally_;
     const FormFeedScan scan_;
     const bool apart_;
-    bool inOrder_ = false;  // both outputs are one file
+    bool outputsAreOneFile_ = false;
 
     SplitBuffers buffers_;
     DealtBlock ring_[SplitBuffers::kRingBlocks];
     std::size_t ringSize_ = 1;
+    // Where the outputs are written apart: the ring's schedule and its threads, which end first.
+    std::optional<RingMonitor> monitor_;
     std::optional<OutputWriters> writers_;
+    std::optional<BlockReadAhead> reader_;
     std::exception_ptr readEnd_;  // what ended the reader's reading, when not the document's end
     std::size_t dealt_ = 0;       // blocks read and dealt
     std::size_t told_ = 0;        // and told, in order
