@@ -20,6 +20,7 @@
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/block_read_ahead.hpp"
+#include "split/block_repair.hpp"
 #include "split/block_schedule.hpp"
 #include "split/form_feed.hpp"
 #include "split/output.hpp"
@@ -34,6 +35,7 @@ namespace {
 
 int otherOutput(int slot) { return slot == kOddSlot ? kEvenSlot : kOddSlot; }
 int outputIndex(int slot) { return slot == kOddSlot ? 0 : 1; }
+int slotOfWriter(int writer) { return writer == 0 ? kOddSlot : kEvenSlot; }
 
 // Where the writes of a block stopped: the byte of the block that could not be written, and what
 // its write met.
@@ -301,8 +303,9 @@ private:
         const std::optional<Failure> failure = settle(block);
         settled_ = told_ + 1;
         if (failure) {
-            events_.pageBreaks(pageBreaksBefore(block, failure->at));
-            tally_.formFeeds += pageBreaksBefore(block, failure->at);
+            const std::size_t breaks = pagesOf(block).breaksBefore(failure->at);
+            events_.pageBreaks(breaks);
+            tally_.formFeeds += breaks;
             slots_.failWrite(failure->met);
         }
         if (monitor_ && !clean) monitor_->resume();
@@ -350,9 +353,10 @@ private:
         ShareWritten& odd = block.writtenOf(kOddSlot);
         odd.outcome = writeShare(block, kOddSlot, block.shareOf(kOddSlot).size);
         std::size_t evenLimit = block.shareOf(kEvenSlot).size;
-        if (odd.outcome.failure)
-            evenLimit =
-                shareBefore(block, kEvenSlot, blockByteOf(block, kOddSlot, odd.outcome.written));
+        if (odd.outcome.failure) {
+            const BlockPages pages = pagesOf(block);
+            evenLimit = pages.shareBefore(1, pages.byteOf(0, odd.outcome.written));
+        }
         block.writtenOf(kEvenSlot).outcome = writeShare(block, kEvenSlot, evenLimit);
     }
 
@@ -365,60 +369,65 @@ private:
     // What the writes of a block left, made what byte-at-a-time copying would have left: the
     // failure that comes first in the document, with what went out after it taken back.
     std::optional<Failure> settle(DealtBlock& block) {
-        if (outputsAreOneFile_) return writeInOrder(block);
-        const bool remembered =
-            block.writtenOf(kOddSlot).canTakeBack && block.writtenOf(kEvenSlot).canTakeBack;
-        if (!remembered) {
-            // Where what went out cannot be taken back (old bytes that cannot be read, a
-            // device), the pages go out in order; a share written beside it goes back first.
-            for (int slot : {kOddSlot, kEvenSlot})
-                if (block.writtenOf(slot).canTakeBack)
-                    if (auto met = takeBack(block, slot, 0)) return Failure{0, std::move(*met)};
-            return writeInOrder(block);
-        }
-        std::optional<Failure> failure;
-        for (int slot : {kOddSlot, kEvenSlot}) {
-            ShareWritten& written = block.writtenOf(slot);
+        if (outputsAreOneFile_) return writeInOrder(block, pagesOf(block));
+        ShareWrite writes[2];
+        for (int writer = 0; writer < 2; ++writer) {
+            const ShareWritten& written = block.written[writer];
+            writes[writer].remembered = written.canTakeBack;
             if (!written.outcome.failure) continue;
-            const std::size_t at = blockByteOf(block, slot, written.outcome.written);
-            if (!failure || at < failure->at)
-                failure = Failure{at, std::move(*written.outcome.failure)};
-            written.outcome.failure.reset();
+            writes[writer].failedAfter = written.outcome.written;
+            writes[writer].diskFull = written.outcome.failure->error == error::kDiskFull;
         }
-        if (!failure) return std::nullopt;
-
-        if (failure->met.error == error::kDiskFull) {
-            // Both files may draw on one disk's free space, which one write may have taken for
-            // pages that come after the other file's. Both go back to the block's start, and the
-            // block goes out again in the order of the document: the disk then fills at the
-            // byte where it would have filled.
-            if (auto met = takeBack(block, kOddSlot, 0)) return asFailedWrite(*failure, *met);
-            if (auto met = takeBack(block, kEvenSlot, 0)) {
-                // The odd file is back at the block's start already: its pages before the
-                // failure go out again, into the room its take-back freed, so that nothing
-                // written before the failure is lost.
-                writeShare(block, kOddSlot, shareBefore(block, kOddSlot, failure->at));
-                return asFailedWrite(*failure, *met);
+        if (!needsRepair(writes)) return std::nullopt;
+        const BlockPages pages = pagesOf(block);
+        const BlockRepair repair = planBlockRepair(writes, pages);
+        switch (repair.kind) {
+            case BlockRepair::Kind::None: return std::nullopt;
+            case BlockRepair::Kind::InOrder:
+                // Where what went out cannot be taken back (old bytes that cannot be read, a
+                // device), the pages go out in order; a share written beside it goes back first.
+                for (int slot : {kOddSlot, kEvenSlot})
+                    if (block.writtenOf(slot).canTakeBack)
+                        if (auto met = takeBack(block, slot, 0)) return Failure{0, std::move(*met)};
+                return writeInOrder(block, pages);
+            case BlockRepair::Kind::AgainInOrder: {
+                // Both files may draw on one disk's free space, which one write may have taken
+                // for pages that come after the other file's.
+                const Failure failure = failureOf(block, repair);
+                if (auto met = takeBack(block, kOddSlot, 0)) return asFailedWrite(failure, *met);
+                if (auto met = takeBack(block, kEvenSlot, 0)) {
+                    // The odd file is back at the block's start already: its pages before the
+                    // failure go out again, into the room its take-back freed, so that nothing
+                    // written before the failure is lost.
+                    writeShare(block, kOddSlot, repair.keep[0]);
+                    return asFailedWrite(failure, *met);
+                }
+                return writeInOrder(block, pages);
             }
-            return writeInOrder(block);
+            case BlockRepair::Kind::TakeBackPast: {
+                const Failure failure = failureOf(block, repair);
+                const int other = 1 - repair.failed;
+                if (auto met = takeBack(block, slotOfWriter(other), repair.keep[other]))
+                    return asFailedWrite(failure, *met);
+                return failure;
+            }
         }
-        for (int slot : {kOddSlot, kEvenSlot})
-            if (slot != failure->met.slot)
-                if (auto met = takeBack(block, slot, shareBefore(block, slot, failure->at)))
-                    return asFailedWrite(*failure, *met);
-        return failure;
+        return std::nullopt;
+    }
+
+    static Failure failureOf(DealtBlock& block, const BlockRepair& repair) {
+        return Failure{repair.at, std::move(*block.written[repair.failed].outcome.failure)};
     }
 
     // Page by page in the order of the document: where both outputs are one file, where what
     // went out cannot be taken back, and where the disk filled.
-    std::optional<Failure> writeInOrder(DealtBlock& block) {
-        const std::size_t pages = findPageEnds(block);
-        for (std::size_t page = 0; page < pages; ++page) {
-            const int slot = slotOfPage(block, page);
+    std::optional<Failure> writeInOrder(DealtBlock& block, const BlockPages& pages) {
+        for (std::size_t page = 0; page < pages.count(); ++page) {
+            const int slot = slotOfWriter(pages.writerOf(page));
             if (slots_.discardsWrites(slot)) continue;  // counted when the block was dealt
-            const std::size_t start = pageStart(page);
+            const std::size_t start = pages.start(page);
             RunOutcome outcome = slots_.writeRun(
-                slot, std::span<const std::uint8_t>(block.bytes + start, pageEnd(page) - start));
+                slot, std::span<const std::uint8_t>(block.bytes + start, pages.end(page) - start));
             if (outcome.failure)
                 return Failure{start + outcome.written, std::move(*outcome.failure)};
         }
@@ -503,59 +512,11 @@ private:
         }
     }
 
-    // The block's page ends, in the buffers' table: for the failures, and the writes in order.
-    std::size_t findPageEnds(const DealtBlock& block) {
-        std::uint32_t* const ends = buffers_.pageEnds();
-        std::size_t pages = 0;
-        std::size_t start = 0;
-        while (start < block.size) {
-            const void* formFeed = std::memchr(block.bytes + start, kFormFeed, block.size - start);
-            const std::size_t end =
-                formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) -
-                                                    block.bytes) +
-                               1
-                         : block.size;
-            ends[pages++] = static_cast<std::uint32_t>(end);
-            start = end;
-        }
-        return pages;
-    }
-
-    static int slotOfPage(const DealtBlock& block, std::size_t page) {
-        return page % 2 == 0 ? block.firstSlot : otherOutput(block.firstSlot);
-    }
-    std::size_t pageEnd(std::size_t page) const { return buffers_.pageEnds()[page]; }
-    std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : pageEnd(page - 1); }
-
-    // Form feeds of the block that lie before byte `at`; each has been written when `at` fails.
-    std::size_t pageBreaksBefore(const DealtBlock& block, std::size_t at) {
-        const std::size_t pages = findPageEnds(block);
-        std::size_t breaks = 0;
-        for (std::size_t page = 0; page < pages && pageEnd(page) <= at; ++page)
-            if (block.bytes[pageEnd(page) - 1] == kFormFeed) ++breaks;
-        return breaks;
-    }
-
-    // How many of the slot's bytes in this block come before block byte `at`.
-    std::size_t shareBefore(const DealtBlock& block, int slot, std::size_t at) {
-        const std::size_t pages = findPageEnds(block);
-        std::size_t share = 0;
-        for (std::size_t page = 0; page < pages && pageStart(page) < at; ++page)
-            if (slotOfPage(block, page) == slot)
-                share += std::min(pageEnd(page), at) - pageStart(page);
-        return share;
-    }
-
-    // The block byte that the slot's n-th byte of this block is.
-    std::size_t blockByteOf(const DealtBlock& block, int slot, std::size_t n) {
-        const std::size_t pages = findPageEnds(block);
-        for (std::size_t page = 0; page < pages; ++page) {
-            if (slotOfPage(block, page) != slot) continue;
-            const std::size_t length = pageEnd(page) - pageStart(page);
-            if (n < length) return pageStart(page) + n;
-            n -= length;
-        }
-        return block.size;
+    // The block's pages, their ends in the buffers' table: for the failures, and the writes in
+    // order.
+    BlockPages pagesOf(const DealtBlock& block) const {
+        return BlockPages(block.bytes, block.size, outputIndex(block.firstSlot),
+                          buffers_.pageEnds());
     }
 
     FileSlots& slots_;
