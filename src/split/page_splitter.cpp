@@ -23,6 +23,7 @@
 #include "split/block_repair.hpp"
 #include "split/block_schedule.hpp"
 #include "split/form_feed.hpp"
+#include "split/gather_writer.hpp"
 #include "split/output.hpp"
 #include "split/output_writers.hpp"
 #include "split/page_dealing.hpp"
@@ -360,10 +361,11 @@ private:
         block.writtenOf(kEvenSlot).outcome = writeShare(block, kEvenSlot, evenLimit);
     }
 
+    // The share as dealt, in one gathered write.
     RunOutcome writeShare(DealtBlock& block, int slot, std::size_t limit) {
-        const OutputShare& share = block.shareOf(slot);
-        return slots_.writeGathered(slot, std::span<const iovec>(share.pieces, share.pieceCount),
-                                    limit);
+        return GatherWriter(slots_, slot, block.shareOf(slot), SplitBuffers::kPiecesPerOutput,
+                            kBlockSize, kBlockSize)
+            .write(limit);
     }
 
     // What the writes of a block left, made what byte-at-a-time copying would have left: the
