@@ -95,8 +95,8 @@ BlockSchedule::TakeBacks BlockSchedule::pastBlock(std::size_t block, const std::
     return takeBacks;
 }
 
-BlockSchedule::AtStop BlockSchedule::atStop(const Stopped& stopped, std::size_t settled) {
-    if (stopped.halted == kNone || stopped.halted < settled) return {};
+BlockSchedule::AtStop BlockSchedule::atStop(const Stopped& stopped, std::size_t putRight) {
+    if (stopped.halted == kNone || stopped.halted < putRight) return {};
     return {pastBlock(stopped.halted, stopped.done), stopped.halted};
 }
 

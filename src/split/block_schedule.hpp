@@ -8,7 +8,7 @@
 // The teller is the thread that called the split: it deals each block read, hands it to the
 // writers, and tells its caller of each block (its page breaks, then blockDone) in the document's
 // order, only once both outputs' shares of it are in their files. A block that either writer
-// could not write cleanly is settled by the teller before it is told: what the writes left is
+// could not write cleanly is put right by the teller before it is told: what the writes left is
 // made what byte-at-a-time copying would have left.
 
 #include <array>
@@ -23,6 +23,7 @@ public:
     // passes it at once, without a turn of its own.
     using HasShare = std::function<bool(std::size_t block, int writer)>;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kMostRingBlocks = 64;
 
     // The teller is woken once `tellEvery` blocks are written, or sooner where the writers wait
     // for the dealing, a block went uncleanly or the reading ended: one wakeup per block cost the
@@ -107,21 +108,21 @@ public:
         std::size_t size() const { return size_; }
 
     private:
-        static constexpr std::size_t kMost = 2 * 64;
+        static constexpr std::size_t kMost = 2 * kMostRingBlocks;
         std::array<TakeBack, kMost> list_{};
         std::size_t size_ = 0;
     };
     // What to take back, in this order, so that the files are as they were after block `block`:
     // each writer's blocks after it up to those it finished (`done`), newest first.
     static TakeBacks pastBlock(std::size_t block, const std::size_t (&done)[2]);
-    // What to take back once the writers have stopped, with the blocks before `settled` put
+    // What to take back once the writers have stopped, with the blocks before `putRight` put
     // right: where the block that halted them was not, both files go back to its start, past
     // what was written after it. `halted` is then in `blockToo`.
     struct AtStop {
         TakeBacks past;
         std::size_t blockToo = kNone;  // both outputs' writes of this block go back too
     };
-    static AtStop atStop(const Stopped& stopped, std::size_t settled);
+    static AtStop atStop(const Stopped& stopped, std::size_t putRight);
 
 private:
     bool mayStart(std::size_t block) const {

@@ -112,6 +112,7 @@ bool outputsMayBeWrittenApart(const FileSlots& slots) {
 class BlockSplitter {
 public:
     static constexpr std::size_t kBlockSize = SplitBuffers::kBlockSize;
+    static_assert(SplitBuffers::kRingBlocks <= BlockSchedule::kMostRingBlocks);
 
     BlockSplitter(FileSlots& slots, SplitEvents& events, PageTally& tally,
                   const SplitTuning& tuning)
@@ -296,13 +297,13 @@ private:
             // goes back, and is written again once this one is put right.
             const BlockSchedule::Finished finished = monitor_->waitUntilIdle();
             if (auto met = takeBackAll(BlockSchedule::pastBlock(told_, finished.done))) {
-                settled_ = told_ + 1;
+                putRightBefore_ = told_ + 1;
                 slots_.failWrite(*met);
             }
             monitor_->rewindTo(told_ + 1);
         }
-        const std::optional<Failure> failure = settle(block);
-        settled_ = told_ + 1;
+        const std::optional<Failure> failure = putRight(block);
+        putRightBefore_ = told_ + 1;
         if (failure) {
             const std::size_t breaks = pagesOf(block).breaksBefore(failure->at);
             events_.pageBreaks(breaks);
@@ -370,7 +371,7 @@ private:
 
     // What the writes of a block left, made what byte-at-a-time copying would have left: the
     // failure that comes first in the document, with what went out after it taken back.
-    std::optional<Failure> settle(DealtBlock& block) {
+    std::optional<Failure> putRight(DealtBlock& block) {
         if (outputsAreOneFile_) return writeInOrder(block, pagesOf(block));
         ShareWrite writes[2];
         for (int writer = 0; writer < 2; ++writer) {
@@ -502,7 +503,8 @@ private:
         monitor_->stop();
         writers_.reset();
         reader_.reset();
-        const BlockSchedule::AtStop atStop = BlockSchedule::atStop(monitor_->stopped(), settled_);
+        const BlockSchedule::AtStop atStop =
+            BlockSchedule::atStop(monitor_->stopped(), putRightBefore_);
         monitor_.reset();
         if (atStop.blockToo == BlockSchedule::kNone) return;
         try {
@@ -538,8 +540,8 @@ private:
     std::exception_ptr readEnd_;  // what ended the reader's reading, when not the document's end
     std::size_t dealt_ = 0;       // blocks read and dealt
     std::size_t told_ = 0;        // and told, in order
-    std::size_t settled_ = 0;     // and put right where their writes failed
-    int dealTurn_ = kOddSlot;     // the output that the next dealt block's first page goes to
+    std::size_t putRightBefore_ = 0;  // and put right where their writes failed
+    int dealTurn_ = kOddSlot;         // the output that the next dealt block's first page goes to
 };
 
 }  // namespace

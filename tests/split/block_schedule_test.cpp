@@ -247,11 +247,11 @@ TEST(BlockSchedule, TheWriterBehindAFailureCatchesUpWithTheFailedBlockAndNoFurth
 // both go back to that block's start.
 struct StopCase {
     const char* title;
-    std::size_t odd;      // blocks the odd writer finished cleanly
-    std::size_t even;     // and the even
-    bool oddFailsNext;    // the odd writer's next block went uncleanly
-    std::size_t settled;  // blocks the teller has put right
-    std::size_t end;      // where both writers stop
+    std::size_t odd;       // blocks the odd writer finished cleanly
+    std::size_t even;      // and the even
+    bool oddFailsNext;     // the odd writer's next block went uncleanly
+    std::size_t putRight;  // blocks the teller has put right
+    std::size_t end;       // where both writers stop
     std::vector<std::pair<std::size_t, int>> takenBack;
     std::size_t blockToo;  // both outputs of this block go back too
 };
@@ -277,7 +277,7 @@ TEST_P(Stop, LeavesBothFilesAtTheSameBlock) {
     EXPECT_TRUE(ring.schedule.writerEnds(1));
     const BlockSchedule::Stopped stopped = ring.schedule.stopped();
     EXPECT_EQ(stopped.end, c.end);
-    const BlockSchedule::AtStop atStop = BlockSchedule::atStop(stopped, c.settled);
+    const BlockSchedule::AtStop atStop = BlockSchedule::atStop(stopped, c.putRight);
     EXPECT_EQ(listOf(atStop.past), c.takenBack);
     EXPECT_EQ(atStop.blockToo, c.blockToo);
 }
