@@ -242,6 +242,19 @@ TEST(BlockSchedule, TheWriterBehindAFailureCatchesUpWithTheFailedBlockAndNoFurth
     EXPECT_EQ(two.schedule.stopped().halted, 0u);
 }
 
+TEST(BlockSchedule, TheTellerPutsABlockRightOnlyOnceNeitherWriterIsWriting) {
+    for (int failing : {0, 1}) {
+        Ring ring;
+        ring.schedule.release(3);
+        ASSERT_TRUE(ring.write(failing, false));
+        const std::size_t block = ring.schedule.begin(1 - failing);
+        ring.schedule.tellerWaits(Wait::Idle);
+        EXPECT_FALSE(ring.schedule.tellerMayGoOn()) << "writer " << 1 - failing << " is writing";
+        ring.schedule.finished(1 - failing, block, true);
+        EXPECT_TRUE(ring.schedule.tellerMayGoOn());
+    }
+}
+
 // A stop (a signal, an error raised): the writer behind catches up with the one ahead, so that
 // both files end at the same block, unless a block went uncleanly and was not put right; then
 // both go back to that block's start.
