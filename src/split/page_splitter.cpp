@@ -292,26 +292,37 @@ private:
         DealtBlock& block = blockAt(told_);
         if (monitor_ && !monitor_->waitFor(told_)) return;
         const bool clean = wentCleanly(block);
-        if (monitor_ && !clean) {
-            // Neither writer starts another block now; what the one ahead wrote past this one
-            // goes back, and is written again once this one is put right.
-            const BlockSchedule::Finished finished = monitor_->waitUntilIdle();
-            if (auto met = takeBackAll(BlockSchedule::pastBlock(told_, finished.done))) {
-                putRightBefore_ = told_ + 1;
-                slots_.failWrite(*met);
-            }
-            monitor_->rewindTo(told_ + 1);
+        if (monitor_ && !clean) haltWritersAt(told_);
+        if (const std::optional<Failure> failure = putRight(block)) {
+            putRightBefore_ = told_ + 1;
+            raiseInside(block, *failure);
         }
-        const std::optional<Failure> failure = putRight(block);
         putRightBefore_ = told_ + 1;
-        if (failure) {
-            const std::size_t breaks = pagesOf(block).breaksBefore(failure->at);
-            events_.pageBreaks(breaks);
-            tally_.formFeeds += breaks;
-            slots_.failWrite(failure->met);
-        }
         if (monitor_ && !clean) monitor_->resume();
         ++told_;
+        tell(block);
+    }
+
+    // Neither writer starts another block now; what the one ahead wrote past this one goes back,
+    // and is written again once this one is put right.
+    void haltWritersAt(std::size_t index) {
+        const BlockSchedule::Finished finished = monitor_->waitUntilIdle();
+        if (auto met = takeBackAll(BlockSchedule::pastBlock(index, finished.done))) {
+            putRightBefore_ = index + 1;
+            slots_.failWrite(*met);
+        }
+        monitor_->rewindTo(index + 1);
+    }
+
+    // The breaks before the failing byte are told and counted before the failure is raised.
+    [[noreturn]] void raiseInside(const DealtBlock& block, const Failure& failure) {
+        const std::size_t breaks = pagesOf(block).breaksBefore(failure.at);
+        events_.pageBreaks(breaks);
+        tally_.formFeeds += breaks;
+        slots_.failWrite(failure.met);
+    }
+
+    void tell(const DealtBlock& block) {
         tally_.formFeeds += block.formFeeds;
         events_.pageBreaks(block.formFeeds);
         // Every page of the block ends with a form feed but perhaps the last.
