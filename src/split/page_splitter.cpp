@@ -137,7 +137,7 @@ public:
                                     int writer) { return blockAt(block).shares[writer].size > 0; },
                              buffers_.blocks(), SplitBuffers::kTellEvery);
             writers_.emplace(*monitor_, [this](std::size_t block, int writer) {
-                return writeShareApart(blockAt(block), writer == 0 ? kOddSlot : kEvenSlot);
+                return writeShareApart(blockAt(block), slotOfWriter(writer));
             });
             if (!writers_->start()) {
                 writers_.reset();
@@ -492,8 +492,7 @@ private:
     // met.
     std::optional<FileFailure> takeBackAll(const BlockSchedule::TakeBacks& takeBacks) {
         for (const BlockSchedule::TakeBack& whole : takeBacks)
-            if (auto met =
-                    takeBack(blockAt(whole.block), whole.writer == 0 ? kOddSlot : kEvenSlot, 0))
+            if (auto met = takeBack(blockAt(whole.block), slotOfWriter(whole.writer), 0))
                 return met;
         return std::nullopt;
     }
