@@ -15,7 +15,7 @@ sigset_t signalsButFaults() noexcept {
     return all;
 }
 
-std::thread startQuietThread(std::function<void()> body) {
+std::thread startQuietThread(std::function<void()> body, const std::optional<sigset_t>& takes) {
     const sigset_t all = signalsButFaults();
     sigset_t previous;
     // A new thread inherits the mask of the one creating it, so no signal can slip in before the
@@ -23,7 +23,13 @@ std::thread startQuietThread(std::function<void()> body) {
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     std::thread thread;
     try {
-        thread = std::thread(std::move(body));
+        if (takes)
+            thread = std::thread([mask = *takes, body = std::move(body)] {
+                pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+                body();
+            });
+        else
+            thread = std::thread(std::move(body));
     } catch (...) {
         // No thread (EAGAIN: a process limit, no memory for its stack): this thread must not stay
         // deaf to the signals that end the program.

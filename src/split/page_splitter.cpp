@@ -2,10 +2,8 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/uio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <span>
@@ -19,10 +17,15 @@
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
+#include "split/block_read_ahead.hpp"
+#include "split/block_repair.hpp"
+#include "split/block_schedule.hpp"
 #include "split/form_feed.hpp"
+#include "split/gather_writer.hpp"
 #include "split/output.hpp"
 #include "split/output_writers.hpp"
 #include "split/page_dealing.hpp"
+#include "split/ring_monitor.hpp"
 #include "split/split_buffers.hpp"
 
 namespace morvane {
@@ -31,6 +34,7 @@ namespace {
 
 int otherOutput(int slot) { return slot == kOddSlot ? kEvenSlot : kOddSlot; }
 int outputIndex(int slot) { return slot == kOddSlot ? 0 : 1; }
+int slotOfWriter(int writer) { return writer == 0 ? kOddSlot : kEvenSlot; }
 
 // Where the writes of a block stopped: the byte of the block that could not be written, and what
 // its write met.
@@ -65,7 +69,9 @@ struct DealtBlock {
     ShareWritten& writtenOf(int slot) { return written[outputIndex(slot)]; }
 };
 
-// Every signal but a fault's held off the calling thread while it lives.
+// Every signal but a fault's held off the calling thread while it lives: while the reader reads
+// ahead, signals must go to it, to interrupt a read that waits, and none to the teller, whose
+// waits for the writers and the reader a signal does not end.
 class SignalsHeldOff {
 public:
     SignalsHeldOff() {
@@ -104,6 +110,7 @@ bool outputsMayBeWrittenApart(const FileSlots& slots) {
 class BlockSplitter {
 public:
     static constexpr std::size_t kBlockSize = SplitBuffers::kBlockSize;
+    static_assert(SplitBuffers::kRingBlocks <= BlockSchedule::kMostRingBlocks);
 
     BlockSplitter(FileSlots& slots, SplitEvents& events, PageTally& tally,
                   const SplitTuning& tuning)
@@ -124,17 +131,18 @@ public:
             }
         }
         if (apart_) {
-            writers_.emplace(
-                [this](std::size_t block, int writer) {
-                    return writeShareApart(blockAt(block), writer == 0 ? kOddSlot : kEvenSlot);
-                },
-                [this](std::size_t block, int writer) {
-                    return blockAt(block).shares[writer].size > 0;
-                },
-                buffers_.blocks(), SplitBuffers::kTellEvery);
-            if (!writers_->start()) writers_.reset();
+            monitor_.emplace([this](std::size_t block,
+                                    int writer) { return blockAt(block).shares[writer].size > 0; },
+                             buffers_.blocks(), SplitBuffers::kTellEvery);
+            writers_.emplace(*monitor_, [this](std::size_t block, int writer) {
+                return writeShareApart(blockAt(block), slotOfWriter(writer));
+            });
+            if (!writers_->start()) {
+                writers_.reset();
+                monitor_.reset();
+            }
         }
-        ringSize_ = writers_ ? buffers_.blocks() : 1;
+        ringSize_ = monitor_ ? buffers_.blocks() : 1;
     }
 
     ~BlockSplitter() { stopWriters(); }
@@ -143,13 +151,13 @@ public:
     BlockSplitter& operator=(const BlockSplitter&) = delete;
 
     void run() {
-        inOrder_ = slots_.sameFile(kOddSlot, kEvenSlot);
+        outputsAreOneFile_ = slots_.sameFile(kOddSlot, kEvenSlot);
         atPlace(Place::SplitRead);
         // A document read at its positions is read on a thread of its own, so that each block
         // is told as soon as it is written, whatever the next read waits for. One read as it
         // comes (a pipe) is read here: a read that waits for bytes that never come could not be
         // called off otherwise.
-        if (!writers_ || slots_.readsInOrder(kDocumentSlot) || !readAheadAndTell()) readAndTell();
+        if (!monitor_ || slots_.readsInOrder(kDocumentSlot) || !readAheadAndTell()) readAndTell();
         stopWriters();
         atPlace(Place::SplitCut);
         slots_.cutAtPosition(kOddSlot);
@@ -167,7 +175,7 @@ private:
             }
             // Blocks already written are told before a read that waits for bytes: their pages
             // are in their files, and the progress must say so whatever the stream does next.
-            if (writers_ && told_ < dealt_ && slots_.readWouldWait(kDocumentSlot)) {
+            if (monitor_ && told_ < dealt_ && slots_.readWouldWait(kDocumentSlot)) {
                 tellAll();
                 checkTermination();
             }
@@ -184,11 +192,11 @@ private:
             if (size == 0) break;
             deal(block, size, slots_.position(kDocumentSlot));
             ++dealt_;
-            if (writers_) {
-                writers_->release(dealt_);
+            if (monitor_) {
+                monitor_->release(dealt_);
                 // A signal ends the split after the block in hand, as it would on one thread.
                 if (terminationSignal() != 0) tellAll();
-                while (told_ < dealt_ && writers_->finished(told_)) tellNext();
+                while (told_ < dealt_ && monitor_->finished(told_)) tellNext();
             } else {
                 writeTogether(block);
                 tellNext();
@@ -200,17 +208,17 @@ private:
 
     // On the reader's thread: the next block, read. A signal ends the reading after the block in
     // hand; a failure is raised here once the blocks before it are told.
-    OutputWriters::Reading readAhead(std::size_t index) noexcept {
-        using Reading = OutputWriters::Reading;
+    BlockReadAhead::Outcome readAhead(std::size_t index) noexcept {
+        using Outcome = BlockReadAhead::Outcome;
         DealtBlock& block = blockAt(index);
         try {
             block.size = slots_.readBlock(kDocumentSlot, std::span(block.bytes, kBlockSize));
-            if (block.size == 0) return Reading::Ended;
+            if (block.size == 0) return Outcome::Ended;
             block.endPosition = slots_.position(kDocumentSlot);
-            return terminationSignal() == 0 ? Reading::Read : Reading::ReadLast;
+            return terminationSignal() == 0 ? Outcome::Read : Outcome::ReadLast;
         } catch (...) {
             readEnd_ = std::current_exception();
-            return Reading::Ended;
+            return Outcome::Ended;
         }
     }
 
@@ -223,21 +231,23 @@ private:
             // interrupt this thread's. They are held off here before it starts, so that none
             // comes to this thread in between.
             const SignalsHeldOff heldOff;
-            if (!writers_->startReader([this](std::size_t index) { return readAhead(index); },
-                                       heldOff.before()))
+            reader_.emplace(*monitor_, [this](std::size_t index) { return readAhead(index); });
+            if (!reader_->start(heldOff.before())) {
+                reader_.reset();
                 return false;
+            }
             for (;;) {
-                const OutputWriters::Work work = writers_->waitForWork(told_, dealt_);
-                if (work == OutputWriters::Work::Ended) break;
-                if (work == OutputWriters::Work::Deal) {
+                const BlockSchedule::Work work = monitor_->waitForWork(told_, dealt_);
+                if (work == BlockSchedule::Work::Ended) break;
+                if (work == BlockSchedule::Work::Deal) {
                     DealtBlock& block = blockAt(dealt_);
                     deal(block, block.size, block.endPosition);
-                    writers_->release(++dealt_);
+                    monitor_->release(++dealt_);
                     continue;
                 }
                 do tellNext();
-                while (told_ < dealt_ && writers_->finished(told_));
-                writers_->told(told_);
+                while (told_ < dealt_ && monitor_->finished(told_));
+                monitor_->told(told_);
             }
             tellAll();
         }
@@ -278,27 +288,39 @@ private:
     // the split where it would on one thread.
     void tellNext() {
         DealtBlock& block = blockAt(told_);
-        if (writers_ && !writers_->waitFor(told_)) return;
+        if (monitor_ && !monitor_->waitFor(told_)) return;
         const bool clean = wentCleanly(block);
-        if (writers_ && !clean) {
-            // Neither writer starts another block now; what the one ahead wrote past this one
-            // goes back, and is written again once this one is put right.
-            const OutputWriters::Finished finished = writers_->waitUntilIdle();
-            if (auto met = takeBackPast(told_, finished.done)) {
-                settled_ = told_ + 1;
-                slots_.failWrite(*met);
-            }
-            writers_->rewindTo(told_ + 1);
+        if (monitor_ && !clean) haltWritersAt(told_);
+        if (const std::optional<Failure> failure = putRight(block)) {
+            putRightBefore_ = told_ + 1;
+            raiseInside(block, *failure);
         }
-        const std::optional<Failure> failure = settle(block);
-        settled_ = told_ + 1;
-        if (failure) {
-            events_.pageBreaks(pageBreaksBefore(block, failure->at));
-            tally_.formFeeds += pageBreaksBefore(block, failure->at);
-            slots_.failWrite(failure->met);
-        }
-        if (writers_ && !clean) writers_->resume();
+        putRightBefore_ = told_ + 1;
+        if (monitor_ && !clean) monitor_->resume();
         ++told_;
+        tell(block);
+    }
+
+    // Neither writer starts another block now; what the one ahead wrote past this one goes back,
+    // and is written again once this one is put right.
+    void haltWritersAt(std::size_t index) {
+        const BlockSchedule::Finished finished = monitor_->waitUntilIdle();
+        if (auto met = takeBackAll(BlockSchedule::pastBlock(index, finished.done))) {
+            putRightBefore_ = index + 1;
+            slots_.failWrite(*met);
+        }
+        monitor_->rewindTo(index + 1);
+    }
+
+    // The breaks before the failing byte are told and counted before the failure is raised.
+    [[noreturn]] void raiseInside(const DealtBlock& block, const Failure& failure) {
+        const std::size_t breaks = pagesOf(block).breaksBefore(failure.at);
+        events_.pageBreaks(breaks);
+        tally_.formFeeds += breaks;
+        slots_.failWrite(failure.met);
+    }
+
+    void tell(const DealtBlock& block) {
         tally_.formFeeds += block.formFeeds;
         events_.pageBreaks(block.formFeeds);
         // Every page of the block ends with a form feed but perhaps the last.
@@ -336,81 +358,88 @@ private:
             written.outcome = {};
             written.canTakeBack = false;
         }
-        if (inOrder_) return;
+        if (outputsAreOneFile_) return;
         if (!rememberBeforeWriting(block, kOddSlot) || !rememberBeforeWriting(block, kEvenSlot))
             return;
         ShareWritten& odd = block.writtenOf(kOddSlot);
         odd.outcome = writeShare(block, kOddSlot, block.shareOf(kOddSlot).size);
         std::size_t evenLimit = block.shareOf(kEvenSlot).size;
-        if (odd.outcome.failure)
-            evenLimit =
-                shareBefore(block, kEvenSlot, blockByteOf(block, kOddSlot, odd.outcome.written));
+        if (odd.outcome.failure) {
+            const BlockPages pages = pagesOf(block);
+            evenLimit = pages.shareBefore(1, pages.byteOf(0, odd.outcome.written));
+        }
         block.writtenOf(kEvenSlot).outcome = writeShare(block, kEvenSlot, evenLimit);
     }
 
+    // The share as dealt, in one gathered write.
     RunOutcome writeShare(DealtBlock& block, int slot, std::size_t limit) {
-        const OutputShare& share = block.shareOf(slot);
-        return slots_.writeGathered(slot, std::span<const iovec>(share.pieces, share.pieceCount),
-                                    limit);
+        return GatherWriter(slots_, slot, block.shareOf(slot), SplitBuffers::kPiecesPerOutput,
+                            kBlockSize, kBlockSize)
+            .write(limit);
     }
 
     // What the writes of a block left, made what byte-at-a-time copying would have left: the
     // failure that comes first in the document, with what went out after it taken back.
-    std::optional<Failure> settle(DealtBlock& block) {
-        if (inOrder_) return writeInOrder(block);
-        const bool remembered =
-            block.writtenOf(kOddSlot).canTakeBack && block.writtenOf(kEvenSlot).canTakeBack;
-        if (!remembered) {
-            // Where what went out cannot be taken back (old bytes that cannot be read, a
-            // device), the pages go out in order; a share written beside it goes back first.
-            for (int slot : {kOddSlot, kEvenSlot})
-                if (block.writtenOf(slot).canTakeBack)
-                    if (auto met = takeBack(block, slot, 0)) return Failure{0, std::move(*met)};
-            return writeInOrder(block);
-        }
-        std::optional<Failure> failure;
-        for (int slot : {kOddSlot, kEvenSlot}) {
-            ShareWritten& written = block.writtenOf(slot);
+    std::optional<Failure> putRight(DealtBlock& block) {
+        if (outputsAreOneFile_) return writeInOrder(block, pagesOf(block));
+        ShareWrite writes[2];
+        for (int writer = 0; writer < 2; ++writer) {
+            const ShareWritten& written = block.written[writer];
+            writes[writer].remembered = written.canTakeBack;
             if (!written.outcome.failure) continue;
-            const std::size_t at = blockByteOf(block, slot, written.outcome.written);
-            if (!failure || at < failure->at)
-                failure = Failure{at, std::move(*written.outcome.failure)};
-            written.outcome.failure.reset();
+            writes[writer].failedAfter = written.outcome.written;
+            writes[writer].diskFull = written.outcome.failure->error == error::kDiskFull;
         }
-        if (!failure) return std::nullopt;
-
-        if (failure->met.error == error::kDiskFull) {
-            // Both files may draw on one disk's free space, which one write may have taken for
-            // pages that come after the other file's. Both go back to the block's start, and the
-            // block goes out again in the order of the document: the disk then fills at the
-            // byte where it would have filled.
-            if (auto met = takeBack(block, kOddSlot, 0)) return asFailedWrite(*failure, *met);
-            if (auto met = takeBack(block, kEvenSlot, 0)) {
-                // The odd file is back at the block's start already: its pages before the
-                // failure go out again, into the room its take-back freed, so that nothing
-                // written before the failure is lost.
-                writeShare(block, kOddSlot, shareBefore(block, kOddSlot, failure->at));
-                return asFailedWrite(*failure, *met);
+        if (!needsRepair(writes)) return std::nullopt;
+        const BlockPages pages = pagesOf(block);
+        const BlockRepair repair = planBlockRepair(writes, pages);
+        switch (repair.kind) {
+            case BlockRepair::Kind::None: return std::nullopt;
+            case BlockRepair::Kind::InOrder:
+                // Where what went out cannot be taken back (old bytes that cannot be read, a
+                // device), the pages go out in order; a share written beside it goes back first.
+                for (int slot : {kOddSlot, kEvenSlot})
+                    if (block.writtenOf(slot).canTakeBack)
+                        if (auto met = takeBack(block, slot, 0)) return Failure{0, std::move(*met)};
+                return writeInOrder(block, pages);
+            case BlockRepair::Kind::AgainInOrder: {
+                // Both files may draw on one disk's free space, which one write may have taken
+                // for pages that come after the other file's.
+                const Failure failure = failureOf(block, repair);
+                if (auto met = takeBack(block, kOddSlot, 0)) return asFailedWrite(failure, *met);
+                if (auto met = takeBack(block, kEvenSlot, 0)) {
+                    // The odd file is back at the block's start already: its pages before the
+                    // failure go out again, into the room its take-back freed, so that nothing
+                    // written before the failure is lost.
+                    writeShare(block, kOddSlot, repair.keep[0]);
+                    return asFailedWrite(failure, *met);
+                }
+                return writeInOrder(block, pages);
             }
-            return writeInOrder(block);
+            case BlockRepair::Kind::TakeBackPast: {
+                const Failure failure = failureOf(block, repair);
+                const int other = 1 - repair.failed;
+                if (auto met = takeBack(block, slotOfWriter(other), repair.keep[other]))
+                    return asFailedWrite(failure, *met);
+                return failure;
+            }
         }
-        for (int slot : {kOddSlot, kEvenSlot})
-            if (slot != failure->met.slot)
-                if (auto met = takeBack(block, slot, shareBefore(block, slot, failure->at)))
-                    return asFailedWrite(*failure, *met);
-        return failure;
+        return std::nullopt;
+    }
+
+    static Failure failureOf(DealtBlock& block, const BlockRepair& repair) {
+        return Failure{repair.at, std::move(*block.written[repair.failed].outcome.failure)};
     }
 
     // Page by page in the order of the document: where both outputs are one file, where what
     // went out cannot be taken back, and where the disk filled.
-    std::optional<Failure> writeInOrder(DealtBlock& block) {
-        const std::size_t pages = findPageEnds(block);
-        for (std::size_t page = 0; page < pages; ++page) {
-            const int slot = slotOfPage(block, page);
+    std::optional<Failure> writeInOrder(DealtBlock& block, const BlockPages& pages) {
+        for (std::size_t page = 0; page < pages.count(); ++page) {
+            const int slot = slotOfWriter(pages.writerOf(page));
             if (slots_.discardsWrites(slot)) continue;  // counted when the block was dealt
-            const std::size_t start = pageStart(page);
+            const std::size_t start = pages.start(page);
             RunOutcome outcome = slots_.writeRun(
-                slot, std::span<const std::uint8_t>(block.bytes + start, pageEnd(page) - start));
+                slot, std::span<const std::uint8_t>(block.bytes + start, pages.end(page) - start));
             if (outcome.failure)
                 return Failure{start + outcome.written, std::move(*outcome.failure)};
         }
@@ -457,15 +486,12 @@ private:
         return std::nullopt;
     }
 
-    // Takes back, newest first, each output's writes of the blocks after `block` up to those its
-    // writer finished: the files are then as they were after `block`. Returns what a take-back
-    // that fails met.
-    std::optional<FileFailure> takeBackPast(std::size_t block, const std::size_t (&done)[2]) {
-        for (int writer = 0; writer < 2; ++writer) {
-            const int slot = writer == 0 ? kOddSlot : kEvenSlot;
-            for (std::size_t later = done[writer]; later > block + 1; --later)
-                if (auto met = takeBack(blockAt(later - 1), slot, 0)) return met;
-        }
+    // Takes back whole blocks' writes, in the order listed. Returns what a take-back that fails
+    // met.
+    std::optional<FileFailure> takeBackAll(const BlockSchedule::TakeBacks& takeBacks) {
+        for (const BlockSchedule::TakeBack& whole : takeBacks)
+            if (auto met = takeBack(blockAt(whole.block), slotOfWriter(whole.writer), 0))
+                return met;
         return std::nullopt;
     }
 
@@ -481,72 +507,28 @@ private:
     // The writers stopped on the way out (a signal, an error): where the last block they wrote
     // went uncleanly and was not put right, both files go back to its start, a block boundary.
     void stopWriters() noexcept {
-        if (!writers_) return;
-        const OutputWriters::Stopped stopped = writers_->stop();
+        if (!monitor_) return;
+        monitor_->stop();
         writers_.reset();
-        if (stopped.halted == OutputWriters::kNone || stopped.halted < settled_) return;
+        reader_.reset();
+        const BlockSchedule::AtStop atStop =
+            BlockSchedule::atStop(monitor_->stopped(), putRightBefore_);
+        monitor_.reset();
+        if (atStop.blockToo == BlockSchedule::kNone) return;
         try {
-            if (takeBackPast(stopped.halted, stopped.done)) return;
-            DealtBlock& halted = blockAt(stopped.halted);
+            if (takeBackAll(atStop.past)) return;
+            DealtBlock& halted = blockAt(atStop.blockToo);
             for (int slot : {kOddSlot, kEvenSlot})
                 if (halted.writtenOf(slot).canTakeBack) takeBack(halted, slot, 0);
         } catch (...) {
         }
     }
 
-    // The block's page ends, in the buffers' table: for the failures, and the writes in order.
-    std::size_t findPageEnds(const DealtBlock& block) {
-        std::uint32_t* const ends = buffers_.pageEnds();
-        std::size_t pages = 0;
-        std::size_t start = 0;
-        while (start < block.size) {
-            const void* formFeed = std::memchr(block.bytes + start, kFormFeed, block.size - start);
-            const std::size_t end =
-                formFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(formFeed) -
-                                                    block.bytes) +
-                               1
-                         : block.size;
-            ends[pages++] = static_cast<std::uint32_t>(end);
-            start = end;
-        }
-        return pages;
-    }
-
-    static int slotOfPage(const DealtBlock& block, std::size_t page) {
-        return page % 2 == 0 ? block.firstSlot : otherOutput(block.firstSlot);
-    }
-    std::size_t pageEnd(std::size_t page) const { return buffers_.pageEnds()[page]; }
-    std::size_t pageStart(std::size_t page) const { return page == 0 ? 0 : pageEnd(page - 1); }
-
-    // Form feeds of the block that lie before byte `at`; each has been written when `at` fails.
-    std::size_t pageBreaksBefore(const DealtBlock& block, std::size_t at) {
-        const std::size_t pages = findPageEnds(block);
-        std::size_t breaks = 0;
-        for (std::size_t page = 0; page < pages && pageEnd(page) <= at; ++page)
-            if (block.bytes[pageEnd(page) - 1] == kFormFeed) ++breaks;
-        return breaks;
-    }
-
-    // How many of the slot's bytes in this block come before block byte `at`.
-    std::size_t shareBefore(const DealtBlock& block, int slot, std::size_t at) {
-        const std::size_t pages = findPageEnds(block);
-        std::size_t share = 0;
-        for (std::size_t page = 0; page < pages && pageStart(page) < at; ++page)
-            if (slotOfPage(block, page) == slot)
-                share += std::min(pageEnd(page), at) - pageStart(page);
-        return share;
-    }
-
-    // The block byte that the slot's n-th byte of this block is.
-    std::size_t blockByteOf(const DealtBlock& block, int slot, std::size_t n) {
-        const std::size_t pages = findPageEnds(block);
-        for (std::size_t page = 0; page < pages; ++page) {
-            if (slotOfPage(block, page) != slot) continue;
-            const std::size_t length = pageEnd(page) - pageStart(page);
-            if (n < length) return pageStart(page) + n;
-            n -= length;
-        }
-        return block.size;
+    // The block's pages, their ends in the buffers' table: for the failures, and the writes in
+    // order.
+    BlockPages pagesOf(const DealtBlock& block) const {
+        return BlockPages(block.bytes, block.size, outputIndex(block.firstSlot),
+                          buffers_.pageEnds());
     }
 
     FileSlots& slots_;
@@ -554,17 +536,20 @@ private:
     PageTally& tally_;
     const FormFeedScan scan_;
     const bool apart_;
-    bool inOrder_ = false;  // both outputs are one file
+    bool outputsAreOneFile_ = false;
 
     SplitBuffers buffers_;
     DealtBlock ring_[SplitBuffers::kRingBlocks];
     std::size_t ringSize_ = 1;
+    // Where the outputs are written apart: the ring's schedule and its threads, which end first.
+    std::optional<RingMonitor> monitor_;
     std::optional<OutputWriters> writers_;
+    std::optional<BlockReadAhead> reader_;
     std::exception_ptr readEnd_;  // what ended the reader's reading, when not the document's end
     std::size_t dealt_ = 0;       // blocks read and dealt
     std::size_t told_ = 0;        // and told, in order
-    std::size_t settled_ = 0;     // and put right where their writes failed
-    int dealTurn_ = kOddSlot;     // the output that the next dealt block's first page goes to
+    std::size_t putRightBefore_ = 0;  // and put right where their writes failed
+    int dealTurn_ = kOddSlot;         // the output that the next dealt block's first page goes to
 };
 
 }  // namespace

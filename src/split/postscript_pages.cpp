@@ -8,6 +8,7 @@
 #include "files/aligned_bytes.hpp"
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
+#include "split/gather_writer.hpp"
 #include "split/postscript_layout.hpp"
 
 namespace morvane {
@@ -48,46 +49,32 @@ private:
     }
 
     void write(int slot, const std::vector<OutputPiece>& plan) {
+        // Everything is copied into the block, which goes out each time it is full.
+        iovec pieces[2];
+        OutputShare gathered{pieces, 0, block_.data(), 0, 0};
+        GatherWriter writer(slots_, slot, gathered, std::size(pieces), kBlock, kBlock,
+                            [this](std::size_t bytes) { progress(bytes); });
         for (const OutputPiece& piece : plan) {
             if (!piece.text.empty()) {
-                put(slot, std::span(reinterpret_cast<const std::uint8_t*>(piece.text.data()),
-                                    piece.text.size()));
+                writer.put(std::span(reinterpret_cast<const std::uint8_t*>(piece.text.data()),
+                                     piece.text.size()));
                 continue;
             }
             std::uint64_t offset = piece.offset;
             std::uint64_t left = piece.length;
             while (left > 0) {
-                if (filled_ == kBlock) flush(slot);
+                const std::span<std::uint8_t> room = writer.stagingRoom();
                 const std::size_t count =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock - filled_));
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, room.size()));
                 if (auto failure = slots_.readAt(kDocumentSlot, static_cast<std::int64_t>(offset),
-                                                 std::span(block_.data() + filled_, count)))
+                                                 room.first(count)))
                     raiseFailure(*failure);
-                filled_ += count;
+                writer.staged(count);
                 offset += count;
                 left -= count;
             }
         }
-        flush(slot);
-    }
-
-    void put(int slot, std::span<const std::uint8_t> bytes) {
-        while (!bytes.empty()) {
-            if (filled_ == kBlock) flush(slot);
-            const std::size_t count = std::min(bytes.size(), kBlock - filled_);
-            std::copy_n(bytes.data(), count, block_.data() + filled_);
-            filled_ += count;
-            bytes = bytes.subspan(count);
-        }
-    }
-
-    void flush(int slot) {
-        if (filled_ == 0) return;
-        const RunOutcome outcome =
-            slots_.writeRun(slot, std::span<const std::uint8_t>(block_.data(), filled_));
-        if (outcome.failure) slots_.failWrite(*outcome.failure);
-        progress(filled_);
-        filled_ = 0;
+        writer.flush();
     }
 
     // The work is a scan of the document and about as many bytes again written: the progress
@@ -103,7 +90,6 @@ private:
     SplitEvents& events_;
     const PageChoice& choice_;
     AlignedBytes block_;
-    std::size_t filled_ = 0;
     std::uint64_t work_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/form_feed.hpp"
+#include "split/gather_writer.hpp"
 #include "split/page_dealing.hpp"
 #include "split/window_read_ahead.hpp"
 
@@ -35,10 +36,12 @@ public:
     ReverseWriter(const ReversedEven& job, const std::function<void()>& busy)
         : job_(job), busy_(busy) {
         try {
-            pieces_.reserve(kGathered);
+            pieces_.resize(kGathered);
         } catch (const std::bad_alloc&) {
             raiseError(error::kOutOfMemory);
         }
+        gathered_.pieces = pieces_.data();
+        gathered_.staging = staging_.data();
         windowStart_ = windowEnd_ = job.size;
     }
 
@@ -62,7 +65,7 @@ public:
             end = start;
             --page;
         }
-        flush();
+        writer_.flush();
         job_.even.cutAtPosition(kEvenSlot);
     }
 
@@ -108,7 +111,7 @@ private:
     // The window before the one in use: read ahead while the one in use was written from, where
     // a thread can be had.
     void loadWindowBefore(std::int64_t end) {
-        flush();  // pieces may point into the window
+        writer_.flush();  // pieces may point into the window
         busy();
         const std::int64_t start = std::max<std::int64_t>(0, end - std::int64_t{kWindowSize});
         const std::size_t length = static_cast<std::size_t>(end - start);
@@ -142,14 +145,14 @@ private:
         const std::size_t length = static_cast<std::size_t>(end - start);
         const bool inWindow = start >= windowStart_ && end <= windowEnd_;
         if (length < kCopiedBelow) {
-            std::uint8_t* const to = stagingFor(length);
+            std::uint8_t* const to = writer_.stagingFor(length);
             if (inWindow)
                 std::memcpy(to, window_ + (start - windowStart_), length);
             else
                 readExactly(start, std::span(to, length));
-            staged(length);
+            writer_.staged(length);
         } else if (inWindow) {
-            addPiece({window_ + (start - windowStart_), length});
+            writer_.add({window_ + (start - windowStart_), length});
         } else {
             writeLongPage(start, end);
         }
@@ -157,14 +160,13 @@ private:
 
     // A page that the window does not hold whole, read again a staging's worth at a time.
     void writeLongPage(std::int64_t start, std::int64_t end) {
-        flush();
+        writer_.flush();
         for (std::int64_t at = start; at < end;) {
             const std::size_t length =
                 static_cast<std::size_t>(std::min<std::int64_t>(end - at, kStagingSize));
-            readExactly(at, std::span(staging_.data(), length));
-            const RunOutcome outcome =
-                job_.even.writeRun(kEvenSlot, std::span(staging_.data(), length));
-            if (outcome.failure) job_.even.failWrite(*outcome.failure);
+            readExactly(at, std::span(writer_.stagingFor(length), length));
+            writer_.staged(length);
+            writer_.flush();
             at += static_cast<std::int64_t>(length);
             busy();
         }
@@ -172,56 +174,13 @@ private:
 
     void stageFormFeeds(std::uint64_t count) {
         while (count > 0) {
-            std::uint8_t* const to = stagingFor(1);
+            std::uint8_t* const to = writer_.stagingFor(1);
             const std::size_t now =
-                static_cast<std::size_t>(std::min<std::uint64_t>(count, kStagingSize - staged_));
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, writer_.stagingLeft()));
             std::memset(to, kFormFeed, now);
-            staged(now);
+            writer_.staged(now);
             count -= now;
         }
-    }
-
-    // Room for `length` more bytes in the staging, and for the piece they may need.
-    std::uint8_t* stagingFor(std::size_t length) {
-        if (staged_ + length > kStagingSize || pieces_.size() == kGathered ||
-            gatheredSize_ + length > kGatheredBytes)
-            flush();
-        return staging_.data() + staged_;
-    }
-
-    // The bytes just copied to the staging join the last piece when it ends where they begin.
-    void staged(std::size_t length) {
-        if (lastPieceStaged_) {
-            pieces_.back().iov_len += length;
-            gatheredSize_ += length;
-        } else {
-            addPiece({staging_.data() + staged_, length});
-            lastPieceStaged_ = true;
-        }
-        staged_ += length;
-    }
-
-    void addPiece(iovec piece) {
-        while (piece.iov_len > 0) {
-            if (pieces_.size() == kGathered || gatheredSize_ == kGatheredBytes) flush();
-            const std::size_t now = std::min(piece.iov_len, kGatheredBytes - gatheredSize_);
-            pieces_.push_back({piece.iov_base, now});
-            gatheredSize_ += now;
-            piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + now;
-            piece.iov_len -= now;
-        }
-        lastPieceStaged_ = false;
-    }
-
-    void flush() {
-        if (!pieces_.empty()) {
-            const RunOutcome outcome = job_.even.writeGathered(kEvenSlot, pieces_, gatheredSize_);
-            if (outcome.failure) job_.even.failWrite(*outcome.failure);
-        }
-        pieces_.clear();
-        gatheredSize_ = 0;
-        staged_ = 0;
-        lastPieceStaged_ = false;
     }
 
     // Between blocks, with everything before written: the place where a signal may end it.
@@ -239,9 +198,8 @@ private:
     std::int64_t windowStart_ = 0;
     std::int64_t windowEnd_ = 0;
     std::vector<iovec> pieces_;
-    std::size_t gatheredSize_ = 0;
-    std::size_t staged_ = 0;
-    bool lastPieceStaged_ = false;
+    OutputShare gathered_;
+    GatherWriter writer_{job_.even, kEvenSlot, gathered_, kGathered, kStagingSize, kGatheredBytes};
     WindowReadAhead ahead_{job_.document};  // last: it ends before the windows it reads into
 };
 
