@@ -1,4 +1,5 @@
 #include "cli/command_request.hpp"
+#include "support/case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +165,7 @@ TEST_P(CommandRequests, AreReadAsGnuProgramsReadThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandRequests, ::testing::ValuesIn(requestCases()),
-                         [](const auto& param) {
-                             std::string name;
-                             for (char ch : std::string(param.param.title))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         testing::ByTitle{});
 
 TEST(CommandRequests, PrintTakesItsDestinationAndStacking) {
     const CommandRequest request = read({"--print", "-dq", "--face-up", "doc"});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "command_run.hpp"
+#include "support/case_names.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -174,9 +175,7 @@ TEST_P(CommandLineSplit, WritesThePagesTheModelSays) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, CommandLineSplit, ::testing::ValuesIn(splitCases()),
                          [](const auto& param) {
-                             std::string name;
-                             for (char ch : std::string(param.param.document.title))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             std::string name = testing::caseName(param.param.document.title);
                              name += param.param.from == From::File ? "_file" : "_pipe";
                              if (param.param.reverseEven) name += "_reversed";
                              if (param.param.pad) name += "_padded";
@@ -303,12 +302,7 @@ TEST_P(CommandLineErrors, SayWhatAndEndWithTheirStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors, ::testing::ValuesIn(errorCases()),
-                         [](const auto& param) {
-                             std::string name;
-                             for (char ch : std::string(param.param.title))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         testing::ByTitle{});
 
 // An output that is the document, or ODD the same file as EVEN, is refused before a byte is
 // written, however the names lead to the one file; the files stay as they were, and an output

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "command_run.hpp"
+#include "support/case_names.hpp"
 #include "support/needs.hpp"
 #include "support/numbered_documents.hpp"
 #include "support/temp_files.hpp"
@@ -432,12 +433,7 @@ TEST_P(Unsplittable, EndWithTheirReasonAndLeaveTheOutputsAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unsplittable, ::testing::ValuesIn(unsplittableCases()),
-                         [](const auto& param) {
-                             std::string name;
-                             for (char ch : std::string(param.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const auto& param) { return testing::caseName(param.param.name); });
 
 // Damage that qpdf can mend (a wrong cross-reference offset) is one warning line of ours, then
 // the split; nothing of the library's own reaches standard error.

@@ -14,6 +14,7 @@
 #include "lazy_bytes.hpp"
 #include "screen/text_screen.hpp"
 #include "split_fixture.hpp"
+#include "support/case_names.hpp"
 
 namespace morvane {
 namespace {
@@ -146,12 +147,7 @@ TEST_P(SplitAgainstByteCopy, LeavesFilesAndScreenAsByteCopyingDoes) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Documents, SplitAgainstByteCopy, ::testing::ValuesIn(splitCases()),
-                         [](const auto& param) {
-                             std::string name;
-                             for (char ch : std::string(param.param.title))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         testing::ByTitle{});
 // clang-format on
 
 // Rows 10 and 11 after the first, second and third page break, and with no page break at all,

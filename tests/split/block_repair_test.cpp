@@ -2,6 +2,7 @@
 // document wins, and each output keeps exactly its bytes before the failing byte.
 
 #include "split/block_repair.hpp"
+#include "support/case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Repair, ::testing::Values(
     RepairCase{"the disk fills after an earlier odd failure", failedAfter(1), failedAfter(3, true), Kind::TakeBackPast, 0, 1, 1, 0},
     RepairCase{"odd old bytes not kept", kNotKept, kClean, Kind::InOrder, -1, 0, 0, 0},
     RepairCase{"even old bytes not kept, odd failed", failedAfter(2), kNotKept, Kind::InOrder, -1, 0, 0, 0}),
-    [](const auto& p) {
-        std::string name;
-        for (char ch : std::string(p.param.title)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing::ByTitle{});
 // clang-format on
 
 }  // namespace

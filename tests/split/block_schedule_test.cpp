@@ -3,6 +3,7 @@
 // the writer ahead then has to take back, and where a stop (a signal) leaves both files.
 
 #include "split/block_schedule.hpp"
+#include "support/case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,11 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TellerWork, ::testing::Values(
     WorkCase{"a block read to deal", 6, 0, false, true, false, true, BlockSchedule::Work::Deal},
     WorkCase{"the reading ended", 2, 0, false, false, true, true, BlockSchedule::Work::Ended},
     WorkCase{"nothing dealt, nothing read", 0, 0, false, false, false, false, {}}),
-    [](const auto& p) {
-        std::string name;
-        for (char ch : std::string(p.param.title)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing::ByTitle{});
 // clang-format on
 
 TEST(BlockSchedule, TheLastBlockIsWaitedForOnlyUntilTheReadingEndsBeforeIt) {
@@ -218,11 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HaltedBlock, ::testing::Values(
     HaltCase{"odd share fails in the first block, even three ahead", 0, 0, 3},
     HaltCase{"even share fails, odd two ahead", 1, 1, 2},
     HaltCase{"even share fails in the ring's last place", 1, kRing - 1, 0}),
-    [](const auto& p) {
-        std::string name;
-        for (char ch : std::string(p.param.title)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing::ByTitle{});
 // clang-format on
 
 TEST(BlockSchedule, TheWriterBehindAFailureCatchesUpWithTheFailedBlockAndNoFurther) {
@@ -303,11 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stop, ::testing::Values(
     StopCase{"odd failed, even ahead, not put right", 2, 5, true, 2, 3, {{4, 1}, {3, 1}}, 2},
     StopCase{"odd failed in step, not put right", 1, 2, true, 1, 2, {}, 1},
     StopCase{"odd failed and was put right", 1, 3, true, 2, 2, {}, BlockSchedule::kNone}),
-    [](const auto& p) {
-        std::string name;
-        for (char ch : std::string(p.param.title)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing::ByTitle{});
 // clang-format on
 
 }  // namespace

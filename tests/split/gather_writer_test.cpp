@@ -17,6 +17,7 @@
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "files/system_calls.hpp"
+#include "support/case_names.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -123,11 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gathered, ::testing::Values(
                {{S::Add, 1}, {S::Add, 1}, {S::Add, 1}}, {{2, 2}, {1, 1}}},
     GatherCase{"bytes put across writes", 2, 4, 4, {{S::Put, 10}}, {{1, 4}, {1, 4}, {1, 2}}},
     GatherCase{"nothing gathered, nothing written", 2, 4, 4, {}, {}}),
-    [](const auto& p) {
-        std::string name;
-        for (char ch : std::string(p.param.title)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing::ByTitle{});
 // clang-format on
 
 // A write that fails: a flush raises it; a share's write says it and how far it got, for the

@@ -2,6 +2,7 @@
 // the outputs planned from them, put back together into bytes.
 
 #include "split/postscript_layout.hpp"
+#include "support/case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,6 @@ std::vector<std::size_t> allPages(const PostScriptLayout& layout) {
     std::vector<std::size_t> pages(layout.pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = i;
     return pages;
-}
-
-std::string titleName(const char* title) {
-    std::string name;
-    for (const char ch : std::string(title))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
 }
 
 struct CountComment {
@@ -374,7 +368,7 @@ TEST_P(PostScriptLayouts, ComeBackWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PostScript, PostScriptLayouts, ::testing::ValuesIn(layoutCases()),
-                         [](const auto& param) { return titleName(param.param.title); });
+                         testing::ByTitle{});
 
 // Lines of several mebibytes, counted or not, whole or across feeds: the comments around them are
 // found where they are, and a page comment as long still ends where its line does.
@@ -468,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "%!PS\n%%Page: 1 1\nA\n%%Page: 2 2\nshowpage"},
         PlanCase{"an unended page comment put first", kUnendedComment, {1, 0},
                  "%!PS\n%%Page: 2 1\n%%Page: 1 2\nA\n"}),
-    [](const auto& p) { return titleName(p.param.title); });
+    testing::ByTitle{});
 // clang-format on
 
 TEST(PostScriptPlan, RefusesAnIndexPastThePages) {

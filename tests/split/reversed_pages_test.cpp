@@ -16,6 +16,7 @@
 #include "files/file_failure.hpp"
 #include "files/file_slots.hpp"
 #include "files/slot_numbers.hpp"
+#include "support/case_names.hpp"
 #include "support/failing_calls.hpp"
 #include "support/file_failures.hpp"
 #include "support/sanitized.hpp"
@@ -210,9 +211,7 @@ TEST_P(ReversedEvenPages, AreTheEvenPagesLastToFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, ReversedEvenPages, ::testing::ValuesIn(reverseCases()),
                          [](const auto& param) {
-                             std::string name;
-                             for (char ch : std::string(param.param.document.title))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             std::string name = testing::caseName(param.param.document.title);
                              name += "_tail" + std::to_string(param.param.tail);
                              if (param.param.pad) name += "_padded";
                              return name;

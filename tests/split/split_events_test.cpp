@@ -15,6 +15,7 @@
 #include "split/document_formats.hpp"
 #include "split/page_splitter.hpp"
 #include "split/split_buffers.hpp"
+#include "support/case_names.hpp"
 #include "support/failing_calls.hpp"
 #include "support/temp_files.hpp"
 
@@ -145,11 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventsCase{"odd count of breaks in a block", pagesOf(kBlock / 1000 + 7, 1001, false)},
         EventsCase{"pages across blocks", pagesOf(5, kBlock / 2 + 3, true)},
         EventsCase{"no form feed over blocks", std::string(2 * kBlock + 5, 'x')}),
-    [](const auto& p) {
-        std::string name;
-        for (char ch : std::string(p.param.title)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing::ByTitle{});
 // clang-format on
 
 // A write that fails in the middle of the third page (odd's second) is raised with the two
