@@ -11,6 +11,7 @@ const std::string& NamedOutputs::name(int slot) const { return slot == kOddSlot 
 
 void NamedOutputs::prepare(OutputSlots slots) {
     refuseDanglingOutputs(odd_, even_);
+    refuseOthersLinks(odd_, even_);
     slots.files.openSlot(kOddSlot, odd_, Naming::AsPath);
     slots.even.openSlot(kEvenSlot, even_, Naming::AsPath);
     const auto identity = [](const CommandSlots& files, int slot) {
