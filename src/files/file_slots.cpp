@@ -99,8 +99,7 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     openSlotAt(slotNumber, name, naming, false);
 }
 
-void FileSlots::openSlotAt(int slotNumber, std::string_view name, Naming naming,
-                           bool readingOnly) {
+void FileSlots::openSlotAt(int slotNumber, std::string_view name, Naming naming, bool readingOnly) {
     Slot& slot = slots_[index(slotNumber)];
     const auto refuse = [&](FileStep step, std::uint16_t error, int systemError = 0) {
         raiseFailure({slotNumber, step, systemError, error, std::string(name)});

@@ -48,9 +48,9 @@ private:
     std::string target_;     // the file replaced: the target itself, or what its link names
     std::string temporary_;  // empty once renamed
     bool oldExists_ = false;
-    bool swapped_ = false;   // the old file is under the temporary's name, the new one in place
-    bool renamed_ = false;   // the new file is in place and no old one was kept
-    int fd_ = -1;            // held, and locked, until the temporary is gone or in place
+    bool swapped_ = false;  // the old file is under the temporary's name, the new one in place
+    bool renamed_ = false;  // the new file is in place and no old one was kept
+    int fd_ = -1;           // held, and locked, until the temporary is gone or in place
 };
 
 }  // namespace morvane

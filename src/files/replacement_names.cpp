@@ -60,7 +60,8 @@ void removeStaleReplacements(const std::string& directory) noexcept {
     if (entries == nullptr) return;
     const int fd = ::dirfd(entries);
     while (const dirent* entry = ::readdir(entries))
-        if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) removeIfStale(fd, entry->d_name);
+        if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)
+            removeIfStale(fd, entry->d_name);
     ::closedir(entries);
 }
 

@@ -2,11 +2,11 @@
 // meets a failure: a link another user planted is never written through, and the two outputs of
 // a PDF or PostScript split are both new or both as they were.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,8 +42,8 @@ std::vector<std::string> asNobody(std::vector<std::string> command = {}) {
 }
 
 bool canBecomeNobody() {
-    return ::geteuid() == 0 && ::getpwnam("nobody") != nullptr && ::getgrnam("nogroup") != nullptr &&
-           std::filesystem::exists(kAsNobody[0]);
+    return ::geteuid() == 0 && ::getpwnam("nobody") != nullptr &&
+           ::getgrnam("nogroup") != nullptr && std::filesystem::exists(kAsNobody[0]);
 }
 
 #define NEEDS_A_SECOND_USER() MORVANE_NEEDS(canBecomeNobody(), "root and setpriv, to be nobody")
@@ -151,8 +151,8 @@ TEST(SharedDirectories, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
         const ProtectedSymlinks setting(protection);
         for (const LinkCase& link : cases) {
             for (const Format& format : formats()) {
-                SCOPED_TRACE(std::string(link.name) + ", " + format.name +
-                             ", protected_symlinks " + protection);
+                SCOPED_TRACE(std::string(link.name) + ", " + format.name + ", protected_symlinks " +
+                             protection);
                 SharedTree tree;
                 const std::string shared =
                     tree.sticky("shared", link.directoryOfNobody ? nobody() : 0);
@@ -166,10 +166,9 @@ TEST(SharedDirectories, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
                 else
                     std::filesystem::create_symlink(target, tree.file(odd));
 
-                const CommandResult result =
-                    runCommand({std::string("doc") + format.suffix, odd,
-                                std::string("even") + format.suffix},
-                               tree.dir.path());
+                const CommandResult result = runCommand(
+                    {std::string("doc") + format.suffix, odd, std::string("even") + format.suffix},
+                    tree.dir.path());
                 EXPECT_TRUE(std::filesystem::is_symlink(tree.file(odd)));
                 EXPECT_EQ(temporariesIn(tree.file("private")), std::vector<std::string>{});
                 EXPECT_EQ(temporariesIn(shared), std::vector<std::string>{});
@@ -344,8 +343,8 @@ TEST(SharedDirectories, TheDocumentIsOpenedForReadingAndClosedBeforeTheRenames) 
         const std::string document = std::string("doc") + format.suffix;
         writeFile(dir.file(document), format.document);
         CommandInput input;
-        input.wrapper = {testing::kStrace, "-f",          "-qq", "-P", document, "-e",
-                         "trace=openat",   "-o", dir.file("calls")};
+        input.wrapper = {testing::kStrace, "-f", "-qq", "-P", document, "-e", "trace=openat", "-o",
+                         dir.file("calls")};
         ASSERT_EQ(runCommand({document, "odd", "even"}, dir.path(), input).status, 0);
         const std::string calls = readFile(dir.file("calls"));
         EXPECT_NE(calls.find("O_RDONLY"), std::string::npos) << calls;
