@@ -44,6 +44,8 @@ void ReplacementOutputs::open(OutputSlots slots) {
 
 void ReplacementOutputs::putInPlace() {
     for (std::optional<ReplacementFile>& replacement : replacements_)
+        if (replacement) replacement->beginFlush();
+    for (std::optional<ReplacementFile>& replacement : replacements_)
         if (replacement) replacement->flush();
     auto& [odd, even] = replacements_;
     if (!odd || !even) {

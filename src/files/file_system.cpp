@@ -122,6 +122,10 @@ bool exchangeNames(const std::string& first, const std::string& second) {
     return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+void beginFlushToDisk(int fd) noexcept {
+    [[maybe_unused]] const int started = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool flushToDisk(int fd) {
     for (;;) {
         if (::fsync(fd) == 0) return true;

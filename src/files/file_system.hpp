@@ -56,6 +56,8 @@ bool removeName(const std::string& path);
 bool renameOver(const std::string& from, const std::string& to);
 // The two names swap their files at once; false with errno EINVAL where the file system cannot.
 bool exchangeNames(const std::string& first, const std::string& second);
+// Starts writing what the file holds to the disk, not waiting; a later flushToDisk waits less.
+void beginFlushToDisk(int fd) noexcept;
 // Writes what the file holds to the disk; true or errno.
 bool flushToDisk(int fd);
 int closeDescriptor(int fd);

@@ -82,6 +82,8 @@ int ReplacementFile::takeDescriptor() {
     return fd;
 }
 
+void ReplacementFile::beginFlush() noexcept { beginFlushToDisk(fd_); }
+
 void ReplacementFile::flush() {
     if (!flushToDisk(fd_)) raiseFailure(systemFailure(slot_, FileStep::Write, errno, name_));
 }

@@ -25,6 +25,8 @@ public:
 
     // A descriptor of the temporary, for the slot that writes it; it is the caller's to close.
     int takeDescriptor();
+    // Starts writing the temporary to the disk, so that the flushes of two overlap.
+    void beginFlush() noexcept;
     // Writes the temporary to the disk, so that a crash after the rename cannot leave an empty
     // file in the old one's place. Raises the failure as a Write failure, naming the target.
     void flush();
