@@ -18,11 +18,15 @@ void NamedOutputs::prepare(OutputSlots slots) {
         return files.isRegularFile(slot) ? files.identity(slot) : std::nullopt;
     };
     // An output this command made is taken away again.
-    refuseSameFiles({document_, odd_, even_}, identity(slots.files, kDocumentSlot),
-                    identity(slots.files, kOddSlot), identity(slots.even, kEvenSlot), [&] {
-                        if (slots.files.createdByOpening(kOddSlot)) removeName(odd_);
-                        if (slots.even.createdByOpening(kEvenSlot)) removeName(even_);
-                    });
+    const auto takeBack = [&] {
+        if (slots.files.createdByOpening(kOddSlot)) removeName(odd_);
+        if (slots.even.createdByOpening(kEvenSlot)) removeName(even_);
+    };
+    const auto odd = identity(slots.files, kOddSlot);
+    const auto even = identity(slots.even, kEvenSlot);
+    refuseOthersLinksOpened(odd_, odd, even_, even, takeBack);
+    refuseSameFiles({document_, odd_, even_}, identity(slots.files, kDocumentSlot), odd, even,
+                    takeBack);
 }
 
 }  // namespace morvane

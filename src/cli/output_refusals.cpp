@@ -35,6 +35,8 @@ std::optional<FileIdentity> standingOf(const std::string& path, int slot) {
     return identityAt(directoryOf(path), false, slot);
 }
 
+constexpr const char* kOthersLink = "not writing through another user's symlink";
+
 // The names as the complaint shows them; standard input is never an output.
 std::string shownName(const std::string& name) {
     return name == kStandardInputName ? std::string(kStandardInputShown)
@@ -61,8 +63,28 @@ void refuseOthersLinks(const std::string& odd, const std::string& even) {
             raiseFailure(systemFailure(slot, FileStep::Open, errno, *output));
         if (!link || !S_ISLNK(link->st_mode) || mayFollowLink(*output, *link)) continue;
         if (errno != EACCES) raiseFailure(systemFailure(slot, FileStep::Open, errno, *output));
-        throw Refusal{*output, "not writing through another user's symlink"};
+        throw Refusal{*output, kOthersLink};
     }
+}
+
+void refuseOthersLinksOpened(const std::string& odd, const std::optional<FileIdentity>& oddOpened,
+                             const std::string& even, const std::optional<FileIdentity>& evenOpened,
+                             const std::function<void()>& takeBack) {
+    const auto stands = [](const std::string& name, const FileIdentity& opened) {
+        const auto link = linkStatusAt(name);
+        if (!link) return false;
+        if (S_ISLNK(link->st_mode)) {
+            if (!mayFollowLink(name, *link)) return false;
+            const auto file = statusAt(name);
+            return file && FileIdentity{file->st_dev, file->st_ino} == opened;
+        }
+        return FileIdentity{link->st_dev, link->st_ino} == opened;
+    };
+    for (const auto& [name, opened] : {std::pair{&odd, &oddOpened}, std::pair{&even, &evenOpened}})
+        if (*opened && !stands(*name, **opened)) {
+            takeBack();
+            throw Refusal{*name, kOthersLink};
+        }
 }
 
 void refuseSameFiles(const NamedFiles& names, const std::optional<FileIdentity>& document,

@@ -26,6 +26,13 @@ void refuseDanglingOutputs(const std::string& odd, const std::string& even);
 // the slot's failure.
 void refuseOthersLinks(const std::string& odd, const std::string& even);
 
+// The same once the outputs are open, before a byte is written: a link planted between the look
+// and the open (or a file put in place of one) would have been opened where the system does not
+// judge links. `opened`: each output's identity, when it has one.
+void refuseOthersLinksOpened(const std::string& odd, const std::optional<FileIdentity>& oddOpened,
+                             const std::string& even, const std::optional<FileIdentity>& evenOpened,
+                             const std::function<void()>& takeBack);
+
 struct NamedFiles {
     const std::string& document;
     const std::string& odd;

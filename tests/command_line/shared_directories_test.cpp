@@ -187,6 +187,43 @@ TEST(SharedDirectories, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
     }
 }
 
+// Where the system does not judge links for open(2), a link planted between the look at an output
+// and its open is opened; it is refused before anything is written all the same. The first open
+// of the output is held up until the link stands.
+TEST(SharedDirectories, ALinkPlantedWhileTheOutputIsOpenedIsRefused) {
+    NEEDS_A_SECOND_USER();
+    MORVANE_NEEDS(ProtectedSymlinks::settable(), "a writable /proc/sys/fs/protected_symlinks");
+    MORVANE_NEEDS(testing::straceCanTrace(), "strace that can trace");
+    const ProtectedSymlinks setting("0");
+    SharedTree tree;
+    const std::string shared = tree.sticky("shared");
+    std::filesystem::create_directory(tree.file("private"));
+    writeFile(tree.file("private/thesis.txt"), "the thesis");
+    writeFile(tree.file("doc.txt"), "one\ftwo\f");
+    const std::string calls = tree.file("calls");
+    testing::RunningCommand command(
+        {"doc.txt", "shared/odd.txt", "even.txt"}, tree.dir.path().string(), false, {},
+        {testing::kStrace, "-f", "-qq", "-o", calls, "-P", "shared/odd.txt", "-e",
+         "trace=newfstatat,openat", "-e", "inject=openat:delay_enter=1000000:when=1"});
+    // The looks at the output before it is opened: both find nothing there.
+    ASSERT_TRUE(testing::eventually([&] {
+        const std::string seen = readFile(calls);
+        std::size_t looks = 0;
+        for (std::size_t at = 0; (at = seen.find("ENOENT", at)) != std::string::npos; ++at) ++looks;
+        return looks >= 2;
+    })) << readFile(calls);
+    ASSERT_EQ(runAsNobody({"/bin/ln", "-s", tree.file("private/thesis.txt"), shared + "/odd.txt"}),
+              0);
+    const CommandResult result = command.finish();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        result.err.find("morvane: shared/odd.txt: not writing through another user's symlink\n"),
+        std::string::npos)
+        << result.err << readFile(calls);
+    EXPECT_EQ(readFile(tree.file("private/thesis.txt")), "the thesis");
+    EXPECT_FALSE(std::filesystem::exists(tree.file("even.txt")));
+}
+
 // A user who may not rename over an output (another user's file, writable by all, in a sticky
 // directory) is told so before anything is written, and both outputs stay as they were.
 TEST(SharedDirectories, AnOutputThatCannotBeReplacedLeavesBothAsTheyWere) {
