@@ -118,6 +118,10 @@ bool renameOver(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool linkName(const std::string& existing, const std::string& added) {
+    return ::link(existing.c_str(), added.c_str()) == 0;
+}
+
 bool exchangeNames(const std::string& first, const std::string& second) {
     return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
 }

@@ -54,6 +54,8 @@ std::optional<std::uint64_t> bytesLeftToRead(int fd);
 
 bool removeName(const std::string& path);
 bool renameOver(const std::string& from, const std::string& to);
+// A second name for a file; false with errno.
+bool linkName(const std::string& existing, const std::string& added);
 // The two names swap their files at once; false with errno EINVAL where the file system cannot.
 bool exchangeNames(const std::string& first, const std::string& second);
 // Starts writing what the file holds to the disk, not waiting; a later flushToDisk waits less.

@@ -74,6 +74,8 @@ void ReplacementFile::removeTemporary() noexcept {
     fd_ = -1;
     if (!temporary_.empty()) removeName(temporary_);
     temporary_.clear();
+    if (!kept_.empty()) removeName(kept_);
+    kept_.clear();
 }
 
 int ReplacementFile::takeDescriptor() {
@@ -101,14 +103,28 @@ void ReplacementFile::putInPlaceKeepingOld() {
         }
         // A file system without the swap (EINVAL), or an old file that went meanwhile.
         if (errno != EINVAL && errno != ENOENT) fail(errno);
+        if (errno == EINVAL) keepOldAside();
     }
     putInPlace();
     renamed_ = true;
 }
 
+void ReplacementFile::keepOldAside() noexcept {
+    // The name is made new by the temporary made under it, then given to the old file.
+    std::string name = replacementPattern(target_);
+    const int placeholder = makeTemporaryFile(name);
+    if (placeholder < 0) return;
+    closeDescriptor(placeholder);
+    if (removeName(name) && linkName(target_, name)) kept_ = std::move(name);
+}
+
 void ReplacementFile::takeBack() noexcept {
     if (swapped_ && exchangeNames(temporary_, target_)) swapped_ = false;
-    if (renamed_ && !oldExists_ && removeName(target_)) renamed_ = false;
+    if (!renamed_) return;
+    if (!oldExists_ ? removeName(target_) : !kept_.empty() && renameOver(kept_, target_)) {
+        renamed_ = false;
+        kept_.clear();
+    }
 }
 
 }  // namespace morvane

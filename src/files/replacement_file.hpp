@@ -32,8 +32,9 @@ public:
     void flush();
     // Renames the temporary over the target. Raises the failure, naming the target.
     void putInPlace();
-    // The same, but the old file is kept under the temporary's name until the end, for takeBack.
-    // Where the file system cannot swap two names, it is a plain rename with nothing kept.
+    // The same, but the old file is kept under the temporary's name until the end, for takeBack;
+    // where the file system cannot swap two names, under a second name of the same pattern (a hard
+    // link), where the system allows one.
     void putInPlaceKeepingOld();
     // Puts the old file back after putInPlaceKeepingOld (a missing one missing again); never
     // throws. The new file goes with the temporary.
@@ -43,6 +44,7 @@ public:
 
 private:
     void removeTemporary() noexcept;
+    void keepOldAside() noexcept;
     [[noreturn]] void fail(int why) const;
 
     int slot_;
@@ -51,7 +53,8 @@ private:
     std::string temporary_;  // empty once renamed
     bool oldExists_ = false;
     bool swapped_ = false;  // the old file is under the temporary's name, the new one in place
-    bool renamed_ = false;  // the new file is in place and no old one was kept
+    bool renamed_ = false;  // the new file is in place by a plain rename
+    std::string kept_;      // the old file's second name then, or empty
     int fd_ = -1;           // held, and locked, until the temporary is gone or in place
 };
 

@@ -285,6 +285,12 @@ TEST(SharedDirectories, ARenameThatFailsLeavesBothOutputsAsTheyWere) {
         {"the odd file's swap", failing("renameat2", "EIO"), true, false,
          "morvane: odd.ps: Device I/O error\n"},
         {"a file system without the swap", failing("renameat2", "EINVAL"), true, true, ""},
+        {"the even file's rename on a file system without the swap",
+         {"-e", "trace=renameat2,rename", "-e", "inject=renameat2:error=EINVAL", "-e",
+          "inject=rename:error=EIO:when=2"},
+         true,
+         false,
+         "morvane: even.ps: Device I/O error\n"},
         {"the flush of a new file", failing("fsync", "EIO"), true, false,
          "morvane: odd.ps: Device I/O error\n"},
     };
