@@ -58,12 +58,15 @@ void refuseDanglingOutputs(const std::string& odd, const std::string& even) {
 
 void refuseOthersLinks(const std::string& odd, const std::string& even) {
     for (const auto& [output, slot] : {std::pair{&odd, kOddSlot}, std::pair{&even, kEvenSlot}}) {
+        const auto refuse = [&] {
+            if (errno != EACCES) raiseFailure(systemFailure(slot, FileStep::Open, errno, *output));
+            throw Refusal{*output, kOthersLink};
+        };
+        if (!mayFollowDirectories(*output)) refuse();
         const auto link = linkStatusAt(*output);
         if (!link && errno != ENOENT && errno != ENOTDIR)
             raiseFailure(systemFailure(slot, FileStep::Open, errno, *output));
-        if (!link || !S_ISLNK(link->st_mode) || mayFollowLink(*output, *link)) continue;
-        if (errno != EACCES) raiseFailure(systemFailure(slot, FileStep::Open, errno, *output));
-        throw Refusal{*output, kOthersLink};
+        if (link && S_ISLNK(link->st_mode) && !mayFollowLink(*output, *link)) refuse();
     }
 }
 
@@ -72,7 +75,7 @@ void refuseOthersLinksOpened(const std::string& odd, const std::optional<FileIde
                              const std::function<void()>& takeBack) {
     const auto stands = [](const std::string& name, const FileIdentity& opened) {
         const auto link = linkStatusAt(name);
-        if (!link) return false;
+        if (!link || !mayFollowDirectories(name)) return false;
         if (S_ISLNK(link->st_mode)) {
             if (!mayFollowLink(name, *link)) return false;
             const auto file = statusAt(name);

@@ -78,6 +78,18 @@ bool mayFollowLink(const std::string& link, const struct stat& linkStatus) {
     return false;
 }
 
+bool mayFollowDirectories(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string directory = path.substr(0, slash);
+        const auto link = linkStatusAt(directory);
+        // Nothing is followed past a directory that is missing; what uses the path fails there.
+        if (!link) return errno == ENOENT || errno == ENOTDIR;
+        if (S_ISLNK(link->st_mode) && !mayFollowLink(directory, *link)) return false;
+    }
+    return true;
+}
+
 bool mayReplace(const std::string& path, const struct stat& existing) {
     const auto directory = statusAt(directoryOf(path));
     if (!directory) return false;

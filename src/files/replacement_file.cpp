@@ -26,6 +26,7 @@ ReplacementFile::ReplacementFile(int slot, const std::string& target)
     // replaced in the end is what the last one names.
     struct stat old {};
     for (int followed = 0;; ++followed) {
+        if (!mayFollowDirectories(target_)) fail(errno);
         if (::lstat(target_.c_str(), &old) != 0) {
             if (errno != ENOENT || followed > 0) fail(errno);
             break;

@@ -133,6 +133,7 @@ struct LinkCase {
     const char* name;
     bool linkByNobody;       // else by the user who splits (root)
     bool directoryOfNobody;  // else root's
+    bool toDirectory;        // the link names the directory the output is in, not the output
     bool followed;
 };
 
@@ -143,9 +144,11 @@ TEST(SharedDirectories, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
     NEEDS_A_SECOND_USER();
     MORVANE_NEEDS(ProtectedSymlinks::settable(), "a writable /proc/sys/fs/protected_symlinks");
     const LinkCase cases[] = {
-        {"another user's link", true, false, false},
-        {"the user's own link", false, false, true},
-        {"the directory owner's link", true, true, true},
+        {"another user's link", true, false, false, false},
+        {"the user's own link", false, false, false, true},
+        {"the directory owner's link", true, true, false, true},
+        {"another user's link to a directory", true, false, true, false},
+        {"the user's own link to a directory", false, false, true, true},
     };
     for (const char* protection : {"0", "1"}) {
         const ProtectedSymlinks setting(protection);
@@ -160,16 +163,21 @@ TEST(SharedDirectories, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
                 const std::string target = tree.file("private/thesis") + format.suffix;
                 writeFile(target, "the thesis");
                 writeFile(tree.file("doc") + format.suffix, format.document);
-                const std::string odd = std::string("shared/odd") + format.suffix;
+                const std::string planted = link.toDirectory ? "shared/dir" : "shared/odd";
+                const std::string odd = link.toDirectory
+                                            ? std::string("shared/dir/thesis") + format.suffix
+                                            : planted + format.suffix;
+                const std::string pointed = link.toDirectory ? tree.file("private") : target;
+                const std::string linkPath = tree.file(link.toDirectory ? planted : odd);
                 if (link.linkByNobody)
-                    ASSERT_EQ(runAsNobody({"/bin/ln", "-s", target, tree.file(odd)}), 0);
+                    ASSERT_EQ(runAsNobody({"/bin/ln", "-s", pointed, linkPath}), 0);
                 else
-                    std::filesystem::create_symlink(target, tree.file(odd));
+                    std::filesystem::create_symlink(pointed, linkPath);
 
                 const CommandResult result = runCommand(
                     {std::string("doc") + format.suffix, odd, std::string("even") + format.suffix},
                     tree.dir.path());
-                EXPECT_TRUE(std::filesystem::is_symlink(tree.file(odd)));
+                EXPECT_TRUE(std::filesystem::is_symlink(linkPath));
                 EXPECT_EQ(temporariesIn(tree.file("private")), std::vector<std::string>{});
                 EXPECT_EQ(temporariesIn(shared), std::vector<std::string>{});
                 if (link.followed) {
