@@ -83,8 +83,9 @@ bool mayFollowDirectories(const std::string& path) {
          slash = path.find('/', slash + 1)) {
         const std::string directory = path.substr(0, slash);
         const auto link = linkStatusAt(directory);
-        // Nothing is followed past a directory that is missing; what uses the path fails there.
-        if (!link) return errno == ENOENT || errno == ENOTDIR;
+        // Nothing is followed past a directory that cannot be looked at; what uses the path
+        // fails there, with its own reason.
+        if (!link) return true;
         if (S_ISLNK(link->st_mode) && !mayFollowLink(directory, *link)) return false;
     }
     return true;

@@ -35,7 +35,7 @@ std::optional<std::string> linkContents(const std::string& link);
 // wherever they like. False with errno EACCES, or why the directory could not be looked at.
 bool mayFollowLink(const std::string& link, const struct stat& linkStatus);
 // The same for every symbolic link among the directories of the path (not its last part), as far
-// as they exist.
+// as they can be looked at.
 bool mayFollowDirectories(const std::string& path);
 // Whether this user may put another file in the place of `existing` (its status) in its
 // directory: in a sticky one only the file's owner, the directory's owner or root may. False
