@@ -112,20 +112,32 @@ std::vector<Format> formats() {
 }
 
 // The system's protection of links for open(2), set for a test and put back however it ends.
+// The setting is the whole machine's: tests that set it (run at once, as ctest runs them) take
+// turns under a lock, so that each puts back what stood before any of them.
 class ProtectedSymlinks {
 public:
-    explicit ProtectedSymlinks(const std::string& value) : old_(readFile(kPath)) { set(value); }
-    ~ProtectedSymlinks() { set(old_); }
+    explicit ProtectedSymlinks(const std::string& value)
+        : lock_(::open(kLock, O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+        old_ = readFile(kPath);
+        set(value);
+    }
+    ~ProtectedSymlinks() {
+        set(old_);
+        if (lock_ >= 0) ::close(lock_);
+    }
     ProtectedSymlinks(const ProtectedSymlinks&) = delete;
     ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
     static bool settable() { return ::access(kPath, W_OK) == 0; }
 
 private:
     static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+    static constexpr const char* kLock = "/tmp/morvane-tests-protected-symlinks.lock";
     static void set(const std::string& value) {
         std::ofstream out(kPath);
         out << value;
     }
+    int lock_;
     std::string old_;
 };
 
