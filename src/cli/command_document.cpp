@@ -57,7 +57,7 @@ CommandDocument::CommandDocument(CommandSlots& files, const std::string& name,
         return;
     }
     requireExisting(name);
-    files_.openSlot(kDocumentSlot, name, Naming::AsPath);
+    files_.openForReading(kDocumentSlot, name);
     if (files_.isRegularFile(kDocumentSlot))
         total_ = static_cast<std::uint64_t>(files_.knownLength(kDocumentSlot));
 }

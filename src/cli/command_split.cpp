@@ -58,11 +58,13 @@ public:
             splitByFormFeeds(std::get<ByteSplitter>(splitter));
         }
         checkTermination();
+        // Everything that can still fail is done before the outputs take their places, so that
+        // a failure never reports a split whose outputs were already replaced.
+        files_.closeSlot(kDocumentSlot);
         files_.closeSlot(kOddSlot);
         files_.closeSlot(kEvenSlot);
         reversed_.closeSlot(kEvenSlot);
         outputs.putInPlace();
-        files_.closeSlot(kDocumentSlot);
         return end_;
     }
 

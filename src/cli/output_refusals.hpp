@@ -1,7 +1,8 @@
 #pragma once
 // The outputs a split refuses before a byte is written: an output that is the document would
 // overwrite pages before they are read, ODD the same file as EVEN would keep only the pages
-// written last, and a dangling symbolic link would have a file made wherever it points.
+// written last, a dangling symbolic link would have a file made wherever it points, and so would
+// a link that another user planted in a shared directory (/tmp).
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,18 @@ struct Refusal {
 
 // Throws a Refusal for an output that is a dangling symbolic link.
 void refuseDanglingOutputs(const std::string& odd, const std::string& even);
+// Throws a Refusal for an output that is a symbolic link this user may not follow as the system
+// judges links for open(2) where it protects them: whatever the system's own setting, another
+// user's link in a sticky directory that anyone may write. What cannot be looked at is raised as
+// the slot's failure.
+void refuseOthersLinks(const std::string& odd, const std::string& even);
+
+// The same once the outputs are open, before a byte is written: a link planted between the look
+// and the open (or a file put in place of one) would have been opened where the system does not
+// judge links. `opened`: each output's identity, when it has one.
+void refuseOthersLinksOpened(const std::string& odd, const std::optional<FileIdentity>& oddOpened,
+                             const std::string& even, const std::optional<FileIdentity>& evenOpened,
+                             const std::function<void()>& takeBack);
 
 struct NamedFiles {
     const std::string& document;

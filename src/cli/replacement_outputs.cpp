@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "cli/output_refusals.hpp"
 #include "files/command_slots.hpp"
+#include "files/file_failure.hpp"
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 
@@ -15,6 +18,7 @@ const std::string& ReplacementOutputs::name(int slot) const {
 
 void ReplacementOutputs::prepare(OutputSlots slots) {
     refuseDanglingOutputs(odd_, even_);
+    refuseOthersLinks(odd_, even_);
     const CommandSlots& files = slots.files;
     refuseSameNames({document_, odd_, even_}, files.isRegularFile(kDocumentSlot)
                                                   ? files.identity(kDocumentSlot)
@@ -25,7 +29,10 @@ void ReplacementOutputs::open(OutputSlots slots) {
     for (const int slot : {kOddSlot, kEvenSlot}) {
         CommandSlots& files = slot == kOddSlot ? slots.files : slots.even;
         const std::string& target = name(slot);
-        if (const auto info = statusAt(target); info && !S_ISREG(info->st_mode)) {
+        const auto info = statusAt(target);
+        if (!info && errno != ENOENT)
+            raiseFailure(systemFailure(slot, FileStep::Create, errno, target));
+        if (info && !S_ISREG(info->st_mode)) {
             files.openSlot(slot, target, Naming::AsPath);
             continue;
         }
@@ -37,7 +44,23 @@ void ReplacementOutputs::open(OutputSlots slots) {
 
 void ReplacementOutputs::putInPlace() {
     for (std::optional<ReplacementFile>& replacement : replacements_)
-        if (replacement) replacement->putInPlace();
+        if (replacement) replacement->beginFlush();
+    for (std::optional<ReplacementFile>& replacement : replacements_)
+        if (replacement) replacement->flush();
+    auto& [odd, even] = replacements_;
+    if (!odd || !even) {
+        for (std::optional<ReplacementFile>& replacement : replacements_)
+            if (replacement) replacement->putInPlace();
+        return;
+    }
+    // Both outputs are new, or both old: the odd one's old file is kept until the even one is in.
+    odd->putInPlaceKeepingOld();
+    try {
+        even->putInPlace();
+    } catch (...) {
+        odd->takeBack();
+        throw;
+    }
 }
 
 }  // namespace morvane

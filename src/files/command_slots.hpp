@@ -17,6 +17,11 @@ class CommandSlots final : public FileSlots {
 public:
     using FileSlots::FileSlots;
 
+    // Opens a path for reading only: a document, which the split never writes, so that the
+    // system (and whoever watches the file) sees it read, not opened for writing.
+    void openForReading(int slot, std::string_view name) {
+        openSlotAt(slot, name, Naming::AsPath, true);
+    }
     // Puts a descriptor that is already open on a free slot; the slot owns it from then on. name:
     // what a failure on the slot calls the file.
     void adoptDescriptor(int slot, int fd, Reading reading, std::string_view name = {});

@@ -96,6 +96,10 @@ bool FileSlots::isOpen(int slot) const {
 }
 
 void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
+    openSlotAt(slotNumber, name, naming, false);
+}
+
+void FileSlots::openSlotAt(int slotNumber, std::string_view name, Naming naming, bool readingOnly) {
     Slot& slot = slots_[index(slotNumber)];
     const auto refuse = [&](FileStep step, std::uint16_t error, int systemError = 0) {
         raiseFailure({slotNumber, step, systemError, error, std::string(name)});
@@ -114,8 +118,9 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
     if (nameTooLong(path)) refuse(FileStep::Open, error::kBadFileName);
 
     Slot opened;
-    int fd = openRetrying(calls_, path, O_RDWR | kOpenFlags, 0);
-    if (fd < 0 && errno == ENOENT) {
+    if (readingOnly) opened.access = SlotAccess::ReadOnly;
+    int fd = openRetrying(calls_, path, (readingOnly ? O_RDONLY : O_RDWR) | kOpenFlags, 0);
+    if (fd < 0 && errno == ENOENT && !readingOnly) {
         // A path is made only where nothing stands: never through a symbolic link that leads
         // nowhere, which another user may have put in a shared directory to have the file made
         // where the link points.
@@ -124,7 +129,7 @@ void FileSlots::openSlot(int slotNumber, std::string_view name, Naming naming) {
         if (fd < 0) refuse(FileStep::Create, errorForErrno(FileStep::Create, errno), errno);
         opened.created = true;
     }
-    if (fd < 0 && refusalAllowsLessAccess(errno)) {
+    if (fd < 0 && !readingOnly && refusalAllowsLessAccess(errno)) {
         opened.writeRefusal = 0;
         opened.readRefusal = errno;
         opened.access = SlotAccess::WriteOnly;

@@ -109,6 +109,8 @@ public:
     void setPosition(int slot, std::int64_t position) { slots_[index(slot)].position = position; }
 
 protected:
+    // openSlot, or with readingOnly the file opened only for reading: never made, never written.
+    void openSlotAt(int slot, std::string_view name, Naming naming, bool readingOnly);
     // The open file's identity; nothing for a slot that is not open.
     std::optional<FileIdentity> identity(int slot) const;
 

@@ -1,6 +1,7 @@
 #include "files/file_system.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,51 @@ std::optional<std::string> resolvedPath(const std::string& path) {
     return std::string(resolved);
 }
 
+std::optional<std::string> linkContents(const std::string& link) {
+    char contents[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), contents, sizeof contents);
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) == sizeof contents) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    return std::string(contents, static_cast<std::size_t>(length));
+}
+
+bool mayFollowLink(const std::string& link, const struct stat& linkStatus) {
+    const auto directory = statusAt(directoryOf(link));
+    if (!directory) return false;
+    const bool shared = (directory->st_mode & S_ISVTX) != 0 && (directory->st_mode & S_IWOTH) != 0;
+    if (!shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == directory->st_uid)
+        return true;
+    errno = EACCES;
+    return false;
+}
+
+bool mayFollowDirectories(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string directory = path.substr(0, slash);
+        const auto link = linkStatusAt(directory);
+        // Nothing is followed past a directory that cannot be looked at; what uses the path
+        // fails there, with its own reason.
+        if (!link) return true;
+        if (S_ISLNK(link->st_mode) && !mayFollowLink(directory, *link)) return false;
+    }
+    return true;
+}
+
+bool mayReplace(const std::string& path, const struct stat& existing) {
+    const auto directory = statusAt(directoryOf(path));
+    if (!directory) return false;
+    const uid_t user = ::geteuid();
+    if ((directory->st_mode & S_ISVTX) == 0 || user == 0 || existing.st_uid == user ||
+        directory->st_uid == user)
+        return true;
+    errno = EPERM;
+    return false;
+}
+
 int duplicateDescriptor(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 void makeBlocking(int fd) {
@@ -83,6 +129,26 @@ bool removeName(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool renameOver(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool linkName(const std::string& existing, const std::string& added) {
+    return ::link(existing.c_str(), added.c_str()) == 0;
+}
+
+bool exchangeNames(const std::string& first, const std::string& second) {
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+void beginFlushToDisk(int fd) noexcept {
+    [[maybe_unused]] const int started = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool flushToDisk(int fd) {
+    for (;;) {
+        if (::fsync(fd) == 0) return true;
+        if (errno != EINTR) return false;
+        checkTermination();
+    }
 }
 
 int closeDescriptor(int fd) { return ::close(fd); }

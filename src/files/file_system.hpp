@@ -26,6 +26,21 @@ std::string baseNameOf(const std::string& path);
 bool isDanglingSymlink(const std::string& path);
 // The path with every symbolic link in it followed; empty when that fails.
 std::optional<std::string> resolvedPath(const std::string& path);
+// What a symbolic link holds; empty when it cannot be read.
+std::optional<std::string> linkContents(const std::string& link);
+
+// Whether this user may follow the symbolic link (`link` its own status) as the system does for
+// open(2) when it protects links: not one in a sticky directory that anyone may write unless it
+// is this user's or the directory owner's, which would let another user point our writes
+// wherever they like. False with errno EACCES, or why the directory could not be looked at.
+bool mayFollowLink(const std::string& link, const struct stat& linkStatus);
+// The same for every symbolic link among the directories of the path (not its last part), as far
+// as they can be looked at.
+bool mayFollowDirectories(const std::string& path);
+// Whether this user may put another file in the place of `existing` (its status) in its
+// directory: in a sticky one only the file's owner, the directory's owner or root may. False
+// with errno EPERM, or why the directory could not be looked at.
+bool mayReplace(const std::string& path, const struct stat& existing);
 
 // A copy of the descriptor that is not inherited by programs started later; -1 on failure.
 int duplicateDescriptor(int fd);
@@ -42,6 +57,14 @@ std::optional<std::uint64_t> bytesLeftToRead(int fd);
 
 bool removeName(const std::string& path);
 bool renameOver(const std::string& from, const std::string& to);
+// A second name for a file; false with errno.
+bool linkName(const std::string& existing, const std::string& added);
+// The two names swap their files at once; false with errno EINVAL where the file system cannot.
+bool exchangeNames(const std::string& first, const std::string& second);
+// Starts writing what the file holds to the disk, not waiting; a later flushToDisk waits less.
+void beginFlushToDisk(int fd) noexcept;
+// Writes what the file holds to the disk; true or errno.
+bool flushToDisk(int fd);
 int closeDescriptor(int fd);
 // What a file made by open(2) with mode 0666 gets under the process's umask.
 mode_t newFileMode();

@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "errors/program_end.hpp"
 #include "errors/statement_location.hpp"
@@ -445,6 +447,29 @@ TEST(AdoptedDescriptors, FileIsReadAtTheSlotsPosition) {
     slots.setPosition(1, 4);
     EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('4'));
     EXPECT_EQ(errorOf([&] { slots.adoptDescriptor(1, 0, Reading::InOrder); }), 55);
+}
+
+// A document is opened for reading only, never made and never written: the system sees no open
+// for writing, a missing one stays missing, and a write on its slot is refused.
+TEST(OpeningForReading, AsksForNoWritingAndMakesNothing) {
+    TempDir dir;
+    writeFile(dir.file("doc"), "pages");
+    std::vector<int> accesses;
+    SystemCalls calls = realSystemCalls();
+    calls.open = [&](const char* path, int flags, mode_t mode) {
+        accesses.push_back(flags & (O_ACCMODE | O_CREAT));
+        return ::open(path, flags, mode);
+    };
+    CommandSlots slots(calls);
+    slots.openForReading(1, dir.file("doc"));
+    EXPECT_EQ(accesses, std::vector<int>{O_RDONLY});
+    EXPECT_EQ(slots.access(1), SlotAccess::ReadOnly);
+    EXPECT_EQ(slots.readByte(1), std::optional<std::uint8_t>('p'));
+    EXPECT_NE(errorOf([&] { slots.writeByte(1, 'x'); }), 0);
+    EXPECT_EQ(readFile(dir.file("doc")), "pages");
+    EXPECT_EQ(errorOf([&] { slots.openForReading(2, dir.file("missing")); }),
+              errorForErrno(FileStep::Open, ENOENT));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
 TEST(PositionLimit, CanBeSetPastTwoGigabytes) {

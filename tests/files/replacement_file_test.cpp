@@ -128,5 +128,56 @@ TEST(ReplacementFiles, OfABareNameAreMadeAndPutInTheCurrentDirectory) {
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
+// The old file kept while another output takes its place comes back when that one fails (a
+// missing one is missing again), and goes with the temporary when it does not.
+TEST(ReplacementFiles, KeepTheOldFileUntilTheEndForATakeBack) {
+    for (const bool oldExists : {true, false}) {
+        for (const bool takenBack : {true, false}) {
+            SCOPED_TRACE(std::string(oldExists ? "an old file" : "no old file") +
+                         (takenBack ? ", taken back" : ", kept"));
+            TempDir dir;
+            if (oldExists) writeFile(dir.file("out"), "old");
+            {
+                ReplacementFile replacement(2, dir.file("out"));
+                writeAll(replacement.takeDescriptor(), "new");
+                replacement.flush();
+                replacement.putInPlaceKeepingOld();
+                EXPECT_EQ(readFile(dir.file("out")), "new");
+                if (takenBack) replacement.takeBack();
+            }
+            EXPECT_EQ(entriesIn(dir.path()), oldExists || !takenBack ? 1u : 0u);
+            if (oldExists || !takenBack) {
+                EXPECT_EQ(readFile(dir.file("out")), takenBack ? "old" : "new");
+            }
+        }
+    }
+}
+
+// Each link on the way to the file replaced is judged: one of ours that leads to another
+// user's link in a sticky directory that anyone may write is refused as that link would be by
+// open(2), before anything is made.
+TEST(ReplacementFiles, FollowNoLinkAnotherUserPlantedInASharedDirectory) {
+    MORVANE_NEEDS(::geteuid() == 0, "root, to give a link away");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("shared"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    writeFile(dir.file("thesis"), "the thesis");
+    std::filesystem::create_symlink(dir.file("thesis"), dir.file("shared/planted"));
+    ASSERT_EQ(::lchown(dir.file("shared/planted").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    std::filesystem::create_symlink("shared/planted", dir.file("out"));
+    try {
+        ReplacementFile replacement(2, dir.file("out"));
+        FAIL() << "followed another user's link";
+    } catch (const FileError& failed) {
+        EXPECT_EQ(failed.failure().systemError, EACCES);
+        EXPECT_EQ(failed.failure().name, dir.file("out"));
+    }
+    EXPECT_EQ(readFile(dir.file("thesis")), "the thesis");
+    EXPECT_EQ(entriesIn(dir.path()), 3u);
+    EXPECT_EQ(entriesIn(dir.file("shared")), 1u);
+}
+
 }  // namespace
 }  // namespace morvane
