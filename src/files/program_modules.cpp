@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,9 +39,10 @@ bool trusted(const struct stat& info, uid_t programOwner, const std::string& nam
     return true;
 }
 
-// The one directory that the running program's modules may come from, and its owner; empty
-// with the reason in `failure` when the kernel cannot say where the program is.
-std::string moduleDirectory(uid_t& programOwner, std::string& failure) {
+// The one directory that the running program's modules may come from, the program's owner and
+// the directory above the program's; empty with the reason in `failure` when the kernel cannot
+// say where the program is.
+std::string moduleDirectory(uid_t& programOwner, std::string& top, std::string& failure) {
     char path[PATH_MAX];
     const ssize_t length = ::readlink(kRunningProgram, path, sizeof path - 1);
     struct stat program {};
@@ -51,20 +53,43 @@ std::string moduleDirectory(uid_t& programOwner, std::string& failure) {
     programOwner = program.st_uid;
     const std::string file(path, static_cast<std::size_t>(length));
     const std::string directory = file.substr(0, file.rfind('/'));
+    top = directory.substr(0, directory.rfind('/'));
     // The build's own program, compared by the file and not by the name, which a link may give
-    // differently.
+    // differently; named as the kernel names it, as `top` is.
     struct stat build {};
     struct stat built {};
     if (::stat(MORVANE_BUILD_DIRECTORY, &build) == 0 &&
         ::stat((directory.empty() ? std::string("/") : directory).c_str(), &built) == 0 &&
         sameFile(build, built))
-        return MORVANE_BUILD_DIRECTORY;
-    return directory.substr(0, directory.rfind('/')) + kInstalledModules;
+        return directory;
+    return top + kInstalledModules;
+}
+
+// The directories between the module's and `top`: no one else may be able to move the module's
+// directory away and put another in its place, so each is trusted as the directory is, or is
+// sticky (as /tmp is), where no one moves what is not theirs. Those above the program's own
+// directory as well need no check: whoever can write them could have changed the program.
+bool trustedAbove(const std::string& directory, const std::string& top, uid_t programOwner,
+                  std::string& failure) {
+    std::string above = directory;
+    for (std::size_t slash = above.rfind('/'); above.size() > 1 && slash != std::string::npos;
+         slash = above.rfind('/')) {
+        above.erase(std::max<std::size_t>(slash, 1));
+        if (above == top || top.rfind(above + "/", 0) == 0) break;
+        struct stat info {};
+        if (::stat(above.c_str(), &info) != 0) {
+            failure = systemReason(above);
+            return false;
+        }
+        if ((info.st_mode & S_ISVTX) != 0) info.st_mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+        if (!trusted(info, programOwner, above, failure)) return false;
+    }
+    return true;
 }
 
 // The module's file opened, once it and its directory have passed; -1 with the reason otherwise.
-int openChecked(const std::string& directory, const char* module, uid_t programOwner,
-                std::string& failure) {
+int openChecked(const std::string& directory, const std::string& top, const char* module,
+                uid_t programOwner, std::string& failure) {
     const std::string place = directory + "/" + module;
     const int folder = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
@@ -75,7 +100,8 @@ int openChecked(const std::string& directory, const char* module, uid_t programO
     int file = -1;
     if (::fstat(folder, &info) != 0) {
         failure = systemReason(directory);
-    } else if (trusted(info, programOwner, directory, failure)) {
+    } else if (trusted(info, programOwner, directory, failure) &&
+               trustedAbove(directory, top, programOwner, failure)) {
         // O_NONBLOCK: a fifo planted in the module's place is refused below, not waited on.
         file = ::openat(folder, module, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0) failure = systemReason(place);
@@ -94,30 +120,29 @@ int openChecked(const std::string& directory, const char* module, uid_t programO
     return -1;
 }
 
-// dlopen by a name of the descriptor's own loads the very file checked, whatever is renamed
-// into the directory since.
-void* loadChecked(int fd, const std::string& place, std::string& failure) {
-    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    void* loaded = ::dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+// Loaded by its full name: glibc knows a loaded object by the name it was opened with, so a name
+// of the descriptor's (/proc/self/fd/N) could give back another module once opened under the
+// same number. What the name holds cannot change between the check and the load, as only root or
+// the program's owner can write the directory.
+void* loadChecked(const std::string& place, std::string& failure) {
+    void* loaded = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (loaded == nullptr) {
         const char* why = ::dlerror();
-        std::string reason = why != nullptr ? why : "it cannot be loaded";
-        if (reason.rfind(byDescriptor + ": ", 0) == 0) reason.erase(0, byDescriptor.size() + 2);
-        failure = place + ": " + reason;
+        failure = why != nullptr ? why : place + " cannot be loaded";
     }
     return loaded;
 }
 
 }  // namespace
 
-void* moduleEntryIn(const std::string& directory, const char* module, const char* entry,
-                    uid_t programOwner, std::string& failure) {
+void* moduleEntryIn(const std::string& directory, const std::string& top, const char* module,
+                    const char* entry, uid_t programOwner, std::string& failure) {
     failure.clear();
     const std::string place = directory + "/" + module;
-    const int file = openChecked(directory, module, programOwner, failure);
+    const int file = openChecked(directory, top, module, programOwner, failure);
     if (file < 0) return nullptr;
     void* found = nullptr;
-    if (void* loaded = loadChecked(file, place, failure)) {
+    if (void* loaded = loadChecked(place, failure)) {
         found = ::dlsym(loaded, entry);
         if (found == nullptr) {
             failure = place + " is not one of this program's modules";
@@ -130,9 +155,10 @@ void* moduleEntryIn(const std::string& directory, const char* module, const char
 
 void* programModuleEntry(const char* module, const char* entry, std::string& failure) {
     uid_t owner = 0;
-    const std::string directory = moduleDirectory(owner, failure);
+    std::string top;
+    const std::string directory = moduleDirectory(owner, top, failure);
     if (directory.empty()) return nullptr;
-    return moduleEntryIn(directory, module, entry, owner, failure);
+    return moduleEntryIn(directory, top, module, entry, owner, failure);
 }
 
 }  // namespace morvane

@@ -18,9 +18,10 @@ namespace morvane {
 // The named entry of the module, or nullptr with what went wrong in `failure`.
 void* programModuleEntry(const char* module, const char* entry, std::string& failure);
 
-// The same from a given directory, for a program that `programOwner` owns: the checks and the
-// load, without the finding of the directory.
-void* moduleEntryIn(const std::string& directory, const char* module, const char* entry,
-                    uid_t programOwner, std::string& failure);
+// The same from a given directory (a full path), for a program that `programOwner` owns: the
+// checks and the load, without the finding of the directory. The directories above it are
+// checked up to `top`, the one above the program's own directory, and not from there on.
+void* moduleEntryIn(const std::string& directory, const std::string& top, const char* module,
+                    const char* entry, uid_t programOwner, std::string& failure);
 
 }  // namespace morvane
