@@ -41,12 +41,16 @@ int unnamedTemporary(std::string& path, std::string_view stem) {
     path.append(stem) += "-XXXXXX";
     // A file that never had a name leaves nothing behind, whatever fails after (O_EXCL: nor can
     // it be given one later); where the file system cannot make one, a named one whose name goes
-    // at once, a removal that can fail.
+    // at once. If that name cannot go, the file is given up while it is still empty: what the
+    // command would write into it would stay there after it.
     const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0 || !noUnnamedFilesHere(errno)) return unnamed;
     const int fd = makeTemporaryFile(path);
-    if (fd >= 0) removeName(path);
-    return fd;
+    if (fd < 0 || removeName(path)) return fd;
+    const int why = errno;
+    closeDescriptor(fd);
+    errno = why;
+    return -1;
 }
 
 }  // namespace morvane

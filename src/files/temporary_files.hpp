@@ -16,7 +16,7 @@ int makeTemporaryFile(std::string& path);
 // the command ends: one made without a name where the file system can (O_TMPFILE), else one
 // whose name is removed at once. `path`, for the messages, gets the pattern its name was to
 // follow (`stem`, then XXXXXX), or the name it had; on failure, -1 with errno set and `path`
-// that pattern.
+// that pattern, or the name of the empty file left where its name could not be removed.
 int unnamedTemporary(std::string& path, std::string_view stem = "morvane");
 
 }  // namespace morvane
