@@ -59,6 +59,8 @@ struct Planting {
     mode_t moduleMode;     // the planted file's mode
     mode_t directoryMode;  // its directory's, or 0 for a directory that is there already
     bool loaded;           // whether the program may load it
+    const char* named;     // what the reason the line gives names, under the test's directory
+    const char* reason;    // and what it says of it
 };
 
 // Root, the user who runs the program, is also the owner of its copy.
@@ -86,9 +88,13 @@ void runsPlanted(const Planting& planting, const TempDir& dir, const std::string
         runCommand({"doc.pdf", "odd.pdf", "even.pdf"}, dir.file("own"), input);
     EXPECT_EQ(std::filesystem::exists(marker), planting.loaded) << result.err;
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.err.find("this installation cannot read PDF ("), std::string::npos)
+    EXPECT_NE(result.err.find("this installation cannot read PDF (" + dir.file(planting.named) +
+                              planting.reason + ")"),
+              std::string::npos)
         << result.err;
 }
+
+constexpr const char* kWritable = " can be written by others than its owner";
 
 // `shared` is a directory anyone can write (sticky, as /tmp is); `own` is root's own.
 void layOut(const TempDir& dir) {
@@ -116,17 +122,23 @@ TEST_P(PlantedModules, RunOnlyWhereNoOneButTheOwnerCouldHavePutThem) {
 // The last is the one a program may load: the test's module runs where it is allowed to.
 INSTANTIATE_TEST_SUITE_P(
     Places, PlantedModules,
-    ::testing::Values(
-        Planting{"beside a copy in a directory anyone can write", "shared/morvane",
-                 "shared/morvane-pdf.so", true, 0755, 0, false},
-        Planting{"where a copy there looks for installed modules", "shared/bin/morvane",
-                 "shared/lib/morvane/modules/morvane-pdf.so", true, 0755, 0755, false},
-        Planting{"in a modules directory anyone can write", "own/tree/bin/morvane",
-                 "own/tree/lib/morvane/modules/morvane-pdf.so", false, 0755, 0777, false},
-        Planting{"a module anyone can write", "own/tree/bin/morvane",
-                 "own/tree/lib/morvane/modules/morvane-pdf.so", false, 0666, 0755, false},
-        Planting{"the owners own", "own/tree/bin/morvane",
-                 "own/tree/lib/morvane/modules/morvane-pdf.so", false, 0755, 0755, true}),
+    ::testing::Values(Planting{"beside a copy in a directory anyone can write", "shared/morvane",
+                               "shared/morvane-pdf.so", true, 0755, 0, false, "lib/morvane/modules",
+                               ": No such file or directory"},
+                      Planting{"where a copy there looks for installed modules",
+                               "shared/bin/morvane", "shared/lib/morvane/modules/morvane-pdf.so",
+                               true, 0755, 0755, false, "shared/lib/morvane/modules",
+                               " belongs to neither root nor the owner of this program"},
+                      Planting{"in a modules directory anyone can write", "own/tree/bin/morvane",
+                               "own/tree/lib/morvane/modules/morvane-pdf.so", false, 0755, 0777,
+                               false, "own/tree/lib/morvane/modules", kWritable},
+                      Planting{"a module anyone can write", "own/tree/bin/morvane",
+                               "own/tree/lib/morvane/modules/morvane-pdf.so", false, 0666, 0755,
+                               false, "own/tree/lib/morvane/modules/morvane-pdf.so", kWritable},
+                      Planting{"the owners own", "own/tree/bin/morvane",
+                               "own/tree/lib/morvane/modules/morvane-pdf.so", false, 0755, 0755,
+                               true, "own/tree/lib/morvane/modules/morvane-pdf.so",
+                               " is not one of this program's modules"}),
     testing::ByTitle());
 
 // Without /proc the program cannot learn where it is; it then loads nothing, neither from the
