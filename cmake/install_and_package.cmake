@@ -4,6 +4,10 @@ include(GNUInstallDirs)
 # Installing and packing take what was built and build nothing: the package test packs the tree
 # while other tests run its binaries.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# The directories made for the modules are the installer's alone, whatever its umask: the
+# program refuses modules from a directory that group or others can write.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual page carries the project's version; it is installed gzipped, without a time stamp,
 # so that the same sources always give the same file.

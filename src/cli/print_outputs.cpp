@@ -10,8 +10,9 @@
 namespace morvane {
 
 PrintOutputs::PrintOutputs() {
-    odd_ = unnamedTemporary(oddName_);
-    if (odd_ >= 0) even_ = unnamedTemporary(evenName_);
+    // Names of their own even where neither has one, for the messages to tell them apart.
+    odd_ = unnamedTemporary(oddName_, "morvane-odd");
+    if (odd_ >= 0) even_ = unnamedTemporary(evenName_, "morvane-even");
     if (even_ < 0) failure_ = systemFailure(kOddSlot, FileStep::Create, errno, oddName_);
 }
 

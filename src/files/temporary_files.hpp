@@ -3,6 +3,7 @@
 // replaces, the copy of a document read in order, the two halves of a document to print.
 
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -11,9 +12,11 @@ namespace morvane {
 // set and `path` as it was given.
 int makeTemporaryFile(std::string& path);
 
-// An empty file made in $TMPDIR (/tmp when unset) whose name is removed at once, so that it goes
-// however the command ends. `path` gets the name it had, for the messages; on failure, -1 with
-// errno set and `path` the pattern the name was to follow.
-int unnamedTemporary(std::string& path);
+// An empty file made in $TMPDIR (/tmp when unset) that no name refers to, so that it goes however
+// the command ends: one made without a name where the file system can (O_TMPFILE), else one
+// whose name is removed at once. `path`, for the messages, gets the pattern its name was to
+// follow (`stem`, then XXXXXX), or the name it had; on failure, -1 with errno set and `path`
+// that pattern, or the name of the empty file left where its name could not be removed.
+int unnamedTemporary(std::string& path, std::string_view stem = "morvane");
 
 }  // namespace morvane

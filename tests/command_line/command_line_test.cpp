@@ -572,20 +572,24 @@ INSTANTIATE_TEST_SUITE_P(Limits, CommandLineFileLimit,
                                            LimitCase{"even_pages_reversed", 500'000, true, "even"}),
                          [](const auto& param) { return std::string(param.param.title); });
 
-// The copy of standard input that the running command holds open, and how much it holds: found
-// through the command's descriptors, since its name is removed as soon as it is made.
+// The copy of standard input that the running command holds open in `directory`, and how much it
+// holds: found through the command's descriptors, since it has no name there (made without one,
+// or with its name removed as soon as it is made).
 struct Spool {
     std::string path;  // where it was made, as the system names it
     std::uintmax_t size = 0;
 };
 
-std::optional<Spool> spoolOf(pid_t pid) {
+std::optional<Spool> spoolOf(pid_t pid, const std::string& directory) {
     std::error_code failed;
     const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
     for (const auto& entry : std::filesystem::directory_iterator(fds, failed)) {
         const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
-        const std::size_t slash = target.rfind('/');
-        if (failed || slash == std::string::npos || target.compare(slash, 9, "/morvane-") != 0)
+        static const std::string kGone = " (deleted)";
+        if (failed || target.rfind(directory + "/", 0) != 0 ||
+            target.find('/', directory.size() + 1) != std::string::npos ||
+            target.size() < kGone.size() ||
+            target.compare(target.size() - kGone.size(), kGone.size(), kGone) != 0)
             continue;
         struct stat info {};
         if (::stat(entry.path().c_str(), &info) != 0) continue;
@@ -605,14 +609,12 @@ TEST(CommandLineSignals, TermEndsWith143AndAnExactPrefix) {
         const std::string fed = "one\ftwo\fthree\ffour";
         command.feed(fed);
         if (reverseEven) {
-            // The copy of standard input holds what was fed, in TMPDIR, with its name removed.
+            // The copy of standard input holds what was fed, in TMPDIR, with no name there.
             std::optional<Spool> spool;
             ASSERT_TRUE(eventually([&] {
-                spool = spoolOf(command.pid());
+                spool = spoolOf(command.pid(), dir.path().string());
                 return spool && spool->size == fed.size();
             }));
-            EXPECT_EQ(spool->path.rfind(dir.path().string() + "/morvane-", 0), 0u) << spool->path;
-            EXPECT_NE(spool->path.find("(deleted)"), std::string::npos) << spool->path;
         } else {
             const auto expected = modelSplit(fed, false, false);
             ASSERT_TRUE(eventually([&] {

@@ -78,6 +78,29 @@ TEST(TemporaryFiles, UnnamedOnesAreMadeInTmpdirAndLeaveNoName) {
     }
 }
 
+// Where the file system makes files without names, the temporary is one that no later link can
+// name either: nothing of it can ever be left in the directory. Its stem tells two apart.
+TEST(TemporaryFiles, UnnamedOnesNeverGetANameAndFollowTheirStem) {
+    TempDir dir;
+    TemporaryDirectory inDir(dir.path().string());
+    std::string odd;
+    std::string even;
+    const int oddFd = unnamedTemporary(odd, "morvane-odd");
+    const int evenFd = unnamedTemporary(even, "morvane-even");
+    ASSERT_GE(oddFd, 0);
+    ASSERT_GE(evenFd, 0);
+    EXPECT_EQ(std::filesystem::path(odd).filename().string().rfind("morvane-odd-", 0), 0u);
+    EXPECT_EQ(std::filesystem::path(even).filename().string().rfind("morvane-even-", 0), 0u);
+    EXPECT_NE(odd, even);
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(oddFd);
+    EXPECT_NE(::linkat(AT_FDCWD, byDescriptor.c_str(), AT_FDCWD, dir.file("named").c_str(),
+                       AT_SYMLINK_FOLLOW),
+              0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    ::close(oddFd);
+    ::close(evenFd);
+}
+
 TEST(DocumentCopies, HoldWhatWasAppendedForReadersOfTheirOwn) {
     TempDir dir;
     TemporaryDirectory inDir(dir.path().string());

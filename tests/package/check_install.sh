@@ -40,6 +40,15 @@ done
 qpdf --empty "$stage/empty.pdf"
 summary=$("$stage/opt/morvane/bin/morvane" "$stage/empty.pdf" "$stage/odd.pdf" "$stage/even.pdf" 2>&1) ||
   { echo "the installed program cannot split a PDF: $summary" >&2; exit 1; }
+# And refuses them once others could change them.
+modules="$stage/opt/morvane/lib/morvane/modules"
+chmod o+w "$modules"
+if summary=$("$stage/opt/morvane/bin/morvane" "$stage/empty.pdf" "$stage/odd.pdf" "$stage/even.pdf" 2>&1) ||
+  ! grep -qF "cannot read PDF ($modules can be written by others than its owner)" <<<"$summary"; then
+  echo "the installed program loads modules that others can write: $summary" >&2
+  exit 1
+fi
+chmod o-w "$modules"
 rm -f "$stage/empty.pdf" "$stage/odd.pdf" "$stage/even.pdf"
 # Every picture the installed README links to is installed beside it.
 for picture in $(grep -oE 'docs/screen-[a-z]+\.png' "$source_dir/README.md" | sort -u); do
