@@ -84,10 +84,14 @@ private:
     // than the copies.
     std::size_t copyOut(std::uint64_t offset, std::size_t most, std::uint8_t* to) {
         if (offset < windowStart_ || offset >= windowStart_ + windowLength_) {
-            // Reversed pages come from the end backwards: the window then ends with the piece.
+            // Reversed pages come from the end backwards: the window then ends where the one
+            // before began, or half a window past the piece when it lies further back, with room
+            // for the rest of its page.
             std::uint64_t start = offset;
-            if (offset < windowStart_ && windowLength_ > 0)
-                start = offset + most > kBlock ? offset + most - kBlock : 0;
+            if (offset < windowStart_) {
+                const std::uint64_t end = std::min<std::uint64_t>(windowStart_, offset + kBlock / 2);
+                start = end > kBlock ? end - kBlock : 0;
+            }
             // Every piece lies within the length scanned.
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, scanned_ - start));
