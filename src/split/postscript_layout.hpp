@@ -5,9 +5,9 @@
 // this program's own, that make up one output.
 
 #include <array>
-#include <deque>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>

@@ -89,7 +89,8 @@ private:
             // for the rest of its page.
             std::uint64_t start = offset;
             if (offset < windowStart_) {
-                const std::uint64_t end = std::min<std::uint64_t>(windowStart_, offset + kBlock / 2);
+                const std::uint64_t end =
+                    std::min<std::uint64_t>(windowStart_, offset + kBlock / 2);
                 start = end > kBlock ? end - kBlock : 0;
             }
             // Every piece lies within the length scanned.

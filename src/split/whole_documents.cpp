@@ -1,6 +1,5 @@
 #include "split/whole_documents.hpp"
 
-
 namespace morvane {
 
 OutputPages::OutputPages(Output output, std::size_t pages, const PageChoice& choice)

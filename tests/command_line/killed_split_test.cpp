@@ -34,8 +34,10 @@ constexpr std::uint64_t kPair = kOddPage + kEvenPage;
 
 std::string pageOf(std::uint64_t page) {
     const std::uint64_t size = page % 2 == 0 ? kOddPage : kEvenPage;
+    // Each page begins with its number, in place of as many of its letters.
     std::string bytes(size - 1, static_cast<char>('a' + page % 23));
-    bytes.replace(0, std::min<std::size_t>(bytes.size(), 12), std::to_string(page).substr(0, 12));
+    const std::string number = std::to_string(page);
+    bytes.replace(0, number.size(), number);
     return bytes + "\f";
 }
 
@@ -74,11 +76,13 @@ TEST(KilledSplit, LeavesBothFilesAtMostSixBlocksApart) {
         document += bytes;
         (page % 2 == 0 ? odd : even) += bytes;
     }
+    ASSERT_EQ(document.size(), pairs * kPair) << "the pages are not of the sizes measured by";
     TempDir dir;
     writeFile(dir.file("doc"), document);
 
     int killed = 0;
-    for (std::uint64_t killAt = kBlock / 2; killAt < odd.size() / 2; killAt += killAt / 2 + kBlock) {
+    for (std::uint64_t killAt = kBlock / 2; killAt < odd.size() / 2;
+         killAt += killAt / 2 + kBlock) {
         SCOPED_TRACE("killed once the odd file held " + std::to_string(killAt) + " bytes");
         std::filesystem::remove(dir.file("odd"));
         std::filesystem::remove(dir.file("even"));
@@ -99,8 +103,8 @@ TEST(KilledSplit, LeavesBothFilesAtMostSixBlocksApart) {
         EXPECT_TRUE(even.compare(0, evenHeld.size(), evenHeld) == 0) << "even bytes not its pages";
         const std::uint64_t gap = apart(reachedBy(oddHeld.size(), kOddPage, 0),
                                         reachedBy(evenHeld.size(), kEvenPage, kOddPage));
-        EXPECT_LE(gap, kApartAtMost) << oddHeld.size() << " odd bytes, " << evenHeld.size()
-                                     << " even bytes";
+        EXPECT_LE(gap, kApartAtMost)
+            << oddHeld.size() << " odd bytes, " << evenHeld.size() << " even bytes";
     }
     EXPECT_GE(killed, 1) << "every split ended before the kill: nothing was checked";
 }

@@ -1,5 +1,7 @@
-// The empty page of --pad when the write of it, or of the even pages around it, fails: the
-// files hold the bytes before the failing one and their old bytes after it, nothing cut.
+// The empty page of --pad when the write of it, or of the even pages around it, fails: the even
+// file holds the bytes before the failing one and its old bytes after it, nothing cut; so does the
+// odd file where the failure ends the split of both (forward), and it is complete where its pass
+// ended before the reversed even pages were written.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +32,9 @@ const std::string kOldEven(500, 'x');
 struct PadCase {
     const char* title;
     bool reverseEven;
-    long fileSizeLimit;        // RLIMIT_FSIZE, or -1
-    bool failFirstEvenWrite;   // the even file's first write fails (strace), or not
-    std::string odd;           // what each file holds afterwards
+    long fileSizeLimit;       // RLIMIT_FSIZE, or -1
+    bool failFirstEvenWrite;  // the even file's first write fails (strace), or not
+    std::string odd;          // what each file holds afterwards
     std::string even;
     std::string line;
 };
@@ -69,10 +71,17 @@ TEST_P(PaddedFailure, LeavesTheOldBytesAfterTheFailingOne) {
     input.fileSizeLimit = c.fileSizeLimit;
     if (c.failFirstEvenWrite) {
         const std::string writes = "write,writev,pwrite64,pwritev,pwritev2";
-        input.wrapper = {testing::kStrace, "-qq",           "-f",
-                         "-o",             "/dev/null",     "-P",
-                         dir.file("even"), "-e",            "trace=" + writes,
-                         "-e",             "inject=" + writes + ":error=EIO:when=1"};
+        input.wrapper = {testing::kStrace,
+                         "-qq",
+                         "-f",
+                         "-o",
+                         "/dev/null",
+                         "-P",
+                         dir.file("even"),
+                         "-e",
+                         "trace=" + writes,
+                         "-e",
+                         "inject=" + writes + ":error=EIO:when=1"};
     }
     const testing::CommandResult result = runCommand(arguments, dir.path(), input);
     EXPECT_EQ(result.status, 1);
@@ -81,8 +90,7 @@ TEST_P(PaddedFailure, LeavesTheOldBytesAfterTheFailingOne) {
     EXPECT_EQ(readFile(dir.file("even")), c.even);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PaddedFailure, ::testing::ValuesIn(padCases()),
-                         testing::ByTitle{});
+INSTANTIATE_TEST_SUITE_P(Cases, PaddedFailure, ::testing::ValuesIn(padCases()), testing::ByTitle{});
 
 }  // namespace
 }  // namespace morvane

@@ -23,8 +23,8 @@ void PrintTo(const PostScriptLayout& layout, std::ostream* out) {
     *out << "length " << layout.length << ", trailer at " << layout.trailerStart
          << (layout.endsWithoutLineEnd ? ", no final line end" : "") << ", pages";
     for (const PostScriptPage& page : layout.pages)
-        *out << " [" << page.start << ", " << page.lineEnd() << ") label at +"
-             << page.labelFrom << " for " << page.labelLength;
+        *out << " [" << page.start << ", " << page.lineEnd() << ") label at +" << page.labelFrom
+             << " for " << page.labelLength;
     *out << ", %%Pages:";
     for (const PagesComment& comment : layout.pagesComments)
         *out << " [" << comment.start << ", " << comment.lineEnd << ")"
