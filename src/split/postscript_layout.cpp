@@ -8,6 +8,8 @@
 
 namespace morvane {
 
+static_assert(sizeof(PostScriptPage) == 16, "a page of the list takes 16 bytes");
+
 namespace {
 
 bool isLineEnd(std::uint8_t byte) { return byte == '\n' || byte == '\r'; }

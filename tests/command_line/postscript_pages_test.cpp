@@ -28,7 +28,8 @@ using testing::writeFile;
 constexpr std::uint64_t kMostPages = 10'000'000;
 constexpr long kKiB = 1024;
 constexpr long kMiB = 1024 * kKiB;
-// What a page may cost at most: its place in the list, and the list's own upkeep.
+// What a page may cost at most: its place in the list, and the list's own upkeep. Measured in the
+// plain build only: a sanitizer's shadow memory grows with every byte the program holds.
 constexpr long kBytesPerPage = 24;
 
 struct Measured {
@@ -89,8 +90,10 @@ TEST(PostScriptPages, TakeAFewBytesOfMemoryEach) {
     const Measured split =
         runMeasured({"--reverse-even", "--pad", "doc.ps", "odd.ps", "even.ps"}, dir);
     EXPECT_EQ(split.status, 0) << split.err;
-    EXPECT_LE(split.peakBytes, base + kBytesPerPage * static_cast<long>(pages) + 8 * kMiB)
-        << "a split of one page took " << base / kMiB << " MiB";
+    if (!testing::kSanitized) {
+        EXPECT_LE(split.peakBytes, base + kBytesPerPage * static_cast<long>(pages) + 8 * kMiB)
+            << "a split of one page took " << base / kMiB << " MiB";
+    }
 
     const std::string half = std::to_string(pages / 2);
     const std::string odd = readFile(dir.file("odd.ps"));
@@ -109,7 +112,9 @@ TEST(PostScriptPages, PastTheMostEndTheSplitWithTheirReason) {
               "morvane: doc.ps: PostScript with more than 10,000,000 pages (%%Page: comments), "
               "more than this program splits; split it into smaller documents at its source "
               "first\n");
-    EXPECT_LE(split.peakBytes, base + kBytesPerPage * static_cast<long>(kMostPages) + 8 * kMiB);
+    if (!testing::kSanitized) {
+        EXPECT_LE(split.peakBytes, base + kBytesPerPage * static_cast<long>(kMostPages) + 8 * kMiB);
+    }
     EXPECT_EQ(readFile(dir.file("odd.ps")), "the old odd pages");
     EXPECT_FALSE(std::filesystem::exists(dir.file("even.ps")));
 }
