@@ -82,13 +82,18 @@ private:
                 [this] {
                     report_.showProgress(static_cast<std::uint64_t>(reversed_.position(kEvenSlot)));
                 });
-        } else if (padded) {
-            files_.writeByte(kEvenSlot, kFormFeed);
         }
         end_ = {{DocumentFormat::FormFeed, pages, padded},
                 false,
                 pages > 0 && tally_.formFeeds == 0,
                 std::nullopt};
+    }
+
+    // The empty page of --pad, before the splitter cuts the files; a reversed even file gets it
+    // on its own pass.
+    void lastPageWritten() override {
+        if (order_.pad && !order_.reverseEven && tally_.pages() % 2 == 1)
+            files_.writeByte(kEvenSlot, kFormFeed);
     }
 
     // The split's reports: the count is the splitter's, the line follows the document's bytes.

@@ -10,6 +10,10 @@
 // order, only once both outputs' shares of it are in their files. A block that either writer
 // could not write cleanly is put right by the teller before it is told: what the writes left is
 // made what byte-at-a-time copying would have left.
+//
+// A writer may be as far ahead of the other as the ring reaches: a SIGKILL, which no stop can
+// follow, may leave the files that many blocks apart. Holding it to one block cost a wakeup a
+// block and a third more time on pages of 4 KiB.
 
 #include <array>
 #include <cstddef>

@@ -159,6 +159,7 @@ public:
         // called off otherwise.
         if (!monitor_ || slots_.readsInOrder(kDocumentSlot) || !readAheadAndTell()) readAndTell();
         stopWriters();
+        events_.lastPageWritten();
         atPlace(Place::SplitCut);
         slots_.cutAtPosition(kOddSlot);
         slots_.cutAtPosition(kEvenSlot);

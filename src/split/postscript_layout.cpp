@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace morvane {
+
+static_assert(sizeof(PostScriptPage) == 16, "a page of the list takes 16 bytes");
 
 namespace {
 
@@ -72,8 +75,8 @@ std::optional<CountedData> countedData(std::string_view text) {
 }
 
 // A label in parentheses may hold blanks and escaped or balanced parentheses; an unclosed one is
-// taken as a plain word.
-std::string pageLabel(std::string_view value) {
+// taken as a plain word. A part of `value`.
+std::string_view pageLabel(std::string_view value) {
     value = skipBlanks(value);
     if (value.starts_with('(')) {
         int depth = 0;
@@ -83,11 +86,27 @@ std::string pageLabel(std::string_view value) {
             } else if (value[i] == '(') {
                 ++depth;
             } else if (value[i] == ')' && --depth == 0) {
-                return std::string(value.substr(0, i + 1));
+                return value.substr(0, i + 1);
             }
         }
     }
-    return std::string(nextWord(value));
+    return nextWord(value);
+}
+
+std::string withThousands(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+[[noreturn]] void tooMany(std::string_view what, std::size_t most) {
+    throw UnsplittableDocument{"PostScript with more than " + withThousands(most) + " " +
+                                   std::string(what) + ", more than this program splits",
+                               "split it into smaller documents at its source first"};
 }
 
 std::optional<PagesComment> pagesComment(std::string_view value, std::uint64_t start,
@@ -184,7 +203,14 @@ void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, 
         if (trailer_) return;
         eofLine_.reset();
         afterEof_.clear();
-        layout_.pages.push_back({start, end, pageLabel(text.substr(7))});
+        if (layout_.pages.size() == mostPages_) tooMany("pages (%%Page: comments)", mostPages_);
+        const std::string_view label = pageLabel(text.substr(7));
+        PostScriptPage page;
+        page.start = start;
+        page.lineLength = end - start;
+        page.labelFrom = static_cast<std::uint64_t>(label.data() - text.data());
+        page.labelLength = label.size();
+        layout_.pages.push_back(page);
     } else if (isKeyword(text, "%%Trailer")) {
         if (!inPages) return;
         trailer_ = start;
@@ -193,6 +219,8 @@ void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, 
     } else if (text.starts_with("%%Pages:")) {
         std::optional<PagesComment> comment = pagesComment(text.substr(8), start, end);
         if (!comment) return;
+        if (layout_.pagesComments.size() + afterEof_.size() == kMostPagesComments)
+            tooMany("%%Pages: comments", kMostPagesComments);
         if (!inPages) {
             layout_.pagesComments.push_back(std::move(*comment));
         } else if (eofLine_) {
@@ -213,27 +241,32 @@ PostScriptLayout PostScriptScanner::finish() {
         for (PagesComment& comment : afterEof_) layout.pagesComments.push_back(std::move(comment));
     }
     layout.endsWithoutLineEnd = position_ > 0 && !isLineEnd(lastByte_);
-    *this = PostScriptScanner();
+    *this = PostScriptScanner(mostPages_);
     return layout;
 }
 
 namespace {
 
+// The pieces as they are planned, a copy held until the next one shows whether it goes on from
+// where the held one ends.
 class Plan {
 public:
+    explicit Plan(const TakePiece& take) : take_(take) {}
+
     void copy(std::uint64_t from, std::uint64_t to) {
         if (to <= from) return;
-        if (!pieces_.empty() && pieces_.back().text.empty() &&
-            pieces_.back().offset + pieces_.back().length == from) {
-            pieces_.back().length += to - from;
+        if (held_.length > 0 && held_.offset + held_.length == from) {
+            held_.length += to - from;
             return;
         }
-        pieces_.push_back({from, to - from, {}});
+        flush();
+        held_ = {from, to - from, {}};
     }
 
     void add(std::string text) {
+        flush();
         const std::uint64_t length = text.size();
-        pieces_.push_back({0, length, std::move(text)});
+        take_({0, length, std::move(text)});
     }
 
     // Copies [from, to), putting the output's page count in each %%Pages: line that has one.
@@ -248,24 +281,28 @@ public:
         copy(from, to);
     }
 
-    std::vector<OutputPiece> take() { return std::move(pieces_); }
+    void flush() {
+        if (held_.length > 0) take_(held_);
+        held_ = {};
+    }
 
 private:
-    std::vector<OutputPiece> pieces_;
+    const TakePiece& take_;
+    OutputPiece held_;
 };
 
 }  // namespace
 
-std::vector<OutputPiece> planPostScriptOutput(const PostScriptLayout& layout,
-                                              std::span<const std::size_t> pages) {
-    const std::string count = std::to_string(pages.size());
+void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, const PageAt& pageAt,
+                          const TakePiece& take) {
+    const std::string total = std::to_string(count);
     const std::uint64_t firstPage =
         layout.pages.empty() ? layout.trailerStart : layout.pages.front().start;
-    Plan plan;
-    plan.copyCounting(layout, 0, firstPage, count);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
+    Plan plan(take);
+    plan.copyCounting(layout, 0, firstPage, total);
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string ordinal = std::to_string(i + 1);
-        const std::size_t index = pages[i];
+        const std::size_t index = pageAt(i);
         if (index == kBlankPage) {
             plan.add("%%Page: (blank) " + ordinal + "\nshowpage\n");
             continue;
@@ -276,16 +313,20 @@ std::vector<OutputPiece> planPostScriptOutput(const PostScriptLayout& layout,
         const PostScriptPage& page = layout.pages[index];
         const std::uint64_t end =
             index + 1 < layout.pages.size() ? layout.pages[index + 1].start : layout.trailerStart;
-        // A page without a label is named by its place in the document, which a reader of the
-        // output can still find it by.
-        const std::string label = page.label.empty() ? std::to_string(index + 1) : page.label;
-        plan.add("%%Page: " + label + " " + ordinal);
-        plan.copy(page.lineEnd, end);
-        if (end == layout.length && layout.endsWithoutLineEnd && i + 1 < pages.size())
-            plan.add("\n");
+        if (page.labelLength > 0) {
+            plan.add("%%Page: ");
+            plan.copy(page.labelStart(), page.labelStart() + page.labelLength);
+            plan.add(" " + ordinal);
+        } else {
+            // A page without a label is named by its place in the document, which a reader of
+            // the output can still find it by.
+            plan.add("%%Page: " + std::to_string(index + 1) + " " + ordinal);
+        }
+        plan.copy(page.lineEnd(), end);
+        if (end == layout.length && layout.endsWithoutLineEnd && i + 1 < count) plan.add("\n");
     }
-    plan.copyCounting(layout, layout.trailerStart, layout.length, count);
-    return plan.take();
+    plan.copyCounting(layout, layout.trailerStart, layout.length, total);
+    plan.flush();
 }
 
 }  // namespace morvane

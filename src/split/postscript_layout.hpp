@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,13 +19,28 @@
 
 namespace morvane {
 
+// A page comment as offsets into the document, 16 bytes whatever its label, so that a document of
+// millions of pages takes little memory: the label is copied from the document when an output is
+// written.
 struct PostScriptPage {
-    std::uint64_t start = 0;    // the %%Page: line's first byte
-    std::uint64_t lineEnd = 0;  // just past the comment's text, before its line end
-    std::string label;          // as written: "3", "(iv)", "ii"; empty when the line has none
+    std::uint64_t start = 0;  // the %%Page: line's first byte
+    // Up to just past the comment's text, before its line end: 48 bits reach past any file.
+    std::uint64_t lineLength : 48 = 0;
+    // The label as written ("3", "(iv)", "ii") lies this far into the line, for this many bytes:
+    // within the line's first 256, as any label looked for. None when the line has none.
+    std::uint64_t labelFrom : 8 = 0;
+    std::uint64_t labelLength : 8 = 0;
+
+    std::uint64_t lineEnd() const { return start + lineLength; }
+    std::uint64_t labelStart() const { return start + labelFrom; }
 
     friend bool operator==(const PostScriptPage&, const PostScriptPage&) = default;
 };
+
+// The most pages a PostScript document may have: their list then takes some 160 MiB. And the
+// most %%Pages: comments it may have where they are rewritten: a document has one or two.
+inline constexpr std::size_t kMostPostScriptPages = 10'000'000;
+inline constexpr std::size_t kMostPagesComments = 10'000;
 
 struct PagesComment {
     std::uint64_t start = 0;
@@ -37,7 +54,9 @@ struct PagesComment {
 // Where the parts of a DSC PostScript document lie, as offsets into it.
 struct PostScriptLayout {
     std::uint64_t length = 0;
-    std::vector<PostScriptPage> pages;  // in document order; empty when it has no page comments
+    // In document order; empty when it has no page comments. Not a vector: one that doubles
+    // would hold twice the pages for a moment.
+    std::deque<PostScriptPage> pages;
     // The top-level %%Trailer line, else the top-level %%EOF line after the last page, else length.
     std::uint64_t trailerStart = 0;
     // Every top-level %%Pages: comment with a count or (atend) before the first page or in the
@@ -53,6 +72,9 @@ struct PostScriptLayout {
 // that tells what the line is, so lines of binary data megabytes long take no memory.
 class PostScriptScanner {
 public:
+    explicit PostScriptScanner(std::size_t mostPages = kMostPostScriptPages)
+        : mostPages_(mostPages) {}
+    // Throws UnsplittableDocument at the page comment past the most pages.
     void feed(std::span<const std::uint8_t> bytes);
     // After the last byte; the scanner then starts again on a new document.
     PostScriptLayout finish();
@@ -66,6 +88,7 @@ private:
     void endLine(std::uint64_t end);
     void takeComment(std::string_view text, std::uint64_t start, std::uint64_t end);
 
+    std::size_t mostPages_;
     PostScriptLayout layout_;
     std::uint64_t position_ = 0;  // of the next byte fed
     std::uint8_t lastByte_ = 0;
@@ -94,11 +117,14 @@ struct OutputPiece {
     friend bool operator==(const OutputPiece&, const OutputPiece&) = default;
 };
 
-// The whole of one output: everything before the first page, then the pages listed (indexes into
-// layout.pages, in the output's order, kBlankPage for an empty page), then the trailer. Each page
-// comment is renumbered within the output and each %%Pages: count made the output's. Throws
-// std::out_of_range for an index that is neither a page nor kBlankPage.
-std::vector<OutputPiece> planPostScriptOutput(const PostScriptLayout& layout,
-                                              std::span<const std::size_t> pages);
+// The whole of one output: everything before the first page, then its `count` pages (pageAt(i),
+// an index into layout.pages in the output's order, or kBlankPage for an empty page), then the
+// trailer. Each page comment is renumbered within the output and each %%Pages: count made the
+// output's. The pieces go to `take` one by one, in order, so that no list of them is held.
+// Throws std::out_of_range for an index that is neither a page nor kBlankPage.
+using PageAt = std::function<std::size_t(std::size_t)>;
+using TakePiece = std::function<void(const OutputPiece&)>;
+void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, const PageAt& pageAt,
+                          const TakePiece& take);
 
 }  // namespace morvane

@@ -1,6 +1,7 @@
 #include "split/postscript_pages.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -24,14 +25,14 @@ public:
 
     WholeSplit run() {
         const PostScriptLayout layout = scan();
+        scanned_ = layout.length;
         if (layout.pages.empty())
             throw UnsplittableDocument{
                 "PostScript without page comments (%%Page:), so its pages cannot be told apart",
                 "give --format=formfeed to send it whole to ODD, or make it again with page "
                 "comments (ps2ps IN OUT does)"};
         for (Output output : {Output::Odd, Output::Even})
-            write(slotOf(output),
-                  planPostScriptOutput(layout, pagesOf(output, layout.pages.size(), choice_)));
+            write(slotOf(output), layout, OutputPages(output, layout.pages.size(), choice_));
         return {layout.pages.size(), choice_.pad && layout.pages.size() % 2 == 1, std::nullopt};
     }
 
@@ -48,33 +49,63 @@ private:
         return scanner.finish();
     }
 
-    void write(int slot, const std::vector<OutputPiece>& plan) {
+    void write(int slot, const PostScriptLayout& layout, const OutputPages& pages) {
         // Everything is copied into the block, which goes out each time it is full.
         iovec pieces[2];
         OutputShare gathered{pieces, 0, block_.data(), 0, 0};
         GatherWriter writer(slots_, slot, gathered, std::size(pieces), kBlock, kBlock,
                             [this](std::size_t bytes) { progress(bytes); });
-        for (const OutputPiece& piece : plan) {
+        const auto take = [&](const OutputPiece& piece) {
             if (!piece.text.empty()) {
                 writer.put(std::span(reinterpret_cast<const std::uint8_t*>(piece.text.data()),
                                      piece.text.size()));
-                continue;
+                return;
             }
             std::uint64_t offset = piece.offset;
             std::uint64_t left = piece.length;
             while (left > 0) {
                 const std::span<std::uint8_t> room = writer.stagingRoom();
-                const std::size_t count =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, room.size()));
-                if (auto failure = slots_.readAt(kDocumentSlot, static_cast<std::int64_t>(offset),
-                                                 room.first(count)))
-                    raiseFailure(*failure);
+                const std::size_t count = copyOut(
+                    offset, static_cast<std::size_t>(std::min<std::uint64_t>(left, room.size())),
+                    room.data());
                 writer.staged(count);
                 offset += count;
                 left -= count;
             }
-        }
+        };
+        planPostScriptOutput(
+            layout, pages.size(), [&](std::size_t i) { return pages[i]; }, take);
         writer.flush();
+    }
+
+    // Up to `most` bytes of the document from `offset`, copied to `to` from the window, which
+    // is read first where it does not hold the first of them. A page's label and its body, and
+    // the next page of an output, mostly lie in one window: a read for each piece cost more
+    // than the copies.
+    std::size_t copyOut(std::uint64_t offset, std::size_t most, std::uint8_t* to) {
+        if (offset < windowStart_ || offset >= windowStart_ + windowLength_) {
+            // Reversed pages come from the end backwards: the window then ends where the one
+            // before began, or half a window past the piece when it lies further back, with room
+            // for the rest of its page.
+            std::uint64_t start = offset;
+            if (offset < windowStart_) {
+                const std::uint64_t end =
+                    std::min<std::uint64_t>(windowStart_, offset + kBlock / 2);
+                start = end > kBlock ? end - kBlock : 0;
+            }
+            // Every piece lies within the length scanned.
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, scanned_ - start));
+            if (auto failure = slots_.readAt(kDocumentSlot, static_cast<std::int64_t>(start),
+                                             std::span(window_.data(), count)))
+                raiseFailure(*failure);
+            windowStart_ = start;
+            windowLength_ = count;
+        }
+        const std::size_t at = static_cast<std::size_t>(offset - windowStart_);
+        const std::size_t count = std::min(most, windowLength_ - at);
+        std::memcpy(to, window_.data() + at, count);
+        return count;
     }
 
     // The work is a scan of the document and about as many bytes again written: the progress
@@ -90,6 +121,10 @@ private:
     SplitEvents& events_;
     const PageChoice& choice_;
     AlignedBytes block_;
+    AlignedBytes window_{kBlock};  // the document's bytes from windowStart_
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
+    std::uint64_t scanned_ = 0;  // the document's length as the scan found it
     std::uint64_t work_ = 0;
 };
 

@@ -16,6 +16,9 @@ public:
     // A block of the document is split: `size` bytes that ended at `position`. The moment for a
     // frame, or a progress line, between blocks.
     virtual void blockDone(std::int64_t position, std::size_t size) = 0;
+    // Every page is in its file and neither file is cut yet: what the caller adds after the last
+    // page goes out here, so that a failure in it leaves both files uncut, as any failure does.
+    virtual void lastPageWritten() {}
 };
 
 // How many pages a split found: its form feeds, plus one when bytes came after the last one.

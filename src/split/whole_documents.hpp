@@ -44,7 +44,23 @@ using WholeSplitter = WholeSplit (*)(FileSlots& slots, SplitEvents& events,
 // An index in a list of pages that stands for the empty page added by --pad.
 inline constexpr std::size_t kBlankPage = SIZE_MAX;
 
-// The pages of the document, numbered from 0, that an output holds, in the order it holds them.
+// The pages of the document, numbered from 0, that an output holds, in the order it holds them,
+// each worked out when asked for: a list would take eight bytes a page.
+class OutputPages {
+public:
+    OutputPages(Output output, std::size_t pages, const PageChoice& choice);
+    std::size_t size() const { return size_; }
+    // The i-th page the output holds, or kBlankPage.
+    std::size_t operator[](std::size_t i) const;
+
+private:
+    bool even_;
+    bool reversed_;
+    std::size_t size_;
+    std::size_t pages_;  // the output's pages of the document, without the empty page
+};
+
+// The same as a list.
 std::vector<std::size_t> pagesOf(Output output, std::size_t pages, const PageChoice& choice);
 
 // Text from a document, for a message: every byte that is not printable ASCII becomes '?', so

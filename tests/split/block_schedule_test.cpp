@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <ostream>
@@ -70,6 +71,28 @@ TEST(BlockSchedule, EachWriterGoesAtItsOwnPaceAndTheTellerOnlyOnceBothHaveWritte
     EXPECT_TRUE(ring.schedule.tellerMayGoOn());
     EXPECT_TRUE(ring.schedule.bothFinished(0));
     EXPECT_FALSE(ring.schedule.bothFinished(1));
+}
+
+// The reader reads ahead as far as the ring lets it, and each block both writers have finished is
+// told: a writer that the other does not follow gets as far as the ring, and no further, so a
+// SIGKILL, which no stop can follow, leaves the two files at most that many blocks apart.
+TEST(BlockSchedule, TheWriterAheadGetsNoFurtherThanTheRingPastTheOneBehind) {
+    Ring ring;
+    std::size_t read = 0;
+    std::size_t told = 0;
+    const auto readAndTell = [&] {
+        const BlockSchedule::Finished finished = ring.schedule.finishedSoFar();
+        while (told < std::min(finished.done[0], finished.done[1])) ring.schedule.told(++told);
+        while (ring.schedule.readerMayRead(read)) ring.schedule.read(read++);
+        ring.schedule.release(read);
+    };
+    for (std::size_t behind = 0; behind < 2 * kRing; ++behind) {
+        readAndTell();
+        while (ring.write(0)) readAndTell();
+        EXPECT_EQ(ring.schedule.finishedSoFar().done[0], behind + kRing)
+            << "with the even writer " << behind << " blocks in";
+        ASSERT_TRUE(ring.write(1));
+    }
 }
 
 TEST(BlockSchedule, AnOutputWithNothingInABlockPassesItWithoutATurn) {

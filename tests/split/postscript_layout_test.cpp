@@ -23,7 +23,8 @@ void PrintTo(const PostScriptLayout& layout, std::ostream* out) {
     *out << "length " << layout.length << ", trailer at " << layout.trailerStart
          << (layout.endsWithoutLineEnd ? ", no final line end" : "") << ", pages";
     for (const PostScriptPage& page : layout.pages)
-        *out << " [" << page.start << ", " << page.lineEnd << ") " << page.label;
+        *out << " [" << page.start << ", " << page.lineEnd() << ") label at +" << page.labelFrom
+             << " for " << page.labelLength;
     *out << ", %%Pages:";
     for (const PagesComment& comment : layout.pagesComments)
         *out << " [" << comment.start << ", " << comment.lineEnd << ")"
@@ -63,6 +64,20 @@ std::vector<std::string> sectionsOf(std::string_view document, const PostScriptL
 
 std::string between(std::string_view document, std::uint64_t start, std::uint64_t end) {
     return std::string(document.substr(start, end - start));
+}
+
+std::string labelOf(std::string_view document, const PostScriptPage& page) {
+    return between(document, page.labelStart(), page.labelStart() + page.labelLength);
+}
+
+// The pieces of one output, gathered.
+std::vector<OutputPiece> piecesOf(const PostScriptLayout& layout,
+                                  const std::vector<std::size_t>& pages) {
+    std::vector<OutputPiece> pieces;
+    planPostScriptOutput(
+        layout, pages.size(), [&](std::size_t i) { return pages[i]; },
+        [&](const OutputPiece& piece) { pieces.push_back(piece); });
+    return pieces;
 }
 
 std::string firstLine(std::string_view text) {
@@ -296,8 +311,8 @@ TEST_P(PostScriptLayouts, AreFoundHoweverTheDocumentIsFed) {
     EXPECT_EQ(sectionsOf(document, layout), c.sections);
     ASSERT_EQ(layout.pages.size(), c.labels.size());
     for (std::size_t i = 0; i < c.labels.size(); ++i) {
-        EXPECT_EQ(layout.pages[i].label, c.labels[i]) << "page " << i;
-        EXPECT_EQ(between(document, layout.pages[i].start, layout.pages[i].lineEnd),
+        EXPECT_EQ(labelOf(document, layout.pages[i]), c.labels[i]) << "page " << i;
+        EXPECT_EQ(between(document, layout.pages[i].start, layout.pages[i].lineEnd()),
                   firstLine(c.sections[i + 1]))
             << "page " << i;
     }
@@ -324,7 +339,7 @@ TEST_P(PostScriptLayouts, ComeBackWhole) {
     const LayoutCase& c = GetParam();
     const std::string document = joined(c.sections);
     const PostScriptLayout layout = scan(document);
-    const std::vector<OutputPiece> pieces = planPostScriptOutput(layout, allPages(layout));
+    const std::vector<OutputPiece> pieces = piecesOf(layout, allPages(layout));
 
     std::uint64_t copiedTo = 0;
     for (const OutputPiece& piece : pieces) {
@@ -345,9 +360,10 @@ TEST_P(PostScriptLayouts, ComeBackWhole) {
     std::vector<Line> rewritten;
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         const PostScriptPage& page = layout.pages[i];
-        const std::string label = page.label.empty() ? std::to_string(i + 1) : page.label;
+        const std::string label =
+            page.labelLength == 0 ? std::to_string(i + 1) : labelOf(document, page);
         rewritten.push_back(
-            {page.start, page.lineEnd, "%%Page: " + label + " " + std::to_string(i + 1)});
+            {page.start, page.lineEnd(), "%%Page: " + label + " " + std::to_string(i + 1)});
     }
     for (const PagesComment& comment : layout.pagesComments) {
         if (comment.atEnd) continue;
@@ -386,8 +402,8 @@ TEST(PostScriptScanner, FindsPagesAroundLinesOfMebibytes) {
         const PostScriptLayout layout = scan(document, block);
         EXPECT_TRUE(sectionsOf(document, layout) == sections) << block;
         ASSERT_EQ(layout.pages.size(), 2u) << block;
-        EXPECT_EQ(layout.pages[0].label, "(long)");
-        EXPECT_EQ(layout.pages[0].lineEnd, sections[0].size() + longComment.size());
+        EXPECT_EQ(labelOf(document, layout.pages[0]), "(long)");
+        EXPECT_EQ(layout.pages[0].lineEnd(), sections[0].size() + longComment.size());
     }
 }
 
@@ -429,7 +445,7 @@ class PostScriptPlans : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(PostScriptPlans, HoldThePagesListedRenumbered) {
     const PlanCase& c = GetParam();
-    EXPECT_EQ(rebuild(c.document, planPostScriptOutput(scan(c.document), c.pages)), c.output);
+    EXPECT_EQ(rebuild(c.document, piecesOf(scan(c.document), c.pages)), c.output);
 }
 
 // clang-format off
@@ -468,7 +484,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PostScriptPlan, RefusesAnIndexPastThePages) {
     const PostScriptLayout layout = scan(kCounted);
     const std::vector<std::size_t> pages = {0, 3};
-    EXPECT_THROW(planPostScriptOutput(layout, pages), std::out_of_range);
+    EXPECT_THROW(piecesOf(layout, pages), std::out_of_range);
+}
+
+// Past the most pages, or the most %%Pages: comments, the scan ends with the document refused,
+// before their list grows further; up to them it goes on.
+TEST(PostScriptScanner, RefusesADocumentPastTheMostPagesOrCounts) {
+    std::string pages = "%!PS\n";
+    for (int i = 1; i <= 3; ++i) pages += "%%Page: " + std::to_string(i) + " 1\nshowpage\n";
+    PostScriptScanner threeAtMost(3);
+    threeAtMost.feed(bytesOf(pages));
+    EXPECT_EQ(threeAtMost.finish().pages.size(), 3u);
+    PostScriptScanner twoAtMost(2);
+    try {
+        twoAtMost.feed(bytesOf(pages));
+        ADD_FAILURE() << "a third page was taken";
+    } catch (const UnsplittableDocument& refused) {
+        EXPECT_EQ(refused.why,
+                  "PostScript with more than 2 pages (%%Page: comments), more than this program "
+                  "splits");
+    }
+
+    std::string counts = "%!PS\n";
+    for (std::size_t i = 0; i <= kMostPagesComments; ++i) counts += "%%Pages: 1\n";
+    PostScriptScanner scanner;
+    try {
+        scanner.feed(bytesOf(counts + "%%Page: 1 1\n"));
+        ADD_FAILURE() << "every %%Pages: comment was taken";
+    } catch (const UnsplittableDocument& refused) {
+        EXPECT_EQ(refused.why,
+                  "PostScript with more than 10,000 %%Pages: comments, more than this program "
+                  "splits");
+    }
 }
 
 }  // namespace

@@ -28,12 +28,15 @@ PostScriptLayout scanned(std::span<const std::uint8_t> document, std::size_t blo
     return scanner.finish();
 }
 
-void requireInside(const std::vector<OutputPiece>& plan, std::uint64_t length) {
-    for (const OutputPiece& piece : plan) {
-        if (!piece.text.empty()) continue;
-        require(piece.length > 0);
-        require(piece.offset <= length && piece.length <= length - piece.offset);
-    }
+void requireInside(const PostScriptLayout& layout, const std::vector<std::size_t>& pages) {
+    const std::uint64_t length = layout.length;
+    morvane::planPostScriptOutput(
+        layout, pages.size(), [&](std::size_t i) { return pages[i]; },
+        [&](const OutputPiece& piece) {
+            if (!piece.text.empty()) return;
+            require(piece.length > 0);
+            require(piece.offset <= length && piece.length <= length - piece.offset);
+        });
 }
 
 }  // namespace
@@ -43,24 +46,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the size of the feeds; the rest is the document.
     const std::size_t block = 1 + data[0] % 17;
     const std::span<const std::uint8_t> document(data + 1, size - 1);
-    const PostScriptLayout whole = scanned(document, document.size() + 1);
+    PostScriptLayout whole;
+    try {
+        whole = scanned(document, document.size() + 1);
+    } catch (const morvane::UnsplittableDocument&) {
+        return 0;  // past the most pages or counts, however it is fed
+    }
     require(scanned(document, block) == whole);
 
     require(whole.length == document.size());
     require(whole.trailerStart <= whole.length);
     std::uint64_t previous = 0;
     for (const auto& page : whole.pages) {
-        require(page.start >= previous && page.start < page.lineEnd + 1);
-        require(page.lineEnd <= whole.trailerStart);
-        previous = page.lineEnd;
+        require(page.start >= previous && page.start < page.lineEnd() + 1);
+        require(page.lineEnd() <= whole.trailerStart);
+        require(page.labelStart() + page.labelLength <= page.lineEnd());
+        previous = page.lineEnd();
     }
     for (const auto& comment : whole.pagesComments) require(comment.lineEnd <= whole.length);
 
     std::vector<std::size_t> inOrder;
     for (std::size_t page = 0; page < whole.pages.size(); ++page) inOrder.push_back(page);
-    requireInside(morvane::planPostScriptOutput(whole, inOrder), whole.length);
+    requireInside(whole, inOrder);
     std::vector<std::size_t> reversed(inOrder.rbegin(), inOrder.rend());
     reversed.insert(reversed.begin(), morvane::kBlankPage);
-    requireInside(morvane::planPostScriptOutput(whole, reversed), whole.length);
+    requireInside(whole, reversed);
     return 0;
 }
