@@ -57,7 +57,10 @@ void refuseDanglingOutputs(const std::string& odd, const std::string& even) {
 }
 
 void refuseOthersLinks(const std::string& odd, const std::string& even) {
-    for (const auto& [output, slot] : {std::pair{&odd, kOddSlot}, std::pair{&even, kEvenSlot}}) {
+    for (const auto& each : {std::pair{&odd, kOddSlot}, std::pair{&even, kEvenSlot}}) {
+        // Named apart rather than bound: clang 14 lets no lambda take a structured binding.
+        const std::string* output = each.first;
+        const int slot = each.second;
         const auto refuse = [&] {
             if (errno != EACCES) raiseFailure(systemFailure(slot, FileStep::Open, errno, *output));
             throw Refusal{*output, kOthersLink};
