@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "files/slot_numbers.hpp"
+#include "pdf/decode_budget.hpp"
 #include "pdf/host_streams.hpp"
+#include "pdf/page_tree.hpp"
+#include "pdf/pdf_limits.hpp"
 #include "split/output.hpp"
 #include "split/pdf_module.hpp"
 #include "split/whole_documents.hpp"
@@ -30,9 +33,6 @@
 namespace morvane {
 
 namespace {
-
-constexpr std::string_view kRemakeRemedy =
-    "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
 
 // libqpdf reports through a logger; nothing of it may reach the terminal, so every stream of it
 // goes nowhere and the warnings are read back from the documents.
@@ -68,6 +68,31 @@ UnsplittableDocument unsplittableBy(const PdfHost& host, const QPDFExc& failure)
                 "make a copy without the password first: qpdf --password=PASSWORD --decrypt IN "
                 "OUT"};
     return unreadable(host, failure.getMessageDetail());
+}
+
+// libqpdf takes most failures while it reads for damage it can mend, running out of memory
+// among them; a split that ran out is never a repaired one, so the failure is noted on its way.
+bool ranOutOfMemory = false;
+
+void noteOutOfMemory() {
+    ranOutOfMemory = true;
+    throw std::bad_alloc();
+}
+
+class MemoryWatch {
+public:
+    MemoryWatch() : previous_(std::set_new_handler(noteOutOfMemory)) { ranOutOfMemory = false; }
+    ~MemoryWatch() { std::set_new_handler(previous_); }
+    MemoryWatch(const MemoryWatch&) = delete;
+    MemoryWatch& operator=(const MemoryWatch&) = delete;
+
+private:
+    std::new_handler previous_;
+};
+
+UnsplittableDocument damagedPage(std::size_t page) {
+    return {"page " + std::to_string(page + 1) + " of the PDF is damaged beyond repair",
+            std::string(kRemakeRemedy)};
 }
 
 // The document's information dictionary, as a new object of the output.
@@ -107,11 +132,19 @@ public:
         silence(document_);
         try {
             document_.processInputSource(std::make_shared<HostSource>(host_));
+            if (auto fault = pageTreeFault(document_)) return *fault;
             QPDFPageDocumentHelper pages(document_);
             pages.pushInheritedAttributesToPage();
             pages_ = pages.getAllPages();
-            write(Output::Odd);
-            write(Output::Even);
+            if (pages_.empty())
+                return UnsplittableDocument{"the PDF has no pages that can be found",
+                                            std::string(kRemakeRemedy)};
+            for (std::size_t page = 0; page < pages_.size(); ++page)
+                if (!pages_[page].getObjectHandle().isDictionary()) return damagedPage(page);
+            if (auto fault = write(Output::Odd)) return *fault;
+            if (auto fault = write(Output::Even)) return *fault;
+        } catch (const LimitReached& limit) {
+            return UnsplittableDocument{limit.why, limit.remedy};
         } catch (const QPDFExc& failure) {
             return unsplittableBy(host_, failure);
         } catch (const std::bad_alloc&) {
@@ -123,12 +156,14 @@ public:
     }
 
 private:
-    void write(Output which) {
+    // Why the output could not be made whole, or nothing when it was written.
+    std::optional<UnsplittableDocument> write(Output which) {
         QPDF output;
         silence(output);
         output.emptyPDF();
         QPDFPageDocumentHelper outputPages(output);
-        for (std::size_t page : pagesOf(which, pages_.size(), choice_)) {
+        const std::vector<std::size_t> given = pagesOf(which, pages_.size(), choice_);
+        for (std::size_t page : given) {
             if (page == kBlankPage)
                 outputPages.addPage(QPDFPageObjectHelper(blankPageLike(output, pages_.back())),
                                     false);
@@ -147,6 +182,23 @@ private:
         writer.write();
         if (pipeline.stopped()) throw HostStopped{};
         note(output);
+        return checkPages(output, given);
+    }
+
+    // The output holds a page for each page it was given, every one a page; the library mends
+    // what it can while it reads and writes, and mending must not cost a page.
+    std::optional<UnsplittableDocument> checkPages(QPDF& output,
+                                                   const std::vector<std::size_t>& given) {
+        std::vector<QPDFPageObjectHelper> held = QPDFPageDocumentHelper(output).getAllPages();
+        for (std::size_t at = 0; at < given.size(); ++at) {
+            const std::size_t page = given[at] == kBlankPage ? pages_.size() - 1 : given[at];
+            if (at >= held.size() || !held[at].getObjectHandle().isDictionary())
+                return damagedPage(page);
+        }
+        if (held.size() != given.size())
+            return UnsplittableDocument{"the PDF's pages could not be written as they were given",
+                                        std::string(kRemakeRemedy)};
+        return std::nullopt;
     }
 
     void note(QPDF& pdf) {
@@ -189,7 +241,18 @@ extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
     using namespace morvane;
     *result = PdfResult{};
     try {
-        const auto split = PdfSplitting(*host, *request).run();
+        const MemoryWatch watch;
+        const DecodeBudget budget;
+        auto split = PdfSplitting(*host, *request).run();
+        if (ranOutOfMemory) {
+            result->outcome = PdfOutcome::OutOfMemory;
+            return;
+        }
+        // The bound holds even where the library caught what was thrown to stop it.
+        if (budget.exceeded()) {
+            const LimitReached limit = decodedTooMuch();
+            split = UnsplittableDocument{limit.why, limit.remedy};
+        }
         if (const auto* unsplittable = std::get_if<UnsplittableDocument>(&split)) {
             result->outcome = PdfOutcome::Refused;
             copyText(result->why, sizeof result->why, unsplittable->why);
