@@ -29,10 +29,14 @@ class Counted final : public Pipeline {
 public:
     explicit Counted(Pipeline* to) : Pipeline("decoded bytes", to) {}
     void write(unsigned char const* data, size_t length) override {
-        if (current != nullptr) current->spend(length);
+        if (current != nullptr) current->spend(length, decoded_);
+        decoded_ += length;
         getNext()->write(data, length);
     }
     void finish() override { getNext()->finish(); }
+
+private:
+    std::uint64_t decoded_ = 0;
 };
 
 // The predictors that cross-reference streams are written with: PNG's row filters, or TIFF's
@@ -207,19 +211,24 @@ DecodeBudget::DecodeBudget() : left_(kMaxDecodedBytes) {
 
 DecodeBudget::~DecodeBudget() { current = nullptr; }
 
-LimitReached decodedTooMuch() {
-    return {"its compressed objects decode to more than " +
-                std::to_string(kMaxDecodedBytes >> 20) +
-                " MiB, the most one split decodes (a compression bomb, if it was not made so)",
+LimitReached decodedTooMuch(bool inOneStream) {
+    const std::string most = inOneStream ? "one of its compressed streams decodes to more than " +
+                                               std::to_string(kMaxStreamBytes >> 20) +
+                                               " MiB, the most one split decodes from one"
+                                         : "its compressed objects decode to more than " +
+                                               std::to_string(kMaxDecodedBytes >> 20) +
+                                               " MiB, the most one split decodes";
+    return {most + " (a compression bomb, if it was not made so)",
             "if the PDF is genuine, write it without object streams first (qpdf "
             "--object-streams=disable IN OUT) and split that"};
 }
 
-void DecodeBudget::spend(std::uint64_t bytes) {
-    if (exceeded_ || bytes > left_) {
-        exceeded_ = true;
-        throw decodedTooMuch();
+void DecodeBudget::spend(std::uint64_t bytes, std::uint64_t stream) {
+    if (!exceeded_) {
+        inOneStream_ = bytes > kMaxStreamBytes - std::min(stream, kMaxStreamBytes);
+        exceeded_ = inOneStream_ || bytes > left_;
     }
+    if (exceeded_) throw reached();
     left_ -= bytes;
 }
 

@@ -10,7 +10,7 @@
 
 namespace morvane {
 
-LimitReached decodedTooMuch();
+LimitReached decodedTooMuch(bool inOneStream);
 
 // What the split has decoded; one split at a time holds the module's budget.
 class DecodeBudget {
@@ -20,13 +20,16 @@ public:
     DecodeBudget(const DecodeBudget&) = delete;
     DecodeBudget& operator=(const DecodeBudget&) = delete;
 
-    // Throws LimitReached once the split's decoded bytes pass the bound, and at every call after.
-    void spend(std::uint64_t bytes);
+    // Throws LimitReached once the split's decoded bytes, or those of the stream that has
+    // `stream` bytes decoded before these, pass their bound, and at every call after.
+    void spend(std::uint64_t bytes, std::uint64_t stream);
     bool exceeded() const { return exceeded_; }
+    LimitReached reached() const { return decodedTooMuch(inOneStream_); }
 
 private:
     std::uint64_t left_;
     bool exceeded_ = false;
+    bool inOneStream_ = false;
 };
 
 }  // namespace morvane

@@ -250,7 +250,7 @@ extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
         }
         // The bound holds even where the library caught what was thrown to stop it.
         if (budget.exceeded()) {
-            const LimitReached limit = decodedTooMuch();
+            const LimitReached limit = budget.reached();
             split = UnsplittableDocument{limit.why, limit.remedy};
         }
         if (const auto* unsplittable = std::get_if<UnsplittableDocument>(&split)) {

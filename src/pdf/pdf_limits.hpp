@@ -12,8 +12,10 @@
 namespace morvane {
 
 // Bytes that the streams read for the document's own structure (object streams, cross-reference
-// streams) may decode to, all of them together; page content is copied, never decoded.
+// streams) may decode to, all of them together and one of them; page content is copied, never
+// decoded. libqpdf holds a stream's decoded bytes whole, and twice for a moment when it has them.
 inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{128} << 20;
 inline constexpr std::size_t kMaxPageTreeDepth = 256;
 inline constexpr std::uint64_t kMaxPages = 1000000;
 
