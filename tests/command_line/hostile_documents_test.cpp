@@ -102,6 +102,27 @@ TEST(HostilePdfBounds, DocumentsJustWithinSplit) {
     }
 }
 
+// Memory that runs out while the library reads is the end of the split, however the library took
+// it: never a repair, never status 0. Object streams within the bounds, under an address space
+// too small for them.
+TEST(HostilePdfBounds, RunningOutOfMemoryIsNeverARepair) {
+    TempDir dir;
+    writeFile(dir.file("doc.pdf"), testing::objectStreamBomb(4, 120 * kMiB));
+    writeFile(dir.file("odd.pdf"), "old odd");
+    writeFile(dir.file("even.pdf"), "old even");
+    for (const long megabytes : {150, 250}) {
+        testing::CommandInput input;
+        input.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(megabytes * 1024 * 1024)};
+        const testing::CommandResult result =
+            testing::runCommand({"doc.pdf", "odd.pdf", "even.pdf"}, dir.path(), input);
+        EXPECT_EQ(result.status, 1) << megabytes << " MiB: " << result.err;
+        EXPECT_EQ(result.err, "morvane: Out of memory\n") << megabytes << " MiB";
+        EXPECT_EQ(readFile(dir.file("odd.pdf")), "old odd");
+        EXPECT_EQ(readFile(dir.file("even.pdf")), "old even");
+        EXPECT_EQ(leftBehind(dir), std::vector<std::string>{});
+    }
+}
+
 // The most memory the program held while it refused a bomb: ru_maxrss of the finished child.
 long peakKibibytes(const TempDir& dir, int& status) {
     posix_spawn_file_actions_t actions;
