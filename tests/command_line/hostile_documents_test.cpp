@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "command_run.hpp"
-#include "hostile_pdfs.hpp"
+#include "support/hostile_pdfs.hpp"
 #include "support/case_names.hpp"
 #include "support/temp_files.hpp"
 

@@ -17,8 +17,10 @@
 #include "files/file_slots.hpp"
 #include "split/split_events.hpp"
 #include "support/failing_calls.hpp"
+#include "support/hostile_pdfs.hpp"
 #include "support/needs.hpp"
 #include "support/numbered_documents.hpp"
+#include "support/sanitized.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -127,6 +129,37 @@ TEST(PdfPages, FailuresOfTheSlotsComeBackAsTheirFileErrors) {
             EXPECT_EQ(failed.failure().step, reading ? FileStep::Read : FileStep::Write);
             EXPECT_EQ(failed.failure().systemError, reading ? EIO : ENOSPC);
             EXPECT_EQ(failed.failure().name, reading ? document() : opened.dir.file("even.pdf"));
+        }
+    }
+}
+
+// A document made to harm its reader is refused with its reason, in the module's own process: the
+// recursion, the decoding and the checks of what was written all run here under the sanitizers.
+TEST(PdfPages, HostileDocumentsAreRefusedWithTheirReason) {
+    const std::size_t mebibyte = std::size_t{1} << 20;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {testing::deepPageTree(20000), "the PDF's page tree is more than 256 levels deep"},
+        {testing::loopingPageTree(), "the PDF's page tree reaches one of its nodes twice (a loop)"},
+        {testing::deepDictionary(100000), "page 1 of the PDF is damaged beyond repair"},
+        {testing::noPages(), "the PDF has no pages that can be found"},
+        {testing::objectStreamBomb(1, testing::plainOrSanitized<std::size_t>(600, 200) * mebibyte),
+         "one of its compressed streams decodes to more than 128 MiB"},
+        {testing::objectStreamBomb(5, 110 * mebibyte),
+         "its compressed objects decode to more than 512 MiB"}};
+    for (const auto& [document, said] : cases) {
+        TempDir dir;
+        writeFile(dir.file("doc.pdf"), document);
+        FileSlots slots(realSystemCalls());
+        slots.openSlot(1, dir.file("doc.pdf"), Naming::AsPath);
+        slots.openSlot(2, dir.file("odd.pdf"), Naming::AsPath);
+        slots.openSlot(3, dir.file("even.pdf"), Naming::AsPath);
+        CountingEvents events;
+        try {
+            splitPdf(slots, events, {});
+            ADD_FAILURE() << "split: " << said;
+        } catch (const UnsplittableDocument& refused) {
+            EXPECT_EQ(refused.why.substr(0, said.size()), said);
+            EXPECT_FALSE(refused.remedy.empty()) << said;
         }
     }
 }

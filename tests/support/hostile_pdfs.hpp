@@ -1,19 +1,24 @@
-#include "hostile_pdfs.hpp"
+#pragma once
+// PDF documents made to harm a reader, written at test time: each small, each asking for much.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace morvane::testing {
 
-namespace {
+// The parts of the documents below.
+namespace pdf_parts {
 
-constexpr std::string_view kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+inline constexpr std::string_view kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
 
-std::string reference(int number) { return std::to_string(number) + " 0 R"; }
+inline std::string reference(int number) { return std::to_string(number) + " 0 R"; }
 
 // Objects by number, written out with a classic cross-reference table; 1 is the catalog.
-std::string withTable(const std::map<int, std::string>& objects) {
+inline std::string withTable(const std::map<int, std::string>& objects) {
     std::string pdf = "%PDF-1.4\n";
     std::map<int, std::size_t> offsets;
     for (const auto& [number, body] : objects) {
@@ -36,7 +41,7 @@ std::string withTable(const std::map<int, std::string>& objects) {
     return pdf;
 }
 
-std::string catalog() { return "<< /Type /Catalog /Pages 2 0 R >>"; }
+inline std::string catalog() { return "<< /Type /Catalog /Pages 2 0 R >>"; }
 
 // Deflate's fixed codes, written by hand: the prefix as literals, then the zeros as one literal
 // and matches of 258 bytes at distance 1, 13 bits for each 258 bytes.
@@ -87,7 +92,7 @@ private:
     int used_ = 0;
 };
 
-std::string zlibOf(std::string_view prefix, std::size_t zeros) {
+inline std::string zlibOf(std::string_view prefix, std::size_t zeros) {
     constexpr std::uint64_t kModulus = 65521;
     std::uint64_t low = 1, high = 0;
     Deflated out;
@@ -103,51 +108,58 @@ std::string zlibOf(std::string_view prefix, std::size_t zeros) {
     return out.bytes;
 }
 
-}  // namespace
+}  // namespace pdf_parts
 
-std::string deepPageTree(int levels) {
-    std::map<int, std::string> objects{{1, catalog()}};
+// A page tree `levels` nodes deep, one page at the bottom.
+inline std::string deepPageTree(int levels) {
+    std::map<int, std::string> objects{{1, pdf_parts::catalog()}};
     for (int level = 0; level < levels; ++level) {
         const int number = 2 + level;
-        objects[number] = "<< /Type /Pages /Kids [" + reference(number + 1) + "] /Count 1" +
-                          (level > 0 ? " /Parent " + reference(number - 1) : "") + " >>";
+        objects[number] = "<< /Type /Pages /Kids [" + pdf_parts::reference(number + 1) + "] /Count 1" +
+                          (level > 0 ? " /Parent " + pdf_parts::reference(number - 1) : "") + " >>";
     }
-    objects[2 + levels] = "<< /Type /Page /Parent " + reference(1 + levels) +
+    objects[2 + levels] = "<< /Type /Page /Parent " + pdf_parts::reference(1 + levels) +
                           " /MediaBox [0 0 612 792] >>";
-    return withTable(objects);
+    return pdf_parts::withTable(objects);
 }
 
-std::string loopingPageTree() {
-    return withTable({{1, catalog()},
+// A page tree whose second node lists the first among its kids.
+inline std::string loopingPageTree() {
+    return pdf_parts::withTable({{1, pdf_parts::catalog()},
                       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-                      {3, std::string(kPage)},
+                      {3, std::string(pdf_parts::kPage)},
                       {4, "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}});
 }
 
-std::string deepDictionary(int levels) {
+// One page that is a dictionary nested `levels` deep.
+inline std::string deepDictionary(int levels) {
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Deep ";
     for (int level = 0; level < levels; ++level) page += "<< /A ";
     page += "1";
     for (int level = 0; level < levels; ++level) page += " >>";
     page += " >>";
-    return withTable({{1, catalog()}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, page}});
+    return pdf_parts::withTable({{1, pdf_parts::catalog()}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, page}});
 }
 
-std::string oneObjectManyPages(std::uint64_t count) {
+// One page object listed `count` times in the root's kids.
+inline std::string oneObjectManyPages(std::uint64_t count) {
     std::string kids;
     kids.reserve(count * 6);
     for (std::uint64_t page = 0; page < count; ++page) kids += "3 0 R ";
-    return withTable({{1, catalog()},
+    return pdf_parts::withTable({{1, pdf_parts::catalog()},
                       {2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
                               std::to_string(count) + " >>"},
-                      {3, std::string(kPage)}});
+                      {3, std::string(pdf_parts::kPage)}});
 }
 
-std::string noPages() {
-    return withTable({{1, catalog()}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+// A page tree with no page.
+inline std::string noPages() {
+    return pdf_parts::withTable({{1, pdf_parts::catalog()}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
 }
 
-std::string objectStreamBomb(int streams, std::size_t bytesEach) {
+// `streams` pages, each in an object stream of its own that decodes to `bytesEach` bytes (its
+// page, then zeros): about 6.5 KB of file for each MiB.
+inline std::string objectStreamBomb(int streams, std::size_t bytesEach) {
     // 1 the catalog, 2 the root, pages from 3, their object streams after them, and last the
     // cross-reference stream, which holds compressed objects as a table cannot.
     const int firstPage = 3, firstStream = 3 + streams, xref = 3 + 2 * streams;
@@ -157,15 +169,15 @@ std::string objectStreamBomb(int streams, std::size_t bytesEach) {
         offsets[number] = pdf.size();
         pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
     };
-    add(1, catalog());
+    add(1, pdf_parts::catalog());
     std::string kids;
-    for (int page = 0; page < streams; ++page) kids += reference(firstPage + page) + " ";
+    for (int page = 0; page < streams; ++page) kids += pdf_parts::reference(firstPage + page) + " ";
     add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(streams) + " >>");
     for (int page = 0; page < streams; ++page) {
         std::string header = std::to_string(firstPage + page) + " 0 ";
         header.resize(16, ' ');
-        const std::string prefix = header + std::string(kPage);
-        const std::string data = zlibOf(prefix, bytesEach - prefix.size());
+        const std::string prefix = header + std::string(pdf_parts::kPage);
+        const std::string data = pdf_parts::zlibOf(prefix, bytesEach - prefix.size());
         add(firstStream + page, "<< /Type /ObjStm /N 1 /First 16 /Filter /FlateDecode /Length " +
                                     std::to_string(data.size()) + " >>\nstream\n" + data +
                                     "\nendstream");
