@@ -176,8 +176,8 @@ class BoundedRunLength final : public QPDFStreamFilter {
 public:
     Pipeline* getDecodePipeline(Pipeline* next) override {
         counted_ = std::make_unique<Counted>(next);
-        expand_ = std::make_unique<Pl_RunLength>("run length", counted_.get(),
-                                                 Pl_RunLength::a_decode);
+        expand_ =
+            std::make_unique<Pl_RunLength>("run length", counted_.get(), Pl_RunLength::a_decode);
         return expand_.get();
     }
 

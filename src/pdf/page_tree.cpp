@@ -45,8 +45,9 @@ std::optional<UnsplittableDocument> pageTreeFault(QPDF& document) {
             continue;
         }
         if (kid.isIndirect() && !nodes.insert(kid.getObjGen()).second)
-            return UnsplittableDocument{"the PDF's page tree reaches one of its nodes twice (a loop)",
-                                        std::string(kRemakeRemedy)};
+            return UnsplittableDocument{
+                "the PDF's page tree reaches one of its nodes twice (a loop)",
+                std::string(kRemakeRemedy)};
         if (path.size() >= kMaxPageTreeDepth)
             return UnsplittableDocument{"the PDF's page tree is more than " +
                                             std::to_string(kMaxPageTreeDepth) + " levels deep",

@@ -136,7 +136,7 @@ public:
             QPDFPageDocumentHelper pages(document_);
             pages.pushInheritedAttributesToPage();
             pages_ = pages.getAllPages();
-            if (pages_.empty())
+            if (pages_.empty() && (document_.anyWarnings() || claimsPages()))
                 return UnsplittableDocument{"the PDF has no pages that can be found",
                                             std::string(kRemakeRemedy)};
             for (std::size_t page = 0; page < pages_.size(); ++page)
@@ -156,6 +156,13 @@ public:
     }
 
 private:
+    // A PDF without pages is one (qpdf --empty makes it); one whose page tree counts pages it
+    // does not hold has lost them.
+    bool claimsPages() {
+        QPDFObjectHandle count = document_.getRoot().getKey("/Pages").getKey("/Count");
+        return count.isInteger() && count.getIntValue() > 0;
+    }
+
     // Why the output could not be made whole, or nothing when it was written.
     std::optional<UnsplittableDocument> write(Output which) {
         QPDF output;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "command_run.hpp"
-#include "support/hostile_pdfs.hpp"
 #include "support/case_names.hpp"
+#include "support/hostile_pdfs.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"a page nested 100000 dictionaries deep",
                     [] { return testing::deepDictionary(100000); },
                     "page 1 of the PDF is damaged beyond repair; "},
-        HostileCase{"a page tree without pages", testing::noPages,
+        HostileCase{"a page tree that counts 3 pages and holds none",
+                    [] { return testing::pagesLost(3); },
                     "the PDF has no pages that can be found; "},
         HostileCase{"one page listed a million and one times",
                     [] { return testing::oneObjectManyPages(1000001); },
@@ -84,13 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "one of its compressed streams decodes to more than 128 MiB, "}),
     testing::ByTitle{});
 
-// Documents within the bounds split as any other: a tree as deep as allowed, and object streams
-// that decode to less than the bounds, each and all together.
+// Documents within the bounds split as any other: a tree as deep as allowed, object streams that
+// decode to less than the bounds, each and all together, and a PDF that has no pages and says so.
 TEST(HostilePdfBounds, DocumentsJustWithinSplit) {
     const std::vector<std::pair<std::string, std::string>> documents{
         {"a page tree 255 levels deep", testing::deepPageTree(255)},
         {"four object streams of 120 MiB", testing::objectStreamBomb(4, 120 * kMiB)},
-        {"one page listed three times", testing::oneObjectManyPages(3)}};
+        {"one page listed three times", testing::oneObjectManyPages(3)},
+        {"a page tree that counts no pages and holds none", testing::pagesLost(0)}};
     for (const auto& [title, document] : documents) {
         TempDir dir;
         writeFile(dir.file("doc.pdf"), document);

@@ -141,7 +141,7 @@ TEST(PdfPages, HostileDocumentsAreRefusedWithTheirReason) {
         {testing::deepPageTree(20000), "the PDF's page tree is more than 256 levels deep"},
         {testing::loopingPageTree(), "the PDF's page tree reaches one of its nodes twice (a loop)"},
         {testing::deepDictionary(100000), "page 1 of the PDF is damaged beyond repair"},
-        {testing::noPages(), "the PDF has no pages that can be found"},
+        {testing::pagesLost(3), "the PDF has no pages that can be found"},
         {testing::objectStreamBomb(1, testing::plainOrSanitized<std::size_t>(600, 200) * mebibyte),
          "one of its compressed streams decodes to more than 128 MiB"},
         {testing::objectStreamBomb(5, 110 * mebibyte),

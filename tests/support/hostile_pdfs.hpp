@@ -115,7 +115,8 @@ inline std::string deepPageTree(int levels) {
     std::map<int, std::string> objects{{1, pdf_parts::catalog()}};
     for (int level = 0; level < levels; ++level) {
         const int number = 2 + level;
-        objects[number] = "<< /Type /Pages /Kids [" + pdf_parts::reference(number + 1) + "] /Count 1" +
+        objects[number] = "<< /Type /Pages /Kids [" + pdf_parts::reference(number + 1) +
+                          "] /Count 1" +
                           (level > 0 ? " /Parent " + pdf_parts::reference(number - 1) : "") + " >>";
     }
     objects[2 + levels] = "<< /Type /Page /Parent " + pdf_parts::reference(1 + levels) +
@@ -126,9 +127,9 @@ inline std::string deepPageTree(int levels) {
 // A page tree whose second node lists the first among its kids.
 inline std::string loopingPageTree() {
     return pdf_parts::withTable({{1, pdf_parts::catalog()},
-                      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-                      {3, std::string(pdf_parts::kPage)},
-                      {4, "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}});
+                                 {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                                 {3, std::string(pdf_parts::kPage)},
+                                 {4, "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}});
 }
 
 // One page that is a dictionary nested `levels` deep.
@@ -138,7 +139,8 @@ inline std::string deepDictionary(int levels) {
     page += "1";
     for (int level = 0; level < levels; ++level) page += " >>";
     page += " >>";
-    return pdf_parts::withTable({{1, pdf_parts::catalog()}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, page}});
+    return pdf_parts::withTable(
+        {{1, pdf_parts::catalog()}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, page}});
 }
 
 // One page object listed `count` times in the root's kids.
@@ -146,15 +148,17 @@ inline std::string oneObjectManyPages(std::uint64_t count) {
     std::string kids;
     kids.reserve(count * 6);
     for (std::uint64_t page = 0; page < count; ++page) kids += "3 0 R ";
-    return pdf_parts::withTable({{1, pdf_parts::catalog()},
-                      {2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                              std::to_string(count) + " >>"},
-                      {3, std::string(pdf_parts::kPage)}});
+    return pdf_parts::withTable(
+        {{1, pdf_parts::catalog()},
+         {2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>"},
+         {3, std::string(pdf_parts::kPage)}});
 }
 
-// A page tree with no page.
-inline std::string noPages() {
-    return pdf_parts::withTable({{1, pdf_parts::catalog()}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+// A page tree that counts `count` pages and holds none.
+inline std::string pagesLost(int count) {
+    return pdf_parts::withTable(
+        {{1, pdf_parts::catalog()},
+         {2, "<< /Type /Pages /Kids [] /Count " + std::to_string(count) + " >>"}});
 }
 
 // `streams` pages, each in an object stream of its own that decodes to `bytesEach` bytes (its
@@ -201,9 +205,8 @@ inline std::string objectStreamBomb(int streams, std::size_t bytesEach) {
             entry(1, static_cast<std::uint32_t>(offsets.at(number)), 0);
     }
     pdf += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref + 1) +
-           " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(entries.size()) +
-           " >>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" +
-           std::to_string(xrefOffset) + "\n%%EOF\n";
+           " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" +
+           entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
     return pdf;
 }
 

@@ -10,8 +10,7 @@
 #include "split/pdf_module.hpp"
 
 extern "C" void morvane_split_pdf_1(const morvane::PdfHost* host,
-                                    const morvane::PdfRequest* request,
-                                    morvane::PdfResult* result);
+                                    const morvane::PdfRequest* request, morvane::PdfResult* result);
 
 namespace {
 
