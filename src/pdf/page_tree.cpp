@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/pdf_limits.hpp"
+#include "split/pdf_module.hpp"
 
 namespace morvane {
 
@@ -46,12 +47,11 @@ std::optional<UnsplittableDocument> pageTreeFault(QPDF& document) {
         }
         if (kid.isIndirect() && !nodes.insert(kid.getObjGen()).second)
             return UnsplittableDocument{
-                "the PDF's page tree reaches one of its nodes twice (a loop)",
-                std::string(kRemakeRemedy)};
+                "the PDF's page tree reaches one of its nodes twice (a loop)", kRemakeRemedy};
         if (path.size() >= kMaxPageTreeDepth)
             return UnsplittableDocument{"the PDF's page tree is more than " +
                                             std::to_string(kMaxPageTreeDepth) + " levels deep",
-                                        std::string(kRemakeRemedy)};
+                                        kRemakeRemedy};
         path.emplace_back(kid.getKey("/Kids"), 0);
     }
     return std::nullopt;

@@ -59,7 +59,7 @@ bool endsAsAPdfEnds(const PdfHost& host) {
 UnsplittableDocument unreadable(const PdfHost& host, std::string_view complaint) {
     std::string why = "not a PDF that can be read (" + printableText(complaint) + ")";
     if (!endsAsAPdfEnds(host)) why += ": it seems cut short";
-    return {why, std::string(kRemakeRemedy)};
+    return {why, kRemakeRemedy};
 }
 
 UnsplittableDocument unsplittableBy(const PdfHost& host, const QPDFExc& failure) {
@@ -92,7 +92,7 @@ private:
 
 UnsplittableDocument damagedPage(std::size_t page) {
     return {"page " + std::to_string(page + 1) + " of the PDF is damaged beyond repair",
-            std::string(kRemakeRemedy)};
+            kRemakeRemedy};
 }
 
 // The document's information dictionary, as a new object of the output.
@@ -138,7 +138,7 @@ public:
             pages_ = pages.getAllPages();
             if (pages_.empty() && (document_.anyWarnings() || claimsPages()))
                 return UnsplittableDocument{"the PDF has no pages that can be found",
-                                            std::string(kRemakeRemedy)};
+                                            kRemakeRemedy};
             for (std::size_t page = 0; page < pages_.size(); ++page)
                 if (!pages_[page].getObjectHandle().isDictionary()) return damagedPage(page);
             if (auto fault = write(Output::Odd)) return *fault;
@@ -204,7 +204,7 @@ private:
         }
         if (held.size() != given.size())
             return UnsplittableDocument{"the PDF's pages could not be written as they were given",
-                                        std::string(kRemakeRemedy)};
+                                        kRemakeRemedy};
         return std::nullopt;
     }
 

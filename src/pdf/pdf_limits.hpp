@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace morvane {
 
@@ -18,10 +17,6 @@ inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{128} << 20;
 inline constexpr std::size_t kMaxPageTreeDepth = 256;
 inline constexpr std::uint64_t kMaxPages = 1000000;
-
-// The remedy for a document that is damaged or made to harm.
-inline constexpr std::string_view kRemakeRemedy =
-    "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
 
 // Thrown through libqpdf when a bound is met; deliberately not a std::exception, so that no
 // handler of the library's takes it for damage to recover from.

@@ -7,16 +7,19 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_run.hpp"
 #include "support/case_names.hpp"
 #include "support/hostile_pdfs.hpp"
+#include "support/needs.hpp"
 #include "support/temp_files.hpp"
 
 namespace morvane {
@@ -102,6 +105,43 @@ TEST(HostilePdfBounds, DocumentsJustWithinSplit) {
         EXPECT_NE(result.err.find("doc.pdf: PDF, "), std::string::npos) << title;
         EXPECT_EQ(leftBehind(dir), std::vector<std::string>{}) << title;
     }
+}
+
+// The children of a process, from its main thread's list.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::istringstream listed(readFile("/proc/" + std::to_string(parent) + "/task/" +
+                                       std::to_string(parent) + "/children"));
+    for (pid_t child = 0; listed >> child;) children.push_back(child);
+    return children;
+}
+
+// A crash of the PDF library (here a SIGSEGV sent to the process it reads in, whose reads strace
+// slows) ends the split with a line: the old outputs stay and no temporary file is left.
+TEST(HostilePdfBounds, ACrashOfTheReaderEndsWithALine) {
+    MORVANE_NEEDS(testing::straceCanTrace(), "strace that can trace");
+    TempDir dir;
+    writeFile(dir.file("doc.pdf"), testing::objectStreamBomb(4, 120 * kMiB));
+    writeFile(dir.file("odd.pdf"), "old odd");
+    writeFile(dir.file("even.pdf"), "old even");
+    testing::RunningCommand command({"doc.pdf", "odd.pdf", "even.pdf"}, dir.path(), false, {},
+                                    {testing::kStrace, "-f", "-qq", "-o", "/dev/null", "-e",
+                                     "trace=pread64", "-e", "inject=pread64:delay_enter=50000"});
+    pid_t reader = -1;
+    ASSERT_TRUE(testing::eventually([&] {
+        for (const pid_t traced : childrenOf(command.pid()))
+            for (const pid_t child : childrenOf(traced)) reader = child;
+        return reader > 0;
+    })) << "the split started no reader";
+    ASSERT_EQ(::kill(reader, SIGSEGV), 0);
+    const testing::CommandResult result = command.finish();
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err,
+              "morvane: doc.pdf: the PDF library failed on it (Segmentation fault); make the PDF "
+              "again from its source, or save it anew from a PDF viewer, and split that\n");
+    EXPECT_EQ(readFile(dir.file("odd.pdf")), "old odd");
+    EXPECT_EQ(readFile(dir.file("even.pdf")), "old even");
+    EXPECT_EQ(leftBehind(dir), std::vector<std::string>{});
 }
 
 // Memory that runs out while the library reads is the end of the split, however the library took
