@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,21 @@ namespace morvane {
 namespace {
 
 enum class Kind : std::uint8_t { Output, ReadFailure, Result };
+
+// The address space the child may take: far beyond what a document of the most pages one split
+// takes needs, and a bound on what the library may take on any other. The sanitizers' run-times
+// reserve terabytes of it, so not under them.
+constexpr rlim_t kAddressSpace = rlim_t{8} << 30;
+
+void boundAddressSpace() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    rlimit bound{};
+    if (::getrlimit(RLIMIT_AS, &bound) != 0) return;
+    if (bound.rlim_cur != RLIM_INFINITY && bound.rlim_cur <= kAddressSpace) return;
+    bound.rlim_cur = kAddressSpace;
+    ::setrlimit(RLIMIT_AS, &bound);
+#endif
+}
 
 struct Header {
     Kind kind;
@@ -86,6 +102,7 @@ std::optional<FileFailure> unflattened(const std::vector<std::uint8_t>& bytes) {
     // A fault of the library ends the child as the fault would, for the program to tell.
     for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP})
         ::signal(fault, SIG_DFL);
+    boundAddressSpace();
     try {
         Child child{pipe, &host};
         const PdfHost calls{&child, host.length, childRead, childWrite, childStopping};
