@@ -105,6 +105,31 @@ TEST(PdfPages, SplitThroughTheModuleIntoTwoPdfs) {
     }
 }
 
+// The streams the module decodes itself: a cross-reference stream with PNG predictors, and object
+// streams, as qpdf writes them. Every page is there, in its place.
+TEST(PdfPages, ObjectStreamsAndAPredictedCrossReferenceStreamAreRead) {
+    NEEDS_A_PDF();
+    MORVANE_NEEDS(testing::shell("command -v pdftotext").status == 0, "pdftotext");
+    TempDir dir;
+    const std::string packed = dir.file("packed.pdf");
+    ASSERT_EQ(testing::shell("qpdf --object-streams=generate '" + document() + "' '" + packed + "'")
+                  .status,
+              0);
+    ASSERT_NE(testing::readFile(packed).find("/Predictor 12"), std::string::npos);
+    FileSlots slots(realSystemCalls());
+    slots.openSlot(1, packed, Naming::AsPath);
+    slots.openSlot(2, dir.file("odd.pdf"), Naming::AsPath);
+    slots.openSlot(3, dir.file("even.pdf"), Naming::AsPath);
+    CountingEvents events;
+    const WholeSplit split = splitPdf(slots, events, {true, false});
+    slots.closeSlot(2);
+    slots.closeSlot(3);
+    EXPECT_EQ(split.pages, 40u);
+    EXPECT_FALSE(split.repaired) << *split.repaired;
+    EXPECT_EQ(testing::numbersOfPdfPages(dir.file("odd.pdf")), numbered(1, 39, 2));
+    EXPECT_EQ(testing::numbersOfPdfPages(dir.file("even.pdf")), numbered(40, 2, -2));
+}
+
 // A write that fails in the module's middle is the slot's own failure, with its errno and name,
 // as any other write's; so is a read of the document.
 TEST(PdfPages, FailuresOfTheSlotsComeBackAsTheirFileErrors) {
