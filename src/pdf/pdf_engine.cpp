@@ -1,6 +1,6 @@
 // The PDF module: a PDF split by its page tree through libqpdf, each output a PDF of its own with
 // the document's information (title, author) carried over. The document is read once, and both
-// outputs are built from that one reading.
+// outputs are written from that one reading, each in its turn.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -95,18 +95,17 @@ UnsplittableDocument damagedPage(std::size_t page) {
             kRemakeRemedy};
 }
 
-// The document's information dictionary, as a new object of the output.
-void copyInformation(QPDF& document, QPDF& output) {
+// The document's information dictionary, as a new object: titles, authors and dates are strings;
+// anything else there is left out rather than carried over with whatever it refers to.
+std::optional<QPDFObjectHandle> informationOf(QPDF& document) {
     QPDFObjectHandle information = document.getTrailer().getKey("/Info");
-    if (!information.isDictionary()) return;
+    if (!information.isDictionary()) return std::nullopt;
     QPDFObjectHandle copied = QPDFObjectHandle::newDictionary();
     for (const std::string& key : information.getKeys()) {
         QPDFObjectHandle value = information.getKey(key);
-        // Titles, authors and dates are strings; anything else there is left out rather than
-        // carried over with whatever it refers to.
         if (value.isString() || value.isName()) copied.replaceKey(key, value.shallowCopy());
     }
-    output.getTrailer().replaceKey("/Info", output.makeIndirectObject(copied));
+    return document.makeIndirectObject(copied);
 }
 
 // A page with nothing on it, as large as `like`.
@@ -163,46 +162,81 @@ private:
         return count.isInteger() && count.getIntValue() > 0;
     }
 
-    // Why the output could not be made whole, or nothing when it was written.
+    // Why the output could not be made whole, or nothing when it was written. The output is
+    // written from the document itself, under a catalog and a page tree of its own, with every
+    // page it does not hold made null meanwhile: what a copy into a new document would make of
+    // the references to those pages, without the copy, which held as much again as the pages.
     std::optional<UnsplittableDocument> write(Output which) {
-        QPDF output;
-        silence(output);
-        output.emptyPDF();
-        QPDFPageDocumentHelper outputPages(output);
         const std::vector<std::size_t> given = pagesOf(which, pages_.size(), choice_);
+        std::vector<bool> held(pages_.size(), false);
+        for (std::size_t page : given)
+            if (page != kBlankPage) held[page] = true;
+        // As large as the last page, which may be among those made null below.
+        const bool padded = std::find(given.begin(), given.end(), kBlankPage) != given.end();
+        QPDFObjectHandle blank =
+            padded ? blankPageLike(document_, pages_.back()) : QPDFObjectHandle::newNull();
+        std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> hidden;
+        for (std::size_t page = 0; page < pages_.size(); ++page) {
+            QPDFObjectHandle object = pages_[page].getObjectHandle();
+            if (held[page] || !object.isIndirect()) continue;
+            hidden.emplace_back(object.getObjGen(), object.shallowCopy());
+            document_.replaceObject(object.getObjGen(), QPDFObjectHandle::newNull());
+        }
+
+        QPDFObjectHandle tree = document_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        QPDFObjectHandle kids = QPDFObjectHandle::newArray();
         for (std::size_t page : given) {
-            if (page == kBlankPage)
-                outputPages.addPage(QPDFPageObjectHelper(blankPageLike(output, pages_.back())),
-                                    false);
-            else
-                outputPages.addPage(pages_[page], false);
+            QPDFObjectHandle object = page == kBlankPage ? blank : pages_[page].getObjectHandle();
+            object.replaceKey("/Parent", tree);
+            kids.appendItem(object);
             if (host_.stopping(host_.context)) throw HostStopped{};
         }
-        copyInformation(document_, output);
+        tree.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+        tree.replaceKey("/Kids", kids);
+        tree.replaceKey("/Count",
+                        QPDFObjectHandle::newInteger(static_cast<long long>(given.size())));
+        QPDFObjectHandle catalog = QPDFObjectHandle::newDictionary();
+        catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
+        catalog.replaceKey("/Pages", tree);
+
+        // The trailer for this output only: its catalog and the document's information.
+        const std::optional<QPDFObjectHandle> information = informationOf(document_);
+        QPDFObjectHandle trailer = document_.getTrailer();
+        std::vector<std::pair<std::string, QPDFObjectHandle>> trailerKeys;
+        for (const std::string& key : trailer.getKeys()) {
+            trailerKeys.emplace_back(key, trailer.getKey(key));
+            if (key != "/Size") trailer.removeKey(key);
+        }
+        trailer.replaceKey("/Root", document_.makeIndirectObject(catalog));
+        if (information) trailer.replaceKey("/Info", *information);
 
         HostPipeline pipeline(host_, slotOf(which));
-        QPDFWriter writer(output);
+        QPDFWriter writer(document_);
         writer.setOutputPipeline(&pipeline);
         // Streams go over as they are, never decoded and compressed again: the pages are the
         // document's own, and copying is all the split needs.
         writer.setDecodeLevel(qpdf_dl_none);
+        writer.setPreserveEncryption(false);
+        writer.setObjectStreamMode(qpdf_o_disable);
         writer.write();
         if (pipeline.stopped()) throw HostStopped{};
-        note(output);
-        return checkPages(output, given);
+
+        for (const auto& [key, value] : trailerKeys) trailer.replaceKey(key, value);
+        for (auto& [number, page] : hidden) document_.replaceObject(number, page);
+        return checkPages(kids, given);
     }
 
     // The output holds a page for each page it was given, every one a page; the library mends
     // what it can while it reads and writes, and mending must not cost a page.
-    std::optional<UnsplittableDocument> checkPages(QPDF& output,
+    std::optional<UnsplittableDocument> checkPages(QPDFObjectHandle kids,
                                                    const std::vector<std::size_t>& given) {
-        std::vector<QPDFPageObjectHelper> held = QPDFPageDocumentHelper(output).getAllPages();
         for (std::size_t at = 0; at < given.size(); ++at) {
             const std::size_t page = given[at] == kBlankPage ? pages_.size() - 1 : given[at];
-            if (at >= held.size() || !held[at].getObjectHandle().isDictionary())
+            if (static_cast<int>(at) >= kids.getArrayNItems() ||
+                !kids.getArrayItem(static_cast<int>(at)).isDictionary())
                 return damagedPage(page);
         }
-        if (held.size() != given.size())
+        if (static_cast<std::size_t>(kids.getArrayNItems()) != given.size())
             return UnsplittableDocument{"the PDF's pages could not be written as they were given",
                                         kRemakeRemedy};
         return std::nullopt;

@@ -130,6 +130,50 @@ TEST(PdfPages, ObjectStreamsAndAPredictedCrossReferenceStreamAreRead) {
     EXPECT_EQ(testing::numbersOfPdfPages(dir.file("even.pdf")), numbered(40, 2, -2));
 }
 
+// A page of the other output that one page links to stays out of this output: the link goes
+// nowhere, and neither the page nor what it shows is written here.
+TEST(PdfPages, ALinkToAPageOfTheOtherOutputDoesNotBringItAlong) {
+    MORVANE_NEEDS(testing::shell("command -v qpdf").status == 0, "qpdf");
+    const auto page = [](int contents, const std::string& more) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+               std::to_string(contents) + " 0 R" + more + " >>";
+    };
+    const auto shown = [](const std::string& text) {
+        const std::string operators = "BT (" + text + ") Tj ET";
+        return "<< /Length " + std::to_string(operators.size()) + " >>\nstream\n" + operators +
+               "\nendstream";
+    };
+    TempDir dir;
+    writeFile(dir.file("doc.pdf"),
+              testing::pdf_parts::withTable(
+                  {{1, testing::pdf_parts::catalog()},
+                   {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                   {3, page(5, " /Annots [7 0 R]")},
+                   {4, page(6, "")},
+                   {5, shown("FIRST PAGE")},
+                   {6, shown("SECOND PAGE")},
+                   {7, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /Fit] >>"}}));
+    FileSlots slots(realSystemCalls());
+    slots.openSlot(1, dir.file("doc.pdf"), Naming::AsPath);
+    slots.openSlot(2, dir.file("odd.pdf"), Naming::AsPath);
+    slots.openSlot(3, dir.file("even.pdf"), Naming::AsPath);
+    CountingEvents events;
+    const WholeSplit split = splitPdf(slots, events, {});
+    slots.closeSlot(2);
+    slots.closeSlot(3);
+    EXPECT_FALSE(split.repaired) << *split.repaired;
+    const auto unpacked = [&](const std::string& name) {
+        return testing::shell("qpdf --qdf --object-streams=disable '" + dir.file(name) + "' -").out;
+    };
+    const std::string odd = unpacked("odd.pdf"), even = unpacked("even.pdf");
+    EXPECT_NE(odd.find("FIRST PAGE"), std::string::npos);
+    EXPECT_EQ(odd.find("SECOND PAGE"), std::string::npos);
+    EXPECT_NE(even.find("SECOND PAGE"), std::string::npos);
+    EXPECT_EQ(even.find("FIRST PAGE"), std::string::npos);
+    EXPECT_EQ(pagesIn(dir.file("odd.pdf")), 1);
+    EXPECT_EQ(pagesIn(dir.file("even.pdf")), 1);
+}
+
 // A write that fails in the module's middle is the slot's own failure, with its errno and name,
 // as any other write's; so is a read of the document.
 TEST(PdfPages, FailuresOfTheSlotsComeBackAsTheirFileErrors) {
