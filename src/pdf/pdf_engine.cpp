@@ -1,6 +1,6 @@
 // The PDF module: a PDF split by its page tree through libqpdf, each output a PDF of its own with
 // the document's information (title, author) carried over. The document is read once, and both
-// outputs are built from that one reading.
+// outputs are written from that one reading, each in its turn.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "files/slot_numbers.hpp"
+#include "pdf/decode_budget.hpp"
 #include "pdf/host_streams.hpp"
+#include "pdf/page_tree.hpp"
+#include "pdf/pdf_limits.hpp"
 #include "split/output.hpp"
 #include "split/pdf_module.hpp"
 #include "split/whole_documents.hpp"
@@ -30,9 +33,6 @@
 namespace morvane {
 
 namespace {
-
-constexpr std::string_view kRemakeRemedy =
-    "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
 
 // libqpdf reports through a logger; nothing of it may reach the terminal, so every stream of it
 // goes nowhere and the warnings are read back from the documents.
@@ -59,7 +59,7 @@ bool endsAsAPdfEnds(const PdfHost& host) {
 UnsplittableDocument unreadable(const PdfHost& host, std::string_view complaint) {
     std::string why = "not a PDF that can be read (" + printableText(complaint) + ")";
     if (!endsAsAPdfEnds(host)) why += ": it seems cut short";
-    return {why, std::string(kRemakeRemedy)};
+    return {why, kRemakeRemedy};
 }
 
 UnsplittableDocument unsplittableBy(const PdfHost& host, const QPDFExc& failure) {
@@ -70,18 +70,42 @@ UnsplittableDocument unsplittableBy(const PdfHost& host, const QPDFExc& failure)
     return unreadable(host, failure.getMessageDetail());
 }
 
-// The document's information dictionary, as a new object of the output.
-void copyInformation(QPDF& document, QPDF& output) {
+// libqpdf takes most failures while it reads for damage it can mend, running out of memory
+// among them; a split that ran out is never a repaired one, so the failure is noted on its way.
+bool ranOutOfMemory = false;
+
+void noteOutOfMemory() {
+    ranOutOfMemory = true;
+    throw std::bad_alloc();
+}
+
+class MemoryWatch {
+public:
+    MemoryWatch() : previous_(std::set_new_handler(noteOutOfMemory)) { ranOutOfMemory = false; }
+    ~MemoryWatch() { std::set_new_handler(previous_); }
+    MemoryWatch(const MemoryWatch&) = delete;
+    MemoryWatch& operator=(const MemoryWatch&) = delete;
+
+private:
+    std::new_handler previous_;
+};
+
+UnsplittableDocument damagedPage(std::size_t page) {
+    return {"page " + std::to_string(page + 1) + " of the PDF is damaged beyond repair",
+            kRemakeRemedy};
+}
+
+// The document's information dictionary, as a new object: titles, authors and dates are strings;
+// anything else there is left out rather than carried over with whatever it refers to.
+std::optional<QPDFObjectHandle> informationOf(QPDF& document) {
     QPDFObjectHandle information = document.getTrailer().getKey("/Info");
-    if (!information.isDictionary()) return;
+    if (!information.isDictionary()) return std::nullopt;
     QPDFObjectHandle copied = QPDFObjectHandle::newDictionary();
     for (const std::string& key : information.getKeys()) {
         QPDFObjectHandle value = information.getKey(key);
-        // Titles, authors and dates are strings; anything else there is left out rather than
-        // carried over with whatever it refers to.
         if (value.isString() || value.isName()) copied.replaceKey(key, value.shallowCopy());
     }
-    output.getTrailer().replaceKey("/Info", output.makeIndirectObject(copied));
+    return document.makeIndirectObject(copied);
 }
 
 // A page with nothing on it, as large as `like`.
@@ -107,11 +131,19 @@ public:
         silence(document_);
         try {
             document_.processInputSource(std::make_shared<HostSource>(host_));
+            if (auto fault = pageTreeFault(document_)) return *fault;
             QPDFPageDocumentHelper pages(document_);
             pages.pushInheritedAttributesToPage();
             pages_ = pages.getAllPages();
-            write(Output::Odd);
-            write(Output::Even);
+            if (pages_.empty() && (document_.anyWarnings() || claimsPages()))
+                return UnsplittableDocument{"the PDF has no pages that can be found",
+                                            kRemakeRemedy};
+            for (std::size_t page = 0; page < pages_.size(); ++page)
+                if (!pages_[page].getObjectHandle().isDictionary()) return damagedPage(page);
+            if (auto fault = write(Output::Odd)) return *fault;
+            if (auto fault = write(Output::Even)) return *fault;
+        } catch (const LimitReached& limit) {
+            return UnsplittableDocument{limit.why, limit.remedy};
         } catch (const QPDFExc& failure) {
             return unsplittableBy(host_, failure);
         } catch (const std::bad_alloc&) {
@@ -123,30 +155,91 @@ public:
     }
 
 private:
-    void write(Output which) {
-        QPDF output;
-        silence(output);
-        output.emptyPDF();
-        QPDFPageDocumentHelper outputPages(output);
-        for (std::size_t page : pagesOf(which, pages_.size(), choice_)) {
-            if (page == kBlankPage)
-                outputPages.addPage(QPDFPageObjectHelper(blankPageLike(output, pages_.back())),
-                                    false);
-            else
-                outputPages.addPage(pages_[page], false);
+    // A PDF without pages is one (qpdf --empty makes it); one whose page tree counts pages it
+    // does not hold has lost them.
+    bool claimsPages() {
+        QPDFObjectHandle count = document_.getRoot().getKey("/Pages").getKey("/Count");
+        return count.isInteger() && count.getIntValue() > 0;
+    }
+
+    // Why the output could not be made whole, or nothing when it was written. The output is
+    // written from the document itself, under a catalog and a page tree of its own, with every
+    // page it does not hold made null meanwhile: what a copy into a new document would make of
+    // the references to those pages, without the copy, which held as much again as the pages.
+    std::optional<UnsplittableDocument> write(Output which) {
+        const std::vector<std::size_t> given = pagesOf(which, pages_.size(), choice_);
+        std::vector<bool> held(pages_.size(), false);
+        for (std::size_t page : given)
+            if (page != kBlankPage) held[page] = true;
+        // As large as the last page, which may be among those made null below.
+        const bool padded = std::find(given.begin(), given.end(), kBlankPage) != given.end();
+        QPDFObjectHandle blank =
+            padded ? blankPageLike(document_, pages_.back()) : QPDFObjectHandle::newNull();
+        std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> hidden;
+        for (std::size_t page = 0; page < pages_.size(); ++page) {
+            QPDFObjectHandle object = pages_[page].getObjectHandle();
+            if (held[page] || !object.isIndirect()) continue;
+            hidden.emplace_back(object.getObjGen(), object.shallowCopy());
+            document_.replaceObject(object.getObjGen(), QPDFObjectHandle::newNull());
+        }
+
+        QPDFObjectHandle tree = document_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+        for (std::size_t page : given) {
+            QPDFObjectHandle object = page == kBlankPage ? blank : pages_[page].getObjectHandle();
+            object.replaceKey("/Parent", tree);
+            kids.appendItem(object);
             if (host_.stopping(host_.context)) throw HostStopped{};
         }
-        copyInformation(document_, output);
+        tree.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+        tree.replaceKey("/Kids", kids);
+        tree.replaceKey("/Count",
+                        QPDFObjectHandle::newInteger(static_cast<long long>(given.size())));
+        QPDFObjectHandle catalog = QPDFObjectHandle::newDictionary();
+        catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
+        catalog.replaceKey("/Pages", tree);
+
+        // The trailer for this output only: its catalog and the document's information.
+        const std::optional<QPDFObjectHandle> information = informationOf(document_);
+        QPDFObjectHandle trailer = document_.getTrailer();
+        std::vector<std::pair<std::string, QPDFObjectHandle>> trailerKeys;
+        for (const std::string& key : trailer.getKeys()) {
+            trailerKeys.emplace_back(key, trailer.getKey(key));
+            if (key != "/Size") trailer.removeKey(key);
+        }
+        trailer.replaceKey("/Root", document_.makeIndirectObject(catalog));
+        if (information) trailer.replaceKey("/Info", *information);
 
         HostPipeline pipeline(host_, slotOf(which));
-        QPDFWriter writer(output);
+        QPDFWriter writer(document_);
         writer.setOutputPipeline(&pipeline);
         // Streams go over as they are, never decoded and compressed again: the pages are the
         // document's own, and copying is all the split needs.
         writer.setDecodeLevel(qpdf_dl_none);
+        writer.setPreserveEncryption(false);
+        writer.setObjectStreamMode(qpdf_o_disable);
         writer.write();
         if (pipeline.stopped()) throw HostStopped{};
-        note(output);
+
+        for (const auto& [key, value] : trailerKeys) trailer.replaceKey(key, value);
+        for (auto& [number, page] : hidden) document_.replaceObject(number, page);
+        return checkPages(kids, given);
+    }
+
+    // The output holds a page for each page it was given, every one a page; the library mends
+    // what it can while it reads and writes, and mending must not cost a page.
+    std::optional<UnsplittableDocument> checkPages(QPDFObjectHandle kids,
+                                                   const std::vector<std::size_t>& given) {
+        for (std::size_t at = 0; at < given.size(); ++at) {
+            const std::size_t page = given[at] == kBlankPage ? pages_.size() - 1 : given[at];
+            if (static_cast<int>(at) >= kids.getArrayNItems() ||
+                !kids.getArrayItem(static_cast<int>(at)).isDictionary())
+                return damagedPage(page);
+        }
+        if (static_cast<std::size_t>(kids.getArrayNItems()) != given.size())
+            return UnsplittableDocument{"the PDF's pages could not be written as they were given",
+                                        kRemakeRemedy};
+        return std::nullopt;
     }
 
     void note(QPDF& pdf) {
@@ -189,7 +282,18 @@ extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
     using namespace morvane;
     *result = PdfResult{};
     try {
-        const auto split = PdfSplitting(*host, *request).run();
+        const MemoryWatch watch;
+        const DecodeBudget budget;
+        auto split = PdfSplitting(*host, *request).run();
+        if (ranOutOfMemory) {
+            result->outcome = PdfOutcome::OutOfMemory;
+            return;
+        }
+        // The bound holds even where the library caught what was thrown to stop it.
+        if (budget.exceeded()) {
+            const LimitReached limit = budget.reached();
+            split = UnsplittableDocument{limit.why, limit.remedy};
+        }
         if (const auto* unsplittable = std::get_if<UnsplittableDocument>(&split)) {
             result->outcome = PdfOutcome::Refused;
             copyText(result->why, sizeof result->why, unsplittable->why);

@@ -53,6 +53,10 @@ using PdfEntry = void (*)(const PdfHost* host, const PdfRequest* request, PdfRes
 
 }  // extern "C"
 
+// What a user can do with a PDF that is damaged or made to harm its reader.
+inline constexpr const char* kRemakeRemedy =
+    "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
+
 // The module's file and the name of its entry, which carries the version of these structures.
 inline constexpr const char* kPdfEntry = "morvane_split_pdf_1";
 inline constexpr const char* kPdfModuleName = "morvane-pdf.so";

@@ -1,5 +1,6 @@
 #include "split/pdf_pages.hpp"
 
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "files/program_modules.hpp"
 #include "files/slot_numbers.hpp"
 #include "split/pdf_module.hpp"
+#include "split/pdf_process.hpp"
 
 namespace morvane {
 
@@ -71,6 +73,10 @@ bool writeOutput(void* context, int slot, const std::uint8_t* bytes, std::size_t
 
 bool stopping(void*) { return terminationSignal() != 0; }
 
+std::optional<FileFailure> readFailureOf(void* context) {
+    return static_cast<Host*>(context)->readFailure;
+}
+
 }  // namespace
 
 WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& choice) {
@@ -80,7 +86,20 @@ WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& cho
                         stopping};
     const PdfRequest request{choice.reverseEven, choice.pad};
     PdfResult result{};
-    split(&calls, &request, &result);
+    if (std::optional<ChildSplit> child = splitInChild(split, calls, request, readFailureOf)) {
+        if (child->readFailure) raiseFailure(*child->readFailure);
+        if (host.writeFailure) slots.failWrite(*host.writeFailure);
+        checkTermination();
+        if (child->endedBy != 0)
+            throw UnsplittableDocument{
+                "the PDF library failed on it (" + std::string(::strsignal(child->endedBy)) + ")",
+                kRemakeRemedy};
+        if (!child->finished) raiseError(error::kOutOfMemory);
+        result = child->result;
+    } else {
+        // Without a process of its own the split runs in the program's.
+        split(&calls, &request, &result);
+    }
     if (host.readFailure) raiseFailure(*host.readFailure);
     if (host.writeFailure) slots.failWrite(*host.writeFailure);
     checkTermination();

@@ -1,6 +1,7 @@
 #pragma once
-// PDF documents split by their page tree, through libqpdf: each output is a PDF of its own with
-// the document's information (title, author) carried over.
+// PDF documents split by their page tree, through libqpdf in a child process: each output is a
+// PDF of its own with the document's information (title, author) carried over. A crash of the
+// library ends the split as a document that cannot be split.
 
 #include "split/whole_documents.hpp"
 
