@@ -51,12 +51,6 @@ bool isDanglingSymlink(const std::string& path) {
     return link && S_ISLNK(link->st_mode) && !statusAt(path) && errno == ENOENT;
 }
 
-std::optional<std::string> resolvedPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-    return std::string(resolved);
-}
-
 std::optional<std::string> linkContents(const std::string& link) {
     char contents[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), contents, sizeof contents);

@@ -24,8 +24,6 @@ std::string directoryOf(const std::string& path);
 std::string baseNameOf(const std::string& path);
 // A symbolic link whose target does not exist.
 bool isDanglingSymlink(const std::string& path);
-// The path with every symbolic link in it followed; empty when that fails.
-std::optional<std::string> resolvedPath(const std::string& path);
 // What a symbolic link holds; empty when it cannot be read.
 std::optional<std::string> linkContents(const std::string& link);
 

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,24 +42,20 @@ bool trusted(const struct stat& info, uid_t programOwner, const std::string& nam
 // the directory above the program's; empty with the reason in `failure` when the kernel cannot
 // say where the program is.
 std::string moduleDirectory(uid_t& programOwner, std::string& top, std::string& failure) {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink(kRunningProgram, path, sizeof path - 1);
-    struct stat program {};
-    if (length <= 0 || ::stat(kRunningProgram, &program) != 0) {
+    const auto file = linkContents(kRunningProgram);
+    const auto program = statusAt(kRunningProgram);
+    if (!file || file->empty() || !program) {
         failure = std::string("where this program is cannot be read from ") + kRunningProgram;
         return {};
     }
-    programOwner = program.st_uid;
-    const std::string file(path, static_cast<std::size_t>(length));
-    const std::string directory = file.substr(0, file.rfind('/'));
+    programOwner = program->st_uid;
+    const std::string directory = file->substr(0, file->rfind('/'));
     top = directory.substr(0, directory.rfind('/'));
     // The build's own program, compared by the file and not by the name, which a link may give
     // differently; named as the kernel names it, as `top` is.
-    struct stat build {};
-    struct stat built {};
-    if (::stat(MORVANE_BUILD_DIRECTORY, &build) == 0 &&
-        ::stat((directory.empty() ? std::string("/") : directory).c_str(), &built) == 0 &&
-        sameFile(build, built))
+    const auto build = statusAt(MORVANE_BUILD_DIRECTORY);
+    const auto built = statusAt(directory.empty() ? std::string("/") : directory);
+    if (build && built && sameFile(*build, *built))
         return directory;
     return top + kInstalledModules;
 }
@@ -76,13 +71,14 @@ bool trustedAbove(const std::string& directory, const std::string& top, uid_t pr
          slash = above.rfind('/')) {
         above.erase(std::max<std::size_t>(slash, 1));
         if (above == top || top.rfind(above + "/", 0) == 0) break;
-        struct stat info {};
-        if (::stat(above.c_str(), &info) != 0) {
+        auto info = statusAt(above);
+        if (!info) {
             failure = systemReason(above);
             return false;
         }
-        if ((info.st_mode & S_ISVTX) != 0) info.st_mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
-        if (!trusted(info, programOwner, above, failure)) return false;
+        if ((info->st_mode & S_ISVTX) != 0)
+            info->st_mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+        if (!trusted(*info, programOwner, above, failure)) return false;
     }
     return true;
 }

@@ -27,10 +27,12 @@ ReplacementFile::ReplacementFile(int slot, const std::string& target)
     struct stat old {};
     for (int followed = 0;; ++followed) {
         if (!mayFollowDirectories(target_)) fail(errno);
-        if (::lstat(target_.c_str(), &old) != 0) {
+        const auto link = linkStatusAt(target_);
+        if (!link) {
             if (errno != ENOENT || followed > 0) fail(errno);
             break;
         }
+        old = *link;
         if (!S_ISLNK(old.st_mode)) {
             oldExists_ = true;
             break;

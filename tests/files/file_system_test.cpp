@@ -40,9 +40,6 @@ TEST(PathProbes, TellADanglingLinkFromALinkToAFileAndFromAMissingName) {
     EXPECT_FALSE(isDanglingSymlink(dir.file("good")));
     EXPECT_FALSE(isDanglingSymlink(dir.file("there")));
     EXPECT_FALSE(isDanglingSymlink(dir.file("missing")));
-    EXPECT_EQ(resolvedPath(dir.file("good")),
-              std::filesystem::canonical(dir.file("there")).string());
-    EXPECT_FALSE(resolvedPath(dir.file("dangling")).has_value());
 }
 
 TEST(PathProbes, LeaveErrnoTellingWhyAPathIsMissing) {
