@@ -64,7 +64,8 @@ public:
 private:
     int send(int fd, std::string_view half) {
         const int job = service_.submit(halves_.title + " (" + std::string(half) + ")",
-                                        formatRow(halves_.format).printedAs, fd);
+                                        formatRow(halves_.format).printedAs, fd,
+                                        [] { return false; });
         tell(print_texts::sent(job, setting_.destination, half));
         return job;
     }

@@ -148,6 +148,9 @@ std::string failure(const PrintFailure& failure) {
                         (remedy.empty() ? "" : " (" + remedy + ")"));
         case PrintFailure::Kind::Refused:
             return line(quotedName(failure.destination) + ": " + detail);
+        case PrintFailure::Kind::Interrupted:
+            return line(jobName(failure.job) + " on " + quotedName(failure.destination) +
+                        " was cancelled while it was being sent; nothing more is printed");
     }
     return line(detail);
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -40,11 +41,26 @@ struct Failure {
     std::string destination;
     std::string detail;
     std::string remedy;
+    int job = 0;
 };
 
 [[noreturn]] void fail(PrintOutcome outcome, std::string destination, std::string detail,
-                       std::string remedy = {}) {
-    throw Failure{outcome, std::move(destination), std::move(detail), std::move(remedy)};
+                       std::string remedy = {}, int job = 0) {
+    throw Failure{outcome, std::move(destination), std::move(detail), std::move(remedy), job};
+}
+
+// What the filters are told with every job. The queue's defaults (a PPD's reverse output order,
+// number-up, duplex, banners) and the user's lpoptions would otherwise apply to our halves,
+// which are already in the order and on the sides the stack needs. All four are needed;
+// page-delivery adds nothing that outputorder does not.
+constexpr std::array<const char*, 4> kPinned{"outputorder=normal", "number-up=1",
+                                             "sides=one-sided", "job-sheets=none"};
+
+// A PDF whose pages are already laid out: sent as application/pdf, pdftopdf would lay it out
+// again and pdftops would drop outputorder on the way to pstops, which then reverses the pages
+// after the PPD.
+std::string_view typeSentAs(std::string_view type) {
+    return type == "application/pdf" ? "application/vnd.cups-pdf" : type;
 }
 
 // As much of the text as the answer's array holds.
@@ -65,6 +81,7 @@ void answer(PrintAnswer* out, Call call) noexcept {
         copyText(out->destination, sizeof out->destination, failure.destination);
         copyText(out->detail, sizeof out->detail, failure.detail);
         copyText(out->remedy, sizeof out->remedy, failure.remedy);
+        out->job = failure.job;
     } catch (...) {
         out->outcome = PrintOutcome::OutOfMemory;
     }
@@ -170,34 +187,65 @@ public:
         return state;
     }
 
-    int submit(const char* title, const char* format, int fd) {
+    DestinationTraits destinationTraits() {
+        const Response response =
+            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-make-and-model"});
+        DestinationTraits traits;
+        // cupsd names a queue without a driver so, and gives it no media either.
+        traits.raw = valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) ==
+                     "Local Raw Printer";
+        cups_size_t size{};
         if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
+        if (info_ != nullptr &&
+            cupsGetDestMediaDefault(http_, destination_, info_, 0, &size) != 0) {
+            constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
+            traits.paperWidth = size.width * kPointsPerHundredthMillimetre;
+            traits.paperHeight = size.length * kPointsPerHundredthMillimetre;
+        }
+        return traits;
+    }
+
+    static JobTicket ticketFor(std::string_view type) {
+        JobTicket ticket{std::string(typeSentAs(type)), {}};
+        for (const char* attribute : kPinned) ticket.attributes.emplace_back(attribute);
+        return ticket;
+    }
+
+    int submit(const char* title, const char* format, int fd, int (*interrupted)(void*),
+               void* context) {
+        if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
+        const JobTicket ticket = ticketFor(format);
+        int count = 0;
+        cups_option_t* options = nullptr;
+        for (const std::string& attribute : ticket.attributes)
+            count = cupsParseOptions(attribute.c_str(), count, &options);
+        const std::unique_ptr<cups_option_t, std::function<void(cups_option_t*)>> owned(
+            options, [count](cups_option_t* all) { cupsFreeOptions(count, all); });
         int job = 0;
-        if (cupsCreateDestJob(http_, destination_, info_, &job, title, 0, nullptr) >
+        if (cupsCreateDestJob(http_, destination_, info_, &job, title, count, options) >
             IPP_STATUS_OK_CONFLICTING)
             fail(PrintOutcome::Refused, name_, cups_calls::lastError());
-        if (cupsStartDestDocument(http_, destination_, info_, job, title, format, 0, nullptr, 1) !=
-            HTTP_STATUS_CONTINUE)
-            failSending(job);
+        if (cupsStartDestDocument(http_, destination_, info_, job, title, ticket.type.c_str(), 0,
+                                  nullptr, 1) != HTTP_STATUS_CONTINUE)
+            failSending(job, cups_calls::lastError());
         std::array<char, kChunk> chunk;
         for (off_t at = 0;;) {
+            if (interrupted(context) != 0) failSending(job, "", PrintOutcome::Interrupted);
             const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                const int why = errno;
-                cupsFinishDestDocument(http_, destination_, info_);
-                cupsCancelDestJob(http_, destination_, job);
-                fail(PrintOutcome::Refused, name_,
-                     std::string("reading the pages to print: ") + std::strerror(why));
-            }
+            if (got < 0)
+                failSending(job, std::string("reading the pages to print: ") + std::strerror(errno));
             if (got == 0) break;
             if (cupsWriteRequestData(http_, chunk.data(), static_cast<std::size_t>(got)) !=
                 HTTP_STATUS_CONTINUE)
-                failSending(job);
+                failSending(job, cups_calls::lastError());
             at += got;
         }
-        if (cupsFinishDestDocument(http_, destination_, info_) > IPP_STATUS_OK_CONFLICTING)
-            fail(PrintOutcome::Refused, name_, cups_calls::lastError());
+        if (cupsFinishDestDocument(http_, destination_, info_) > IPP_STATUS_OK_CONFLICTING) {
+            const std::string why = cups_calls::lastError();
+            cupsCancelDestJob(http_, destination_, job);
+            fail(PrintOutcome::Refused, name_, why, {}, job);
+        }
         return job;
     }
 
@@ -240,11 +288,12 @@ private:
         destination_ = nullptr;
     }
 
-    [[noreturn]] void failSending(int job) {
-        const std::string why = cups_calls::lastError();
+    // The job made is cancelled, so that no error of ours leaves one behind in the queue.
+    [[noreturn]] void failSending(int job, const std::string& why,
+                                  PrintOutcome outcome = PrintOutcome::Refused) {
         cupsFinishDestDocument(http_, destination_, info_);
         cupsCancelDestJob(http_, destination_, job);
-        fail(PrintOutcome::Refused, name_, why);
+        fail(outcome, name_, why, {}, job);
     }
 
     http_t* http_ = nullptr;
@@ -288,9 +337,29 @@ void destinationState(void* session, PrintDestinationState* state, PrintAnswer* 
     });
 }
 
-void submit(void* session, const char* title, const char* type, int fd, int* job,
-            PrintAnswer* out) noexcept {
-    answer(out, [&] { *job = sessionOf(session).submit(title, type, fd); });
+void destinationTraits(void* session, PrintDestinationTraits* traits, PrintAnswer* out) noexcept {
+    answer(out, [&] {
+        const DestinationTraits now = sessionOf(session).destinationTraits();
+        traits->raw = now.raw;
+        traits->paperWidth = now.paperWidth;
+        traits->paperHeight = now.paperHeight;
+    });
+}
+
+void ticket(void*, const char* type, PrintJobTicket* ticket, PrintAnswer* out) noexcept {
+    answer(out, [&] {
+        const JobTicket made = Session::ticketFor(type);
+        copyText(ticket->type, sizeof ticket->type, made.type);
+        ticket->count = 0;
+        for (const std::string& attribute : made.attributes)
+            if (ticket->count < static_cast<int>(kPrintAttributes))
+                copyText(ticket->attributes[ticket->count++], kPrintTextSize, attribute);
+    });
+}
+
+void submit(void* session, const char* title, const char* type, int fd,
+            int (*interrupted)(void*), void* context, int* job, PrintAnswer* out) noexcept {
+    answer(out, [&] { *job = sessionOf(session).submit(title, type, fd, interrupted, context); });
 }
 
 void jobStatus(void* session, int job, PrintJobStatus* status, PrintAnswer* out) noexcept {
@@ -305,14 +374,16 @@ void cancel(void* session, int job, PrintAnswer* out) noexcept {
     answer(out, [&] { sessionOf(session).cancel(job); });
 }
 
-constexpr PrintCalls kCalls{openSession,      closeSession, connect,   chooseDestination,
-                            destinationState, submit,       jobStatus, cancel};
+constexpr PrintCalls kCalls{openSession,       closeSession, connect,
+                            chooseDestination, destinationState, destinationTraits,
+                            ticket,            submit,       jobStatus,
+                            cancel};
 
 }  // namespace
 
 }  // namespace morvane
 
 extern "C" __attribute__((visibility("default"))) const morvane::PrintCalls*
-morvane_print_backend_2() {
+morvane_print_backend_3() {
     return &morvane::kCalls;
 }

@@ -1,6 +1,8 @@
 #include "print/print_backends.hpp"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -21,7 +23,7 @@ struct PrintBackendRow {
 // The backend printed through is the first. A second one (a spool directory, IPP without CUPS)
 // is a row here and a module of its own.
 constexpr std::array<PrintBackendRow, 1> kBackends{{
-    {"CUPS", "morvane-print.so", "morvane_print_backend_2"},
+    {"CUPS", "morvane-print.so", "morvane_print_backend_3"},
 }};
 
 PrintFailure::Kind kindOf(PrintOutcome outcome) {
@@ -29,6 +31,7 @@ PrintFailure::Kind kindOf(PrintOutcome outcome) {
         case PrintOutcome::NoDestination: return PrintFailure::Kind::NoDestination;
         case PrintOutcome::UnknownDestination: return PrintFailure::Kind::UnknownDestination;
         case PrintOutcome::Refused: return PrintFailure::Kind::Refused;
+        case PrintOutcome::Interrupted: return PrintFailure::Kind::Interrupted;
         case PrintOutcome::NoService:
         case PrintOutcome::Done:
         case PrintOutcome::OutOfMemory: break;
@@ -64,10 +67,30 @@ public:
         check(answer);
         return {state.accepting, state.paused, state.message, state.reasons, state.remedy};
     }
-    int submit(const std::string& title, std::string_view type, int fd) override {
+    DestinationTraits destinationTraits() override {
+        PrintAnswer answer{};
+        PrintDestinationTraits traits{};
+        calls_.destinationTraits(session_, &traits, &answer);
+        check(answer);
+        return {traits.raw, traits.paperWidth, traits.paperHeight};
+    }
+    JobTicket ticketFor(std::string_view type) override {
+        PrintAnswer answer{};
+        // Large for a stack: it lives on the heap.
+        auto ticket = std::make_unique<PrintJobTicket>();
+        calls_.ticket(session_, std::string(type).c_str(), ticket.get(), &answer);
+        check(answer);
+        JobTicket made{ticket->type, {}};
+        for (int i = 0; i < ticket->count && i < static_cast<int>(kPrintAttributes); ++i)
+            made.attributes.emplace_back(ticket->attributes[i]);
+        return made;
+    }
+    int submit(const std::string& title, std::string_view type, int fd,
+               const std::function<bool()>& interrupted) override {
         PrintAnswer answer{};
         int job = 0;
-        calls_.submit(session_, title.c_str(), std::string(type).c_str(), fd, &job, &answer);
+        calls_.submit(session_, title.c_str(), std::string(type).c_str(), fd, askInterrupted,
+                      const_cast<std::function<bool()>*>(&interrupted), &job, &answer);
         check(answer);
         return job;
     }
@@ -85,11 +108,16 @@ public:
     }
 
 private:
+    static int askInterrupted(void* context) {
+        const auto& interrupted = *static_cast<const std::function<bool()>*>(context);
+        return interrupted && interrupted() ? 1 : 0;
+    }
+
     void check(const PrintAnswer& answer) const {
         if (answer.outcome == PrintOutcome::Done) return;
         if (answer.outcome == PrintOutcome::OutOfMemory) throw std::bad_alloc();
         throw PrintError({kindOf(answer.outcome), std::string(backend_.name), answer.destination,
-                          answer.detail, answer.remedy});
+                          answer.detail, answer.remedy, answer.job});
     }
 
     const PrintBackendRow& backend_;

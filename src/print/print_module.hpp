@@ -21,6 +21,7 @@ enum class PrintOutcome : int {
     NoDestination,
     UnknownDestination,
     Refused,
+    Interrupted,
     OutOfMemory,
 };
 
@@ -29,6 +30,7 @@ struct PrintAnswer {
     char destination[kPrintTextSize];  // as PrintFailure has them
     char detail[kPrintTextSize];
     char remedy[kPrintTextSize];
+    int job;  // as PrintFailure has it
 };
 
 struct PrintDestinationState {
@@ -37,6 +39,20 @@ struct PrintDestinationState {
     char message[kPrintTextSize];  // as DestinationState has them
     char reasons[kPrintTextSize];
     char remedy[kPrintTextSize];
+};
+
+struct PrintDestinationTraits {
+    bool raw;  // as DestinationTraits has them
+    double paperWidth;
+    double paperHeight;
+};
+
+inline constexpr std::size_t kPrintAttributes = 16;
+
+struct PrintJobTicket {
+    char type[kPrintTextSize];  // as JobTicket has them; the first `count` attributes are set
+    char attributes[kPrintAttributes][kPrintTextSize];
+    int count;
 };
 
 struct PrintJobStatus {
@@ -53,7 +69,11 @@ struct PrintCalls {
     void (*connect)(void* session, PrintAnswer* answer);
     void (*chooseDestination)(void* session, const char* named, char* chosen, PrintAnswer* answer);
     void (*destinationState)(void* session, PrintDestinationState* state, PrintAnswer* answer);
-    void (*submit)(void* session, const char* title, const char* type, int fd, int* job,
+    void (*destinationTraits)(void* session, PrintDestinationTraits* traits, PrintAnswer* answer);
+    void (*ticket)(void* session, const char* type, PrintJobTicket* ticket, PrintAnswer* answer);
+    // `interrupted` (with its `context`) is asked between pieces of the upload; nonzero stops it.
+    void (*submit)(void* session, const char* title, const char* type, int fd,
+                   int (*interrupted)(void* context), void* context, int* job,
                    PrintAnswer* answer);
     void (*jobStatus)(void* session, int job, PrintJobStatus* status, PrintAnswer* answer);
     void (*cancel)(void* session, int job, PrintAnswer* answer);

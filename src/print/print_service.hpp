@@ -4,9 +4,11 @@
 // have a double that does what a real server cannot be made to do on demand.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -17,12 +19,14 @@ struct PrintFailure {
         NoDestination,       // none was named and there is no default
         UnknownDestination,  // the one named does not exist
         Refused,             // the service refused a request (detail says why)
+        Interrupted,         // Ctrl-C came while a job was being sent; the job is cancelled
     };
     Kind kind = Kind::NoService;
     std::string service;      // the service's name, as its backend is called ("CUPS")
     std::string destination;  // the one concerned, when there is one; for NoService, the server
     std::string detail;       // the service's own words
     std::string remedy;       // the service's own advice on what mends it; may be empty
+    int job = 0;  // a job that was made and, failing, cancelled again; 0 when none was made
 };
 
 class PrintError {
@@ -43,6 +47,22 @@ struct DestinationState {
     // The service's command that, given the destination's name, makes it take jobs again when
     // it does not accept them, else start again when it is paused; empty when neither is needed.
     std::string remedy;
+};
+
+// What a destination is, as far as how a document must be sent to it goes.
+struct DestinationTraits {
+    bool raw = false;  // a queue without a driver: a job's bytes reach the printer as they are
+    // Its default paper in PostScript points (1/72 inch); 0 when the service does not say.
+    double paperWidth = 0;
+    double paperHeight = 0;
+};
+
+// How the service sends a job of a type: the type it goes as, and the job attributes it pins
+// (as name=value words) so that neither the queue's defaults nor the user's options reorder,
+// impose, turn or add to the sheets.
+struct JobTicket {
+    std::string type;
+    std::vector<std::string> attributes;
 };
 
 // A job's state, from its being queued to its end; the four last are its ends.
@@ -70,10 +90,16 @@ public:
     virtual void connect() = 0;
     virtual std::string chooseDestination(const std::optional<std::string>& named) = 0;
     virtual DestinationState destinationState() = 0;
+    virtual DestinationTraits destinationTraits() = 0;
+    // How submit sends a job of the given MIME type.
+    virtual JobTicket ticketFor(std::string_view type) = 0;
     // Sends the bytes of `fd`, from its start to its end, as one job of the given MIME type
     // ("application/pdf"; "application/vnd.cups-raw" for bytes that go to the printer as they
-    // are); returns the job's id.
-    virtual int submit(const std::string& title, std::string_view type, int fd) = 0;
+    // are), with the ticket's attributes; returns the job's id. `interrupted` is asked between
+    // pieces of the upload: when it says so, the job is cancelled and the failure is of the
+    // Interrupted kind. A job made and then failed is cancelled before the failure is thrown.
+    virtual int submit(const std::string& title, std::string_view type, int fd,
+                       const std::function<bool()>& interrupted) = 0;
     virtual JobStatus jobStatus(int job) = 0;
     virtual void cancel(int job) = 0;
 };

@@ -35,7 +35,10 @@ public:
     void connect() override {}
     std::string chooseDestination(const std::optional<std::string>&) override { return "q"; }
     DestinationState destinationState() override { return printer; }
-    int submit(const std::string& title, std::string_view type, int fd) override {
+    DestinationTraits destinationTraits() override { return traits; }
+    JobTicket ticketFor(std::string_view type) override { return {std::string(type), {}}; }
+    int submit(const std::string& title, std::string_view type, int fd,
+               const std::function<bool()>&) override {
         std::string bytes;
         char chunk[4096];
         for (off_t at = 0;;) {
@@ -77,6 +80,7 @@ public:
     // Each job's states in turn; the last one stays.
     std::map<int, std::deque<JobStatus>> states;
     DestinationState printer;
+    DestinationTraits traits;
 
 private:
     Events& events_;

@@ -136,9 +136,9 @@ TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
               faceUp ? (std::vector<int>{0, 8, 6, 4, 2}) : (std::vector<int>{2, 4, 6, 8}));
     EXPECT_NE(term.transcript().find("sent to q as job"), std::string::npos) << term.transcript();
     // Each job is titled by the document and its half, and typed for CUPS by the document, as
-    // cupsd has them.
+    // cupsd has them: a PDF as one already laid out, which no filter lays out again.
     const char* format = kind == Kind::FormFeed ? "application/vnd.cups-raw"
-                         : kind == Kind::Pdf    ? "application/pdf"
+                         : kind == Kind::Pdf    ? "application/vnd.cups-pdf"
                                                 : "application/postscript";
     const std::vector<PrivateCups::Job> jobs = cups.queuedJobs("q");
     ASSERT_EQ(jobs.size(), 2u);

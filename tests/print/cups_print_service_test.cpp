@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "support/print_service.hpp"
@@ -76,11 +77,11 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
     const std::string first = everyByte(1000);
     const std::string second = "the even pages\f";
     const int firstFd = fileOf(first);
-    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", firstFd);
+    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", firstFd, {});
     ::close(firstFd);
     EXPECT_EQ(waitForEnd(*service, job), JobState::Completed);
     const int secondFd = fileOf(second);
-    const int next = service->submit("doc (even pages)", "application/vnd.cups-raw", secondFd);
+    const int next = service->submit("doc (even pages)", "application/vnd.cups-raw", secondFd, {});
     ::close(secondFd);
     EXPECT_EQ(waitForEnd(*service, next), JobState::Completed);
     ASSERT_TRUE(printer.waitForJobs(2));
@@ -88,8 +89,9 @@ TEST_F(CupsService, SendsEachJobToThePrinterByteForByte) {
     EXPECT_EQ(printer.jobs()[1], second);
 }
 
-// Each job is titled as the program asks and typed for CUPS's filters by its document: PDF and
-// PostScript by their types, a form-feed document as raw data that no filter touches.
+// Each job is titled as the program asks and typed for CUPS's filters by its document: PDF as one
+// already laid out, PostScript by its type, a form-feed document as raw data that no filter
+// touches.
 TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
     const auto service = openPrintService();
     service->connect();
@@ -98,13 +100,17 @@ TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
          {"application/vnd.cups-raw", "application/pdf", "application/postscript"}) {
         const std::string title = "doc (odd pages)";
         const int fd = fileOf("the pages\f");
-        const int job = service->submit(title, format, fd);
+        const int job = service->submit(title, format, fd, {});
         ::close(fd);
         const std::map<std::string, std::string> attributes =
             cups.jobAttributes("q-" + std::to_string(job));
         ASSERT_FALSE(attributes.empty()) << cups.failure();
         EXPECT_EQ(testing::attributeOf(attributes, "job-name"), title);
-        EXPECT_EQ(testing::attributeOf(attributes, "document-format"), format);
+        const std::string sentAs = std::string_view(format) == "application/pdf"
+                                       ? "application/vnd.cups-pdf"
+                                       : format;
+        EXPECT_EQ(testing::attributeOf(attributes, "document-format"), sentAs);
+        EXPECT_EQ(service->ticketFor(format).type, sentAs);
     }
 }
 
@@ -186,7 +192,7 @@ TEST_F(CupsService, CancelsAJobThatThePrinterHolds) {
     service->connect();
     service->chooseDestination(std::string("q"));
     const int fd = fileOf(everyByte(8000));
-    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", fd);
+    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", fd, {});
     ::close(fd);
     ASSERT_TRUE(
         testing::waitUntil([&] { return service->jobStatus(job).state == JobState::Processing; }));
