@@ -20,7 +20,7 @@ TerminalPrompt::~TerminalPrompt() { closeDescriptor(fd_); }
 
 PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
     for (;;) {
-        writeAllTo(fd_, question);
+        ask(question);
         const std::optional<std::string> answer = readLine();
         if (!answer) return terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop;
         if (answer->empty()) return Answer::Go;
@@ -28,25 +28,33 @@ PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
     }
 }
 
-bool TerminalPrompt::askYesOrNo(std::string_view question) {
-    writeAllTo(fd_, question);
+PrintPrompt::Reply TerminalPrompt::askYesOrNo(std::string_view question) {
+    ask(question);
     const std::optional<std::string> answer = readLine();
-    return answer && !answer->empty() && ((*answer)[0] == 'y' || (*answer)[0] == 'Y');
+    if (!answer) return terminationSignal() == SIGINT ? Reply::Interrupted : Reply::No;
+    return !answer->empty() && ((*answer)[0] == 'y' || (*answer)[0] == 'Y') ? Reply::Yes
+                                                                            : Reply::No;
+}
+
+// An Enter pressed while a job was still going to the printer must not be taken for the go-ahead
+// the moment the question appears: the stack has not been turned yet.
+void TerminalPrompt::ask(std::string_view question) {
+    discardTypedInput(fd_);
+    writeAllTo(fd_, question);
 }
 
 std::optional<std::string> TerminalPrompt::readLine() {
     std::string line;
     for (;;) {
+        // A signal that landed before the read began interrupts nothing: it is looked for first.
+        if (terminationSignal() == SIGINT) {
+            writeAllTo(fd_, "\n");
+            return std::nullopt;
+        }
+        checkTermination();
         char byte = 0;
         const ssize_t got = ::read(fd_, &byte, 1);
-        if (got < 0 && errno == EINTR) {
-            if (terminationSignal() == SIGINT) {
-                writeAllTo(fd_, "\n");
-                return std::nullopt;
-            }
-            checkTermination();
-            continue;
-        }
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return std::nullopt;
         if (byte == '\n') return line;
         line += byte;
