@@ -76,7 +76,11 @@ private:
         } catch (const PrintError& failed) {
             if (failed.failure().kind != PrintFailure::Kind::Interrupted) throw;
             if (terminationSignal() != SIGINT) checkTermination();
-            throw JobLost{print_texts::failure(failed.failure()), kInterrupted};
+            // Nothing of an even job stopped so reached the printer: the backs can be printed
+            // alone later.
+            throw JobLost{print_texts::failure(failed.failure()) +
+                              (half == print_texts::kEvenPages ? backsLater() : ""),
+                          kInterrupted};
         }
         tell(print_texts::sent(job, setting_.destination, half));
         return job;
@@ -95,10 +99,13 @@ private:
             } catch (const PrintError&) {
                 // The service's own words for the refusal are all there is to go by.
             }
-            throw JobLost{
-                print_texts::backsRefused(setting_.destination, state, failed.failure()) +
-                print_texts::backsLater(setting_.destination, setting_.stacking, halves_.document)};
+            throw JobLost{print_texts::backsRefused(setting_.destination, state, failed.failure()) +
+                          backsLater()};
         }
+    }
+
+    std::string backsLater() const {
+        return print_texts::backsLater(setting_.destination, setting_.stacking, halves_.document);
     }
 
     // Until the job is completed: the printer has taken its data. Every change of its state is

@@ -491,6 +491,11 @@ TEST_F(PrintFlow, CtrlCDuringAnUploadStopsItAtOnce) {
                             "printed\n"),
                   std::string::npos)
             << at << ": " << said;
+        // Once the fronts are out, the backs can be printed alone later.
+        EXPECT_EQ(said.find("morvane: to print only the backs later: morvane --print --only=even "
+                            "-d q --face-down doc.prn\n") != std::string::npos,
+                  asked)
+            << at << ": " << said;
     }
 }
 
