@@ -35,6 +35,7 @@ private:
     std::optional<std::string> readLine();
 
     int fd_;
+    int wakeRead_ = -1;  // the read end of the wake pipe; -1 without one
 };
 
 class SystemClock final : public PrintClock {
