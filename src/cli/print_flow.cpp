@@ -140,8 +140,9 @@ private:
                 toldStill = true;
             }
             clock_.pause(setting_.pollEvery);
-            if (terminationSignal() == SIGINT)
+            if (terminationSignal() == SIGINT) {
                 if (const std::optional<int> ended = offerToCancel(job, half)) return *ended;
+            }
             checkTermination();
         }
     }
