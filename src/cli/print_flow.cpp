@@ -1,6 +1,7 @@
 #include "cli/print_flow.hpp"
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "cli/print_texts.hpp"
@@ -12,9 +13,10 @@ namespace {
 
 constexpr int kInterrupted = 128 + SIGINT;
 
-// How a job ended when it did not end in the printer.
+// How a job ended when it did not end in the printer, and the status the program ends with.
 struct JobLost {
     std::string line;
+    int status = 1;
 };
 
 class Printing {
@@ -50,24 +52,60 @@ public:
                     say_(print_texts::stoppedAtThePrompt(oddJob));
                     return kInterrupted;
             }
-            const int evenJob = send(halves_.even, print_texts::kEvenPages);
+            const int evenJob = sendTheBacks();
             if (const int status = waitFor(evenJob, print_texts::kEvenPages); status != 0)
                 return status;
             tell(print_texts::summary(halves_, setting_.destination, oddJob, evenJob));
             return 0;
         } catch (const JobLost& lost) {
             say_(lost.line);
-            return 1;
+            return lost.status;
         }
     }
 
 private:
+    // A signal that comes while the pages are being sent stops the upload within a piece: the
+    // job is cancelled and nothing more is sent. Ctrl-C ends with its own line; any other signal
+    // ends the program as it does anywhere.
     int send(int fd, std::string_view half) {
-        const int job = service_.submit(halves_.title + " (" + std::string(half) + ")",
-                                        formatRow(halves_.format).printedAs, fd,
-                                        [] { return false; });
+        int job = 0;
+        try {
+            job = service_.submit(halves_.title + " (" + std::string(half) + ")",
+                                  formatRow(halves_.format).printedAs, fd,
+                                  [] { return terminationSignal() != 0; });
+        } catch (const PrintError& failed) {
+            if (failed.failure().kind != PrintFailure::Kind::Interrupted) throw;
+            if (terminationSignal() != SIGINT) checkTermination();
+            // Nothing of an even job stopped so reached the printer: the backs can be printed
+            // alone later.
+            throw JobLost{print_texts::failure(failed.failure()) +
+                              (half == print_texts::kEvenPages ? backsLater() : ""),
+                          kInterrupted};
+        }
         tell(print_texts::sent(job, setting_.destination, half));
         return job;
+    }
+
+    // The fronts are out when the even job is refused (the queue stopped taking jobs meanwhile):
+    // the user must know the backs were not printed, why, and how to print them alone.
+    int sendTheBacks() {
+        try {
+            return send(halves_.even, print_texts::kEvenPages);
+        } catch (const PrintError& failed) {
+            if (failed.failure().kind != PrintFailure::Kind::Refused) throw;
+            DestinationState state;
+            try {
+                state = service_.destinationState();
+            } catch (const PrintError&) {
+                // The service's own words for the refusal are all there is to go by.
+            }
+            throw JobLost{print_texts::backsRefused(setting_.destination, state, failed.failure()) +
+                          backsLater()};
+        }
+    }
+
+    std::string backsLater() const {
+        return print_texts::backsLater(setting_.destination, setting_.stacking, halves_.document);
     }
 
     // Until the job is completed: the printer has taken its data. Every change of its state is
@@ -103,15 +141,31 @@ private:
             }
             clock_.pause(setting_.pollEvery);
             if (terminationSignal() == SIGINT) {
-                if (prompt_.askYesOrNo(print_texts::cancelQuestion(job))) {
-                    service_.cancel(job);
-                    say_(print_texts::cancelled(job));
-                    return kInterrupted;
-                }
-                forgetInterrupt();
+                if (const std::optional<int> ended = offerToCancel(job, half)) return *ended;
             }
             checkTermination();
         }
+    }
+
+    // Ctrl-C while a job waits asks whether to cancel it; a second Ctrl-C there means yes. The
+    // first is forgotten before asking, so that the second is seen as one of its own.
+    std::optional<int> offerToCancel(int job, std::string_view half) {
+        forgetInterrupt();
+        if (prompt_.askYesOrNo(print_texts::cancelQuestion(job)) == PrintPrompt::Reply::No) {
+            say_(print_texts::keepingJob(job));
+            return std::nullopt;
+        }
+        try {
+            service_.cancel(job);
+        } catch (const PrintError&) {
+            // The job may have reached the printer while the question was shown; its state says
+            // so more surely than the service's words for the refusal.
+            if (service_.jobStatus(job).state != JobState::Completed) throw;
+            say_(print_texts::printedBeforeCancel(job, half));
+            return kInterrupted;
+        }
+        say_(print_texts::cancelled(job));
+        return kInterrupted;
     }
 
     void tell(const std::string& line) {

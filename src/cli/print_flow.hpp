@@ -19,11 +19,13 @@ namespace morvane {
 class PrintPrompt {
 public:
     enum class Answer : std::uint8_t { Go, Stop, Interrupted };
+    enum class Reply : std::uint8_t { Yes, No, Interrupted };
     virtual ~PrintPrompt() = default;
+    // Only keys pressed once a question is shown answer it: what was typed before is dropped.
     // Enter: Go; q (or the end of input): Stop; Ctrl-C: Interrupted.
     virtual Answer askToGoOn(std::string_view question) = 0;
-    // y: true; anything else, the end of input or Ctrl-C: false.
-    virtual bool askYesOrNo(std::string_view question) = 0;
+    // y: Yes; anything else or the end of input: No; Ctrl-C: Interrupted.
+    virtual Reply askYesOrNo(std::string_view question) = 0;
 };
 
 class PrintClock {

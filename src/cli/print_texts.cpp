@@ -39,6 +39,26 @@ std::string why(const std::string& message, const std::string& reasons) {
     return printableText(message.empty() ? reasons : message);
 }
 
+// Why the destination takes no jobs now and the command that mends it; empty when it takes them.
+std::string refusalWords(const std::string& named, const DestinationState& state) {
+    const std::string said = why(state.message, state.reasons);
+    const std::string because = said.empty() ? "" : " (" + said + ")";
+    const std::string mend = "'" + printableText(state.remedy) + " " + named + "'";
+    if (!state.accepting)
+        return named + " is not accepting jobs" + because + ": " + mend +
+               " lets it take them again";
+    if (state.paused) return named + " is paused" + because + ": " + mend + " starts it again";
+    return "";
+}
+
+// A document name as an argument of a command line to paste: shell-quoted as the lines show it,
+// and never to be taken for an option.
+std::string documentArgument(const std::string& document) {
+    if (document.starts_with('-')) return "./" + document;
+    if (document.starts_with("'-")) return "'./" + document.substr(1);
+    return document;
+}
+
 }  // namespace
 
 std::string sent(int job, const std::string& destination, std::string_view half) {
@@ -75,6 +95,18 @@ std::string cancelQuestion(int job) {
 
 std::string cancelled(int job) {
     return line(jobName(job) + " cancelled; the even pages are not printed");
+}
+
+std::string keepingJob(int job) {
+    return line("keeping " + jobName(job) + "; still waiting for it");
+}
+
+std::string printedBeforeCancel(int job, std::string_view half) {
+    std::string text = jobName(job) +
+                       " was already with the printer and could not be cancelled: its pages are "
+                       "printed";
+    if (half == kOddPages) text += "; the even pages are not sent";
+    return line(text);
 }
 
 std::string stoppedAtThePrompt(int job) {
@@ -121,16 +153,8 @@ std::string summary(const PrintedHalves& halves, const std::string& destination,
 }
 
 std::string refusal(const std::string& destination, const DestinationState& state) {
-    const std::string named = quotedName(destination);
-    const std::string said = why(state.message, state.reasons);
-    const std::string because = said.empty() ? "" : " (" + said + ")";
-    const std::string mend = "'" + printableText(state.remedy) + " " + named + "'";
-    if (!state.accepting)
-        return line(named + " is not accepting jobs" + because + ": " + mend +
-                    " lets it take them again");
-    if (state.paused)
-        return line(named + " is paused" + because + ": " + mend + " starts it again");
-    return "";
+    const std::string words = refusalWords(quotedName(destination), state);
+    return words.empty() ? "" : line(words);
 }
 
 std::string failure(const PrintFailure& failure) {
@@ -153,6 +177,23 @@ std::string failure(const PrintFailure& failure) {
                         " was cancelled while it was being sent; nothing more is printed");
     }
     return line(detail);
+}
+
+std::string backsRefused(const std::string& destination, const DestinationState& state,
+                         const PrintFailure& failure) {
+    const std::string named = quotedName(destination);
+    std::string words = refusalWords(named, state);
+    if (words.empty()) words = named + " refused them (" + printableText(failure.detail) + ")";
+    return line("the even pages are not printed on the backs: " + words);
+}
+
+std::string backsLater(const std::string& destination, Stacking stacking,
+                       const std::string& document) {
+    const bool fromInput = document == kStandardInputShown;
+    return line("to print only the backs later: morvane --print --only=even -d " +
+                quotedName(destination) +
+                (stacking == Stacking::FaceUp ? " --face-up " : " --face-down ") +
+                (fromInput ? std::string("- < DOCUMENT") : documentArgument(document)));
 }
 
 std::string noTerminal(int systemError) {

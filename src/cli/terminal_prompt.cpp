@@ -1,5 +1,6 @@
 #include "cli/terminal_prompt.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,15 +13,44 @@
 
 namespace morvane {
 
-TerminalPrompt::TerminalPrompt() : fd_(openDevice("/dev/tty")) {
-    if (fd_ < 0) throw NoTerminal{errno};
+namespace {
+
+// The write end of the prompt's wake pipe, for the signal handler.
+volatile std::sig_atomic_t wakeWrite = -1;
+
+void wakePrompt() noexcept {
+    const char byte = 0;
+    if (const int fd = wakeWrite; fd >= 0) (void)!::write(fd, &byte, 1);
 }
 
-TerminalPrompt::~TerminalPrompt() { closeDescriptor(fd_); }
+}  // namespace
+
+TerminalPrompt::TerminalPrompt() : fd_(openDevice("/dev/tty")) {
+    if (fd_ < 0) throw NoTerminal{errno};
+    // A signal that lands after the last look for one and before the read begins interrupts no
+    // call: the handler's byte in this pipe ends the wait instead. Without the pipe, only that
+    // narrow gap is lost.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead_ = ends[0];
+        wakeWrite = ends[1];
+        setTerminationWake(&wakePrompt);
+    }
+}
+
+TerminalPrompt::~TerminalPrompt() {
+    if (wakeRead_ >= 0) {
+        setTerminationWake(nullptr);
+        closeDescriptor(wakeWrite);
+        wakeWrite = -1;
+        closeDescriptor(wakeRead_);
+    }
+    closeDescriptor(fd_);
+}
 
 PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
     for (;;) {
-        writeAllTo(fd_, question);
+        ask(question);
         const std::optional<std::string> answer = readLine();
         if (!answer) return terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop;
         if (answer->empty()) return Answer::Go;
@@ -28,25 +58,44 @@ PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
     }
 }
 
-bool TerminalPrompt::askYesOrNo(std::string_view question) {
-    writeAllTo(fd_, question);
+PrintPrompt::Reply TerminalPrompt::askYesOrNo(std::string_view question) {
+    ask(question);
     const std::optional<std::string> answer = readLine();
-    return answer && !answer->empty() && ((*answer)[0] == 'y' || (*answer)[0] == 'Y');
+    if (!answer) return terminationSignal() == SIGINT ? Reply::Interrupted : Reply::No;
+    return !answer->empty() && ((*answer)[0] == 'y' || (*answer)[0] == 'Y') ? Reply::Yes
+                                                                            : Reply::No;
+}
+
+// An Enter pressed while a job was still going to the printer must not be taken for the go-ahead
+// the moment the question appears: the stack has not been turned yet.
+void TerminalPrompt::ask(std::string_view question) {
+    discardTypedInput(fd_);
+    writeAllTo(fd_, question);
 }
 
 std::optional<std::string> TerminalPrompt::readLine() {
     std::string line;
     for (;;) {
-        char byte = 0;
-        const ssize_t got = ::read(fd_, &byte, 1);
-        if (got < 0 && errno == EINTR) {
-            if (terminationSignal() == SIGINT) {
-                writeAllTo(fd_, "\n");
-                return std::nullopt;
+        // A signal that landed before the read began interrupts nothing: it is looked for first.
+        if (terminationSignal() == SIGINT) {
+            writeAllTo(fd_, "\n");
+            return std::nullopt;
+        }
+        checkTermination();
+        pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(waits, wakeRead_ >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (wakeRead_ >= 0 && waits[1].revents != 0) {
+            char drained[64];
+            while (::read(wakeRead_, drained, sizeof drained) > 0) {
             }
-            checkTermination();
             continue;
         }
+        char byte = 0;
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return std::nullopt;
         if (byte == '\n') return line;
         line += byte;

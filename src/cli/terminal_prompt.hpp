@@ -25,14 +25,17 @@ public:
     TerminalPrompt& operator=(const TerminalPrompt&) = delete;
 
     Answer askToGoOn(std::string_view question) override;
-    bool askYesOrNo(std::string_view question) override;
+    Reply askYesOrNo(std::string_view question) override;
 
 private:
-    // A line as the terminal's own line editing gives it; nothing at its end or at Ctrl-C. A
-    // signal other than Ctrl-C ends the program from here.
+    // The question written once the keys typed before it are thrown away.
+    void ask(std::string_view question);
+    // A line as the terminal's own line editing gives it; nothing at its end or at Ctrl-C (one
+    // that came before the read too). A signal other than Ctrl-C ends the program from here.
     std::optional<std::string> readLine();
 
     int fd_;
+    int wakeRead_ = -1;  // the read end of the wake pipe; -1 without one
 };
 
 class SystemClock final : public PrintClock {

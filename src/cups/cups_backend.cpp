@@ -130,11 +130,8 @@ public:
         // Read CUPS_SERVER and client.conf now, not whatever an earlier connection of this
         // process found.
         cupsSetServer(nullptr);
-        const char* server = cups_calls::server();
-        if (http_ != nullptr) httpClose(http_);
-        http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             kConnectMilliseconds, nullptr);
-        if (http_ == nullptr) fail(PrintOutcome::NoService, server, std::strerror(errno));
+        server_ = cups_calls::server();
+        if (!reconnect()) fail(PrintOutcome::NoService, server_, std::strerror(errno));
     }
 
     std::string chooseDestination(const char* named) {
@@ -288,11 +285,20 @@ private:
         destination_ = nullptr;
     }
 
-    // The job made is cancelled, so that no error of ours leaves one behind in the queue.
+    bool reconnect() {
+        if (http_ != nullptr) httpClose(http_);
+        http_ = httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             kConnectMilliseconds, nullptr);
+        return http_ != nullptr;
+    }
+
+    // The job made is cancelled, so that no error of ours leaves one behind in the queue. A
+    // document not sent whole is never finished, or the server would print the part it has: the
+    // connection is dropped with the request half sent, which the server then throws away, and
+    // the job, left with no document, is cancelled over a new one.
     [[noreturn]] void failSending(int job, const std::string& why,
                                   PrintOutcome outcome = PrintOutcome::Refused) {
-        cupsFinishDestDocument(http_, destination_, info_);
-        cupsCancelDestJob(http_, destination_, job);
+        if (reconnect()) cupsCancelDestJob(http_, destination_, job);
         fail(outcome, name_, why, {}, job);
     }
 
@@ -301,6 +307,7 @@ private:
     cups_dinfo_t* info_ = nullptr;
     std::string name_;
     std::string uri_;
+    std::string server_;
 };
 
 using Session = CupsService;

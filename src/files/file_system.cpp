@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +147,8 @@ bool flushToDisk(int fd) {
 }
 
 int closeDescriptor(int fd) { return ::close(fd); }
+
+void discardTypedInput(int fd) { ::tcflush(fd, TCIFLUSH); }
 
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);

@@ -73,5 +73,8 @@ int openRetrying(const SystemCalls& calls, const std::string& path, int flags, m
 // A device opened for reading and writing, never to become the controlling terminal: the
 // terminal the user sits at, /dev/tty.
 int openDevice(const char* path);
+// Throws away what was typed on a terminal and not yet read, so that only keys pressed after a
+// question is shown can answer it; nothing happens to other files.
+void discardTypedInput(int fd);
 
 }  // namespace morvane

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,16 +41,30 @@ public:
     DestinationTraits destinationTraits() override { return traits; }
     JobTicket ticketFor(std::string_view type) override { return {std::string(type), {}}; }
     int submit(const std::string& title, std::string_view type, int fd,
-               const std::function<bool()>&) override {
+               const std::function<bool()>& interrupted) override {
+        if (const auto refused = refusals.find(submitted.size()); refused != refusals.end()) {
+            events_.push_back("refused");
+            throw PrintError(refused->second);
+        }
+        const int job = nextJob_++;
+        // Sent in pieces as the module sends them, asking between them whether to stop.
         std::string bytes;
         char chunk[4096];
-        for (off_t at = 0;;) {
+        for (off_t at = 0;; ++pieces) {
+            if (pieces == interruptAtPiece) ::raise(SIGINT);
+            if (interrupted()) {
+                events_.push_back("interrupted " + std::to_string(job));
+                PrintFailure failure;
+                failure.kind = PrintFailure::Kind::Interrupted;
+                failure.destination = "q";
+                failure.job = job;
+                throw PrintError(failure);
+            }
             const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
             if (got <= 0) break;
             bytes.append(chunk, static_cast<std::size_t>(got));
             at += got;
         }
-        const int job = nextJob_++;
         submitted.push_back({title, std::string(type), bytes});
         events_.push_back("submit " + std::to_string(job));
         return job;
@@ -61,13 +78,20 @@ public:
                           std::to_string(static_cast<int>(status.state)));
         return status;
     }
-    void cancel(int job) override { events_.push_back("cancel " + std::to_string(job)); }
+    void cancel(int job) override {
+        events_.push_back("cancel " + std::to_string(job));
+        if (cancelRefused) throw PrintError(*cancelRefused);
+    }
 
     // As new, for the next case of a table.
     void reset() {
         submitted.clear();
         states.clear();
         printer = {};
+        refusals.clear();
+        cancelRefused.reset();
+        pieces = 0;
+        interruptAtPiece = -1;
         nextJob_ = 12;
     }
 
@@ -81,6 +105,12 @@ public:
     std::map<int, std::deque<JobStatus>> states;
     DestinationState printer;
     DestinationTraits traits;
+    // Submits refused, by their turn from 0.
+    std::map<std::size_t, PrintFailure> refusals;
+    std::optional<PrintFailure> cancelRefused;
+    // Pieces sent so far, counted across jobs; Ctrl-C comes before the one of this number.
+    int pieces = 0;
+    int interruptAtPiece = -1;
 
 private:
     Events& events_;
@@ -95,13 +125,13 @@ public:
         questions.emplace_back(question);
         return goOn;
     }
-    bool askYesOrNo(std::string_view question) override {
+    Reply askYesOrNo(std::string_view question) override {
         events_.push_back("ask to cancel");
         questions.emplace_back(question);
         return cancel;
     }
     Answer goOn = Answer::Go;
-    bool cancel = false;
+    Reply cancel = Reply::No;
     std::vector<std::string> questions;
 
 private:
@@ -325,7 +355,7 @@ TEST_F(PrintFlow, CtrlCWhileWaitingAsksWhetherToCancel) {
     for (const bool cancel : {false, true}) {
         events.clear();
         said.clear();
-        prompt.cancel = cancel;
+        prompt.cancel = cancel ? PrintPrompt::Reply::Yes : PrintPrompt::Reply::No;
         prompt.questions.clear();
         clock = ManualClock();
         clock.interruptAtPause = 2;
@@ -350,6 +380,177 @@ TEST_F(PrintFlow, CtrlCWhileWaitingAsksWhetherToCancel) {
             EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 12"), 0);
             EXPECT_EQ(std::count(events.begin(), events.end(), "submit 13"), 1);
         }
+    }
+}
+
+// The answers to the cancel question, a second Ctrl-C among them, and a cancel that comes too
+// late: the job got to the printer while the question was shown, and the service refuses to
+// cancel a completed job in words of its own that must not reach the user as an error.
+TEST_F(PrintFlow, TheCancelQuestionMeansWhatItsAnswerSays) {
+    using Reply = PrintPrompt::Reply;
+    struct Case {
+        const char* name;
+        int slowJob;  // the job still pending when Ctrl-C comes
+        Reply reply;
+        bool tooLate;  // the cancel is refused, and the job is then completed
+        int status;
+        std::string line;
+        bool evenSent;
+    };
+    const std::string cancelledLine = "morvane: job 12 cancelled; the even pages are not printed\n";
+    const std::string printedLine =
+        "morvane: job 12 was already with the printer and could not be cancelled: its pages are "
+        "printed; the even pages are not sent\n";
+    for (const Case& c : {
+             Case{"second Ctrl-C", 12, Reply::Interrupted, false, 130, cancelledLine, false},
+             Case{"yes", 12, Reply::Yes, false, 130, cancelledLine, false},
+             Case{"no", 12, Reply::No, false, 0, "morvane: keeping job 12; still waiting for it\n",
+                  true},
+             Case{"yes too late", 12, Reply::Yes, true, 130, printedLine, false},
+             Case{"second Ctrl-C too late", 12, Reply::Interrupted, true, 130, printedLine, false},
+             Case{"even job too late", 13, Reply::Yes, true, 130,
+                  "morvane: job 13 was already with the printer and could not be cancelled: its "
+                  "pages are printed\n",
+                  true},
+         }) {
+        events.clear();
+        said.clear();
+        prompt.questions.clear();
+        prompt.cancel = c.reply;
+        clock = ManualClock();
+        clock.interruptAtPause = 2;
+        service.reset();
+        service.states[c.slowJob] = {
+            {JobState::Pending, ""}, {JobState::Pending, ""}, {JobState::Completed, ""}};
+        if (c.tooLate)
+            service.cancelRefused = PrintFailure{PrintFailure::Kind::Refused,
+                                                 "CUPS",
+                                                 "q",
+                                                 "Job #12 is already completed - can't cancel.",
+                                                 "",
+                                                 0};
+        Halves halves(2, "1\f", "2\f");
+        const int status = print(halves.halves);
+        forgetInterrupt();
+        EXPECT_EQ(status, c.status) << c.name << ": " << said;
+        ASSERT_EQ(std::count(events.begin(), events.end(), "ask to cancel"), 1) << c.name;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "submit 13"), c.evenSent ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "cancel " + std::to_string(c.slowJob)),
+                  c.reply == Reply::No ? 0 : 1)
+            << c.name;
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.name << ": " << said;
+        // After the question the job is asked after again: waited for on a no, looked at after a
+        // refused cancel.
+        const auto asked = std::find(events.begin(), events.end(), "ask to cancel");
+        const bool lookedAgain = c.reply == Reply::No || c.tooLate;
+        const auto next = asked + (c.reply == Reply::No ? 1 : 2);
+        if (lookedAgain && next < events.end())
+            EXPECT_EQ(*next, "status " + std::to_string(c.slowJob) + " 7") << c.name;
+        else
+            EXPECT_FALSE(lookedAgain) << c.name;
+        EXPECT_EQ(said.find("can't cancel"), std::string::npos) << c.name << ": " << said;
+    }
+}
+
+// A cancel refused while the job is still going is a failure of the service, not a job printed.
+TEST_F(PrintFlow, ACancelRefusedForAJobStillGoingIsAFailure) {
+    clock.interruptAtPause = 1;
+    prompt.cancel = PrintPrompt::Reply::Yes;
+    service.states[12] = {{JobState::Processing, ""}};
+    service.cancelRefused =
+        PrintFailure{PrintFailure::Kind::Refused, "CUPS", "q", "Forbidden", "", 0};
+    Halves halves(2, "1\f", "2\f");
+    EXPECT_THROW(print(halves.halves), PrintError);
+    forgetInterrupt();
+    EXPECT_EQ(said.find("could not be cancelled"), std::string::npos) << said;
+}
+
+// Ctrl-C while a half is being sent stops the upload there: the service cancels that job, nothing
+// more is sent, no question comes for it, and the program ends as Ctrl-C ends it.
+TEST_F(PrintFlow, CtrlCDuringAnUploadStopsItAtOnce) {
+    // Each half a few pieces long; Ctrl-C before the piece of this number (counted across both).
+    const std::string half(3 * 4096, 'x');
+    for (const auto& [piece, job, asked] :
+         {std::tuple{0, 12, false}, std::tuple{2, 12, false}, std::tuple{5, 13, true}}) {
+        events.clear();
+        said.clear();
+        service.reset();
+        service.interruptAtPiece = piece;
+        Halves halves(2, half, half);
+        const int status = print(halves.halves);
+        forgetInterrupt();
+        const std::string at = "at piece " + std::to_string(piece);
+        EXPECT_EQ(status, 130) << at << ": " << said;
+        EXPECT_EQ(events.back(), "interrupted " + std::to_string(job)) << at;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "ask"), asked ? 1 : 0) << at;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "ask to cancel"), 0) << at;
+        EXPECT_EQ(service.submitted.size(), asked ? 1u : 0u) << at;
+        EXPECT_NE(said.find("morvane: job " + std::to_string(job) +
+                            " on q was cancelled while it was being sent; nothing more is "
+                            "printed\n"),
+                  std::string::npos)
+            << at << ": " << said;
+        // Once the fronts are out, the backs can be printed alone later.
+        EXPECT_EQ(said.find("morvane: to print only the backs later: morvane --print --only=even "
+                            "-d q --face-down doc.prn\n") != std::string::npos,
+                  asked)
+            << at << ": " << said;
+    }
+}
+
+// The queue stops taking jobs after the fronts are out: the even job is refused, and the user is
+// told the backs are not printed, why (the destination's state asked after the refusal, else the
+// service's words), and the command line that prints the backs alone later.
+TEST_F(PrintFlow, AnEvenJobRefusedSaysTheBacksAreNotPrintedAndHowToPrintThemLater) {
+    struct Case {
+        DestinationState state;
+        Stacking stacking;
+        std::string document;  // as the lines show it
+        std::string lines;
+    };
+    DestinationState rejecting;
+    rejecting.accepting = false;
+    rejecting.message = "closing for the night";
+    rejecting.remedy = "cupsaccept";
+    DestinationState paused;
+    paused.paused = true;
+    paused.reasons = "paused \x1b[2J";
+    paused.remedy = "cupsenable";
+    for (const Case& c : {
+             Case{rejecting, Stacking::FaceDown, "doc.prn",
+                  "morvane: the even pages are not printed on the backs: q is not accepting jobs "
+                  "(closing for the night): 'cupsaccept q' lets it take them again\n"
+                  "morvane: to print only the backs later: morvane --print --only=even -d q "
+                  "--face-down doc.prn\n"},
+             Case{paused, Stacking::FaceUp, "'my doc.prn'",
+                  "morvane: the even pages are not printed on the backs: q is paused (paused "
+                  "?[2J): 'cupsenable q' starts it again\n"
+                  "morvane: to print only the backs later: morvane --print --only=even -d q "
+                  "--face-up 'my doc.prn'\n"},
+             Case{DestinationState{}, Stacking::FaceDown, "-notes.prn",
+                  "morvane: the even pages are not printed on the backs: q refused them "
+                  "(Destination is not accepting jobs.)\n"
+                  "morvane: to print only the backs later: morvane --print --only=even -d q "
+                  "--face-down ./-notes.prn\n"},
+             Case{DestinationState{}, Stacking::FaceDown, "standard input",
+                  "morvane: to print only the backs later: morvane --print --only=even -d q "
+                  "--face-down - < DOCUMENT\n"},
+         }) {
+        events.clear();
+        said.clear();
+        service.reset();
+        service.printer = c.state;
+        service.refusals[1] = PrintFailure{PrintFailure::Kind::Refused,          "CUPS", "q",
+                                           "Destination is not accepting jobs.", "",     0};
+        Halves halves(4, "1\f3\f", "2\f4\f");
+        halves.halves.document = c.document;
+        halves.halves.padded = c.stacking == Stacking::FaceUp;
+        EXPECT_EQ(print(halves.halves, c.stacking), 1) << said;
+        EXPECT_EQ(service.submitted.size(), 1u);
+        EXPECT_EQ(events.back(), "refused");
+        EXPECT_NE(said.find(c.lines), std::string::npos) << said;
+        EXPECT_EQ(said.find("sent to q as"), std::string::npos) << said;
     }
 }
 

@@ -200,5 +200,32 @@ TEST_F(CupsService, CancelsAJobThatThePrinterHolds) {
     EXPECT_EQ(waitForEnd(*service, job), JobState::Canceled);
 }
 
+// An upload stopped part way is never finished as a document, whose part would print: the job is
+// cancelled with none of its pages at the printer, and the failure names it.
+TEST_F(CupsService, AnUploadStoppedPartWayPrintsNothingOfIt) {
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    const int fd = fileOf(everyByte(4000));  // some sixteen pieces
+    int asked = 0;
+    try {
+        service->submit("doc (odd pages)", "application/vnd.cups-raw", fd,
+                        [&] { return ++asked == 3; });
+        ADD_FAILURE() << "the upload was not stopped";
+    } catch (const PrintError& failed) {
+        EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::Interrupted);
+        ASSERT_GT(failed.failure().job, 0);
+        EXPECT_EQ(waitForEnd(*service, failed.failure().job), JobState::Canceled);
+        // What cupsd took of it: a finished part would be a document that could print.
+        const std::map<std::string, std::string> attributes =
+            cups.jobAttributes("q-" + std::to_string(failed.failure().job));
+        EXPECT_EQ(testing::attributeOf(attributes, "number-of-documents"), "0") << cups.failure();
+        EXPECT_EQ(testing::attributeOf(attributes, "job-k-octets"), "0");
+    }
+    ::close(fd);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(printer.connections(), 0u);
+}
+
 }  // namespace
 }  // namespace morvane

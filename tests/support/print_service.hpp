@@ -120,6 +120,13 @@ public:
         while (::write(wake_[1], &wake, 1) < 0 && errno == EINTR) {
         }
     }
+    // The printer answers again: what its connections hold is read on, and they end as before.
+    void resumeReading() {
+        reading_ = true;
+        const char wake = 'w';
+        while (::write(wake_[1], &wake, 1) < 0 && errno == EINTR) {
+        }
+    }
 
 private:
     struct Connection {
