@@ -112,12 +112,13 @@ std::string stoppedAtThePrompt(int job) {
                 " has the odd pages); --only=even prints them alone later");
 }
 
-std::string putTheStackBack(const SheetPlan& plan) {
+std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
     const bool one = plan.sheets() == 1;
     const std::string top = "page " + std::to_string(plan.oddJobPage(plan.sheets() - 1));
-    std::string text = std::string("Once the printer has finished, take ") +
-                       (one ? "the printed sheet" : "the whole printed stack") +
-                       " out of the output tray and ";
+    const std::string stack = one ? "the printed sheet" : "the whole printed stack";
+    std::string text = justPrinted ? "Once the printer has finished, take " + stack +
+                                         " out of the output tray and "
+                                   : "Take " + stack + " as it came out of the output tray and ";
     if (plan.stacking() == Stacking::FaceDown)
         text += "turn it over about its left or right edge, so that page 1 is on top, printed "
                 "side up.";
@@ -146,7 +147,7 @@ std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
     std::string text = std::string("\nThe odd ") + (fronts == 1 ? "page is" : "pages are") +
                        " sent: " + (job ? jobName(*job) + ", " : "") + pageCount(fronts) +
                        " on " + sheets(plan.sheets()) + ".\n";
-    text += putTheStackBack(plan);
+    text += putTheStackBack(plan, true);
     const std::uint64_t backs = plan.backPages();
     text += "Press Enter to print " +
             (backs == 1 ? "page 2 on the back" : "the " + pageCount(backs) + " on the backs") +
@@ -155,8 +156,12 @@ std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
 }
 
 std::string beforeTheBacks(const SheetPlan& plan) {
-    return "\nThe even pages go onto the backs of the odd pages printed before, " +
-           sheets(plan.sheets()) + ".\n" + putTheStackBack(plan);
+    const std::string fronts = plan.sheets() == 1
+                                   ? "back of page 1's sheet"
+                                   : "backs of the " + sheets(plan.sheets()) + " of odd pages";
+    return "\nThe even pages go now onto the " + fronts +
+           " printed before, which must be in the paper tray, put back like this:\n" +
+           putTheStackBack(plan, false);
 }
 
 std::string summary(const PrintedHalves& halves, const SheetPlan& plan,

@@ -27,8 +27,9 @@ std::string jobEnded(int job, const std::string& destination, const JobStatus& s
 std::string cancelQuestion(int job);
 std::string cancelled(int job);
 std::string stoppedAtThePrompt(int job);
-// How to put the printed fronts back for the backs, and what becomes of a sheet left over.
-std::string putTheStackBack(const SheetPlan& plan);
+// How to put the printed fronts back for the backs, and what becomes of a sheet left over;
+// justPrinted: they are still coming out of the printer.
+std::string putTheStackBack(const SheetPlan& plan, bool justPrinted);
 // The question between the halves; without a job, as a plan shows it before anything is sent.
 std::string turnTheStack(std::optional<int> job, const SheetPlan& plan);
 // Before the even pages alone: the stack of fronts printed before, and how it goes back.
