@@ -5,6 +5,7 @@
 #include "cli/print_texts.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/sheet_plan.hpp"
+#include "split/document_formats.hpp"
 
 namespace morvane {
 
@@ -42,7 +43,10 @@ std::string jobLine(const std::string& title, std::uint64_t count, bool padded,
 std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
                       const std::string& destination, std::optional<PrintHalf> only,
                       const JobTicket& ticket) {
-    std::string text = halves.document + ": " + pageCount(halves.pages) + " on " +
+    std::string text = halves.document + ": ";
+    if (const std::string_view shown = formatShown(halves.format); !shown.empty())
+        text.append(shown) += ", ";
+    text += pageCount(halves.pages) + " on " +
                        std::to_string(plan.sheets()) + (plan.sheets() == 1 ? " sheet" : " sheets") +
                        " for " + quotedName(destination) + "; a dry run, nothing is sent\n";
     text += "Sheets, in the order the odd pages print them:\n";

@@ -132,6 +132,11 @@ TEST_F(PrintPlanRig, OneHalfAloneIsOneJobWithoutAQuestion) {
          {0, 8, 6, 4, 2},
          "doc (even pages)",
          "keep it as it lies, printed side up, page 9 on top."},
+        {{"--print", "-d", "q", "--pad", "--only=even", "doc"},
+         {2, 4, 6, 8, 0},
+         "doc (even pages)",
+         "Page 9's sheet, now at the bottom, has no page for its back: leave it there; it goes "
+         "through last and comes out with its back blank."},
     };
     for (std::size_t run = 0; run < cases.size(); ++run) {
         const Case& c = cases[run];
