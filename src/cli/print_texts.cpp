@@ -155,6 +155,10 @@ std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
     return text;
 }
 
+std::string theAnswers() {
+    return "Answer with Enter to print the backs, or q and Enter to stop: ";
+}
+
 std::string beforeTheBacks(const SheetPlan& plan) {
     const std::string fronts = plan.sheets() == 1
                                    ? "back of page 1's sheet"

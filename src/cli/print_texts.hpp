@@ -32,6 +32,8 @@ std::string stoppedAtThePrompt(int job);
 std::string putTheStackBack(const SheetPlan& plan, bool justPrinted);
 // The question between the halves; without a job, as a plan shows it before anything is sent.
 std::string turnTheStack(std::optional<int> job, const SheetPlan& plan);
+// After an answer that is neither: what the answers to the question are.
+std::string theAnswers();
 // Before the even pages alone: the stack of fronts printed before, and how it goes back.
 std::string beforeTheBacks(const SheetPlan& plan);
 // The last line, naming the jobs that were sent.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "cli/print_texts.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/termination.hpp"
 #include "files/file_system.hpp"
@@ -19,12 +20,13 @@ TerminalPrompt::TerminalPrompt() : fd_(openDevice("/dev/tty")) {
 TerminalPrompt::~TerminalPrompt() { closeDescriptor(fd_); }
 
 PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
+    writeAllTo(fd_, question);
     for (;;) {
-        writeAllTo(fd_, question);
         const std::optional<std::string> answer = readLine();
         if (!answer) return terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop;
         if (answer->empty()) return Answer::Go;
         if ((*answer)[0] == 'q' || (*answer)[0] == 'Q') return Answer::Stop;
+        writeAllTo(fd_, print_texts::theAnswers());
     }
 }
 

@@ -166,5 +166,29 @@ TEST_F(PrintPlanRig, OneHalfAloneIsOneJobWithoutAQuestion) {
     EXPECT_EQ(printer.jobs().size(), cases.size());
 }
 
+// An answer that is neither Enter nor q is told what the answers are in a line, without the whole
+// question again, and the next answer counts.
+TEST_F(PrintPlanRig, AnUnknownAnswerIsToldTheAnswers) {
+    TerminalSession term(printing({"--print", "-d", "q", "doc"}, numberedPages(4)));
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.transcript().find(kQuestion) != std::string::npos;
+    })) << term.transcript();
+    term.type("n\r");
+    const std::string told = "Answer with Enter to print the backs, or q and Enter to stop: ";
+    ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(told) != std::string::npos; }))
+        << term.transcript();
+    EXPECT_EQ(printer.jobs().size(), 1u);
+    term.type("\r");
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value()) << term.transcript();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
+    const std::string& shown = term.transcript();
+    const std::size_t block = shown.find("The odd pages are sent");
+    ASSERT_NE(block, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("The odd pages are sent", block + 1), std::string::npos) << shown;
+    ASSERT_TRUE(printer.waitForJobs(2)) << shown;
+    EXPECT_EQ(testing::numbersOfPages(printer.jobs()[1]), (std::vector<int>{2, 4}));
+}
+
 }  // namespace
 }  // namespace morvane::e2e
