@@ -135,8 +135,9 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                 "--print takes no --reverse-even: give --face-up for a printer that stacks face "
                 "up, and the even pages come last to first");
         if (faceUp && faceDown)
-            return misuse("--face-up and --face-down cannot both be given: the printer stacks "
-                          "one way");
+            return misuse(
+                "--face-up and --face-down cannot both be given: the printer stacks "
+                "one way");
         request.kind = CommandRequest::Kind::Print;
         split.document = names[0];
         return request;

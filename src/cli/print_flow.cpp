@@ -68,7 +68,9 @@ private:
         }
         switch (prompt_.askToGoOn(print_texts::turnTheStack(oddJob, plan))) {
             case PrintPrompt::Answer::Go: return 0;
-            case PrintPrompt::Answer::Stop: say_(print_texts::stoppedAtThePrompt(*oddJob)); return 1;
+            case PrintPrompt::Answer::Stop:
+                say_(print_texts::stoppedAtThePrompt(*oddJob));
+                return 1;
             case PrintPrompt::Answer::Interrupted:
                 say_(print_texts::stoppedAtThePrompt(*oddJob));
                 return kInterrupted;
@@ -78,8 +80,7 @@ private:
 
     int send(int fd, std::string_view half) {
         const int job = service_.submit(halves_.title + " (" + std::string(half) + ")",
-                                        jobType(halves_), fd,
-                                        [] { return false; });
+                                        jobType(halves_), fd, [] { return false; });
         tell(print_texts::sent(job, setting_.destination, half));
         return job;
     }

@@ -67,9 +67,9 @@ SheetPlan planOf(const PrintedHalves& halves, const PrintSetting& setting);
 // The type a half's job goes as.
 std::string_view jobType(const PrintedHalves& halves);
 
-// Sends both halves (or the one asked for alone), asking in between; returns the exit status. `say` writes a line to
-// standard error. Throws PrintError for a failure of the service, and ProgramEnd for a signal
-// that is not Ctrl-C.
+// Sends both halves (or the one asked for alone), asking in between; returns the exit status. `say`
+// writes a line to standard error. Throws PrintError for a failure of the service, and ProgramEnd
+// for a signal that is not Ctrl-C.
 int printHalves(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service,
                 PrintPrompt& prompt, PrintClock& clock,
                 const std::function<void(std::string_view)>& say);

@@ -46,9 +46,9 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
     std::string text = halves.document + ": ";
     if (const std::string_view shown = formatShown(halves.format); !shown.empty())
         text.append(shown) += ", ";
-    text += pageCount(halves.pages) + " on " +
-                       std::to_string(plan.sheets()) + (plan.sheets() == 1 ? " sheet" : " sheets") +
-                       " for " + quotedName(destination) + "; a dry run, nothing is sent\n";
+    text += pageCount(halves.pages) + " on " + std::to_string(plan.sheets()) +
+            (plan.sheets() == 1 ? " sheet" : " sheets") + " for " + quotedName(destination) +
+            "; a dry run, nothing is sent\n";
     text += "Sheets, in the order the odd pages print them:\n";
     for (std::uint64_t at = 0; at < plan.sheets(); ++at) text += sheetLine(plan, at);
     const bool fronts = only != PrintHalf::Even;
@@ -63,8 +63,8 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
                         plan.evenJobPages(), plan.padded(),
                         [&](std::uint64_t at) { return plan.evenJobPage(at); });
     if (!backs && fronts) text += "  none for the backs\n";
-    text += std::string(fronts && backs ? "  each" : "  sent") + " as " +
-            quotedName(ticket.type) + " with";
+    text += std::string(fronts && backs ? "  each" : "  sent") + " as " + quotedName(ticket.type) +
+            " with";
     for (const std::string& attribute : ticket.attributes) text += " " + quotedName(attribute);
     if (ticket.attributes.empty()) text += " no attributes";
     text += "\n";

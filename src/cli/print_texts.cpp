@@ -120,8 +120,9 @@ std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
                                          " out of the output tray and "
                                    : "Take " + stack + " as it came out of the output tray and ";
     if (plan.stacking() == Stacking::FaceDown)
-        text += "turn it over about its left or right edge, so that page 1 is on top, printed "
-                "side up.";
+        text +=
+            "turn it over about its left or right edge, so that page 1 is on top, printed "
+            "side up.";
     else
         text += "keep it as it lies, printed side up, " + top + " on top.";
     text += std::string("\nPut it in the paper tray printed side up, so that the printer prints ") +
@@ -130,13 +131,16 @@ std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
     if (const auto leftover = plan.leftoverPage()) {
         const std::string sheet = "Page " + std::to_string(*leftover) + "'s sheet";
         if (plan.leftoverFirst())
-            text += "\n" + sheet + ", on top, has no page for its back: leave it there; it goes "
+            text += "\n" + sheet +
+                    ", on top, has no page for its back: leave it there; it goes "
                     "through first and comes out with its back blank.";
         else if (plan.padded())
-            text += "\n" + sheet + ", now at the bottom, has no page for its back: leave it "
+            text += "\n" + sheet +
+                    ", now at the bottom, has no page for its back: leave it "
                     "there; it goes through last and comes out with its back blank.";
         else
-            text += "\n" + sheet + ", now at the bottom, has no page for its back: take it out "
+            text += "\n" + sheet +
+                    ", now at the bottom, has no page for its back: take it out "
                     "and keep it aside, or the next thing printed goes on its back.";
     }
     return wrapped(text);
@@ -145,8 +149,8 @@ std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
 std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
     const std::uint64_t fronts = plan.oddJobPages();
     std::string text = std::string("\nThe odd ") + (fronts == 1 ? "page is" : "pages are") +
-                       " sent: " + (job ? jobName(*job) + ", " : "") + pageCount(fronts) +
-                       " on " + sheets(plan.sheets()) + ".\n";
+                       " sent: " + (job ? jobName(*job) + ", " : "") + pageCount(fronts) + " on " +
+                       sheets(plan.sheets()) + ".\n";
     text += putTheStackBack(plan, true);
     const std::uint64_t backs = plan.backPages();
     text += "Press Enter to print " +
@@ -178,17 +182,15 @@ std::string summary(const PrintedHalves& halves, const SheetPlan& plan,
     const std::string backs =
         std::to_string(plan.backPages()) + (plan.padded() ? " and an empty one" : "");
     if (oddJob && evenJob)
-        return text + std::to_string(plan.oddJobPages()) + " sent to " +
-               quotedName(destination) + " as " + jobName(*oddJob) + ", " + backs + " as " +
-               jobName(*evenJob) + "\n";
+        return text + std::to_string(plan.oddJobPages()) + " sent to " + quotedName(destination) +
+               " as " + jobName(*oddJob) + ", " + backs + " as " + jobName(*evenJob) + "\n";
     if (oddJob)
-        return text + std::to_string(plan.oddJobPages()) + " sent to " +
-               quotedName(destination) + " as " + jobName(*oddJob) +
-               (plan.evenJobPages() == 0 ? ", none for the backs" : ", the odd pages alone") +
-               "\n";
+        return text + std::to_string(plan.oddJobPages()) + " sent to " + quotedName(destination) +
+               " as " + jobName(*oddJob) +
+               (plan.evenJobPages() == 0 ? ", none for the backs" : ", the odd pages alone") + "\n";
     if (evenJob)
-        return text + backs + " sent to " + quotedName(destination) + " as " +
-               jobName(*evenJob) + ", the even pages alone\n";
+        return text + backs + " sent to " + quotedName(destination) + " as " + jobName(*evenJob) +
+               ", the even pages alone\n";
     return text + "no even pages, nothing printed\n";
 }
 

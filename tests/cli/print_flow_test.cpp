@@ -240,10 +240,8 @@ TEST_F(PrintFlow, FaceUpSendsTheEmptyPageButCountsTheDocumentsPages) {
         ASSERT_EQ(prompt.questions.size(), c.jobs - 1) << c.pages << " pages: " << said;
         ASSERT_EQ(service.submitted.size(), c.jobs);
         if (c.jobs == 2) {
-            EXPECT_NE(prompt.questions[0].find(c.sheets), std::string::npos)
-                << prompt.questions[0];
-            EXPECT_NE(prompt.questions[0].find(c.backs), std::string::npos)
-                << prompt.questions[0];
+            EXPECT_NE(prompt.questions[0].find(c.sheets), std::string::npos) << prompt.questions[0];
+            EXPECT_NE(prompt.questions[0].find(c.backs), std::string::npos) << prompt.questions[0];
             EXPECT_NE(flat(prompt.questions[0])
                           .find("Page 9's sheet, on top, has no page for its back: leave it "
                                 "there; it goes through first"),
@@ -267,35 +265,47 @@ TEST_F(PrintFlow, TheQuestionSaysHowEachSheetGoesBack) {
         std::string absent;
     };
     const std::string takeAll = "take the whole printed stack out of the output tray and ";
-    const std::string turn = "turn it over about its left or right edge, so that page 1 is on "
-                             "top, printed side up.";
-    const std::string way = "Put it in the paper tray printed side up, so that the printer "
-                            "prints the blank sides underneath, the top edge of the pages going "
-                            "in first, as the blank paper did.";
+    const std::string turn =
+        "turn it over about its left or right edge, so that page 1 is on "
+        "top, printed side up.";
+    const std::string way =
+        "Put it in the paper tray printed side up, so that the printer "
+        "prints the blank sides underneath, the top edge of the pages going "
+        "in first, as the blank paper did.";
     for (const Case& c : {
-             Case{2, Stacking::FaceDown, false,
+             Case{2,
+                  Stacking::FaceDown,
+                  false,
                   {"The odd page is sent: job 12, 1 page on 1 sheet.",
                    "take the printed sheet out of the output tray and ", turn,
                    "printer prints the blank side underneath, the top edge",
                    "Press Enter to print page 2 on the back, or q and Enter to stop: "},
                   "has no page for its back"},
-             Case{39, Stacking::FaceDown, false,
+             Case{39,
+                  Stacking::FaceDown,
+                  false,
                   {"The odd pages are sent: job 12, 20 pages on 20 sheets.", takeAll, turn, way,
                    "Page 39's sheet, now at the bottom, has no page for its back: take it out "
                    "and keep it aside, or the next thing printed goes on its back.",
                    "Press Enter to print the 19 pages on the backs"},
                   "leave it there"},
-             Case{39, Stacking::FaceDown, true,
+             Case{39,
+                  Stacking::FaceDown,
+                  true,
                   {"20 pages on 20 sheets.", takeAll, turn, way,
                    "Page 39's sheet, now at the bottom, has no page for its back: leave it "
                    "there; it goes through last and comes out with its back blank.",
                    "Press Enter to print the 19 pages on the backs"},
                   "take it out"},
-             Case{10, Stacking::FaceDown, false,
+             Case{10,
+                  Stacking::FaceDown,
+                  false,
                   {"5 pages on 5 sheets.", takeAll, turn, way,
                    "Press Enter to print the 5 pages on the backs"},
                   "has no page for its back"},
-             Case{10, Stacking::FaceUp, true,
+             Case{10,
+                  Stacking::FaceUp,
+                  true,
                   {"5 pages on 5 sheets.", takeAll,
                    "keep it as it lies, printed side up, page 9 on top.", way,
                    "Press Enter to print the 5 pages on the backs"},

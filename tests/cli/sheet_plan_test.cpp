@@ -82,8 +82,8 @@ TEST(SheetPlan, ThirtyNinePagesLeaveTheTwentiethSheetOver) {
         EXPECT_EQ(plan.evenJobPages(), pad ? 20u : 19u);
         EXPECT_EQ(plan.leftoverPage(), std::optional<std::uint64_t>(39));
         EXPECT_FALSE(plan.leftoverFirst());
-        EXPECT_EQ(plan.sheet(19).back, pad ? std::optional<std::uint64_t>(kEmptyPage)
-                                           : std::optional<std::uint64_t>());
+        EXPECT_EQ(plan.sheet(19).back,
+                  pad ? std::optional<std::uint64_t>(kEmptyPage) : std::optional<std::uint64_t>());
     }
     const SheetPlan up(39, Stacking::FaceUp, false);
     EXPECT_TRUE(up.padded());

@@ -91,13 +91,13 @@ TEST(PrintCommand, ADryRunShowsThePlanAndSendsNothing) {
              Case{{"--print", "--dry-run", "--face-up", "-d", "q", "doc"},
                   {"  sheet 5: front page 9, back an empty page (left over: it goes through "
                    "first)\n",
-                   "  'doc (even pages)': 4 pages and an empty one: empty 8 6 4 2\n",
-                   "as it lies"},
+                   "  'doc (even pages)': 4 pages and an empty one: empty 8 6 4 2\n", "as it lies"},
                   "turn it over"},
              Case{{"--print", "--dry-run", "--only=even", "--pad", "-d", "q", "doc"},
                   {"  'doc (even pages)': 4 pages and an empty one: 2 4 6 8 empty\n",
                    "  sent as application/vnd.cups-raw",
-                   "Told before the even pages:\nThe even pages go now onto the backs of the 5 sheets of odd pages printed before",
+                   "Told before the even pages:\nThe even pages go now onto the backs of the 5 "
+                   "sheets of odd pages printed before",
                    "it goes through last"},
                   "(odd pages)"},
          }) {
