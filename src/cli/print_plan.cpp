@@ -62,12 +62,17 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
         text += jobLine(halves.title + " (" + std::string(print_texts::kEvenPages) + ")",
                         plan.evenJobPages(), plan.padded(),
                         [&](std::uint64_t at) { return plan.evenJobPage(at); });
-    if (!backs && fronts) text += "  none for the backs\n";
-    text += std::string(fronts && backs ? "  each" : "  sent") + " as " + quotedName(ticket.type) +
-            " with";
-    for (const std::string& attribute : ticket.attributes) text += " " + quotedName(attribute);
-    if (ticket.attributes.empty()) text += " no attributes";
-    text += "\n";
+    if (plan.evenJobPages() == 0)
+        text += "  none for the backs: no even pages\n";
+    else if (!backs)
+        text += "  none for the backs: the odd pages alone\n";
+    if (fronts || backs) {
+        text += std::string(fronts && backs ? "  each" : "  sent") + " as " +
+                quotedName(ticket.type) + " with";
+        for (const std::string& attribute : ticket.attributes) text += " " + quotedName(attribute);
+        if (ticket.attributes.empty()) text += " no attributes";
+        text += "\n";
+    }
     if (fronts && backs)
         text += "Asked between them:" + print_texts::turnTheStack(std::nullopt, plan) + "\n";
     else if (backs)

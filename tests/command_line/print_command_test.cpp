@@ -100,6 +100,10 @@ TEST(PrintCommand, ADryRunShowsThePlanAndSendsNothing) {
                    "sheets of odd pages printed before",
                    "it goes through last"},
                   "(odd pages)"},
+             Case{{"--print", "--dry-run", "--only=odd", "-d", "q", "doc"},
+                  {"  'doc (odd pages)': 5 pages: 1 3 5 7 9\n",
+                   "  none for the backs: the odd pages alone\n", "  sent as "},
+                  "Asked"},
          }) {
         const testing::CommandResult result =
             testing::runCommand(c.arguments, dir.path(), {}, withCups(cups));
