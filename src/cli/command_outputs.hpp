@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "split/whole_documents.hpp"
+
 namespace morvane {
 
 class CommandSlots;
@@ -31,6 +33,10 @@ public:
     virtual void putInPlace() {}
     // Words of the command's own that the lines show after a name of theirs; empty for none.
     virtual std::string wordsAfter(const std::string&) const { return {}; }
+    // What the line of a document that cannot be split advises.
+    virtual const std::string& remedyFor(const UnsplittableDocument& refused) const {
+        return refused.remedy;
+    }
 };
 
 }  // namespace morvane

@@ -77,7 +77,9 @@ int CommandReport::failed() noexcept {
         if (end.way() == ProgramEnd::Way::Signal) return 128 + end.code();
         say(errorLine({}, end.code(), 0));
     } catch (const UnsplittableDocument& refused) {
-        say(complaintLine(shown(document_), refused.why + "; " + refused.remedy));
+        say(complaintLine(shown(document_), refused.why + "; " +
+                                                (outputs_ != nullptr ? outputs_->remedyFor(refused)
+                                                                     : refused.remedy)));
     } catch (const Refusal& refusal) {
         say(complaintLine(refusal.name ? std::optional(shown(*refusal.name)) : std::nullopt,
                           refusal.complaint));

@@ -12,9 +12,18 @@ namespace morvane {
 
 namespace {
 
-enum LongOnly : int { kReverseEven = 256, kPad, kFormat, kPrint, kFaceUp, kFaceDown };
+enum LongOnly : int {
+    kReverseEven = 256,
+    kPad,
+    kFormat,
+    kPrint,
+    kFaceUp,
+    kFaceDown,
+    kOnly,
+    kDryRun
+};
 
-constexpr std::array<option, 10> kOptions{{
+constexpr std::array<option, 12> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
@@ -22,6 +31,8 @@ constexpr std::array<option, 10> kOptions{{
     {"print", no_argument, nullptr, kPrint},
     {"face-up", no_argument, nullptr, kFaceUp},
     {"face-down", no_argument, nullptr, kFaceDown},
+    {"only", required_argument, nullptr, kOnly},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -33,6 +44,9 @@ constexpr std::string_view kAutoFormat = "auto";
 std::string formatChoices() {
     return std::string(kAutoFormat) + ", " + command_texts::formatNames();
 }
+
+// What --only takes.
+constexpr std::string_view kOnlyChoices = "odd or even";
 
 constexpr std::array<std::string_view, 3> kNameRoles = {"DOCUMENT", "ODD", "EVEN"};
 
@@ -46,6 +60,7 @@ CommandRequest misuse(std::string complaint) {
 std::string unknownOption(std::string_view argument, int shortOption) {
     if (shortOption == kFormat) return "option '--format' needs a format: " + formatChoices();
     if (shortOption == 'd') return "option -d needs a destination";
+    if (shortOption == kOnly) return "option '--only' needs a half: " + std::string(kOnlyChoices);
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
     if (const auto equals = argument.find('='); equals != std::string_view::npos)
@@ -62,7 +77,8 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     optind = 0;
     opterr = 0;
     bool print = false;
-    bool stackingGiven = false;
+    bool faceUp = false;
+    bool faceDown = false;
     for (;;) {
         const int option = getopt_long(argc, argv, "qhVd:", kOptions.data(), nullptr);
         if (option == -1) break;
@@ -87,8 +103,17 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             case kFaceUp:
             case kFaceDown:
                 split.stacking = option == kFaceUp ? Stacking::FaceUp : Stacking::FaceDown;
-                stackingGiven = true;
+                (option == kFaceUp ? faceUp : faceDown) = true;
                 break;
+            case kOnly: {
+                const std::string_view half = optarg;
+                if (half != "odd" && half != "even")
+                    return misuse("unknown half " + quotedWord(half) + " for --only: give " +
+                                  std::string(kOnlyChoices));
+                split.only = half == "odd" ? PrintHalf::Odd : PrintHalf::Even;
+                break;
+            }
+            case kDryRun: split.dryRun = true; break;
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));
@@ -103,12 +128,24 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                           " is one too many");
         if (split.destination && split.destination->empty())
             return misuse("option -d needs a destination");
+        // The stacking chooses the order of the even pages and the words of the question: an
+        // order asked for besides would print backs the question does not describe.
+        if (split.reverseEven)
+            return misuse(
+                "--print takes no --reverse-even: give --face-up for a printer that stacks face "
+                "up, and the even pages come last to first");
+        if (faceUp && faceDown)
+            return misuse(
+                "--face-up and --face-down cannot both be given: the printer stacks "
+                "one way");
         request.kind = CommandRequest::Kind::Print;
         split.document = names[0];
         return request;
     }
     if (split.destination) return misuse("-d names a printer for --print");
-    if (stackingGiven)
+    if (split.only) return misuse("--only is for --print");
+    if (split.dryRun) return misuse("--dry-run is for --print");
+    if (faceUp || faceDown)
         return misuse(
             "--face-up and --face-down are for --print; files take --reverse-even and "
             "--pad");

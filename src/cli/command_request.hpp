@@ -20,6 +20,9 @@ enum class Stacking : std::uint8_t {
     FaceUp,    // the last page on top, printed side up: the even pages last to first, padded
 };
 
+// One half of the document, printed alone with --only.
+enum class PrintHalf : std::uint8_t { Odd, Even };
+
 struct SplitRequest {
     std::string document;
     std::string odd;
@@ -31,6 +34,8 @@ struct SplitRequest {
     // For --print (Kind::Print), where ODD and EVEN go unused:
     std::optional<std::string> destination;  // -d; empty: as lp chooses one
     Stacking stacking = Stacking::FaceDown;
+    std::optional<PrintHalf> only;  // --only: that half alone, with no question
+    bool dryRun = false;            // --dry-run: the plan shown, nothing sent
 };
 
 struct CommandRequest {

@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "cli/command_messages.hpp"
 #include "cli/command_split.hpp"
 #include "cli/print_flow.hpp"
 #include "cli/print_outputs.hpp"
+#include "cli/print_plan.hpp"
 #include "cli/print_texts.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
@@ -22,8 +26,22 @@ namespace {
 
 void say(std::string_view line) { writeAllTo(STDERR_FILENO, line); }
 
+// The plan on standard output in place of the jobs.
+int showThePlan(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service) {
+    const std::function<void(std::string_view)> sayLine = say;
+    if (const auto status = withoutPages(halves, setting, sayLine)) return *status;
+    const std::string plan = planShown(halves, planOf(halves, setting), setting.destination,
+                                       setting.only, service.ticketFor(jobType(halves)));
+    if (writeAllTo(STDOUT_FILENO, plan)) return 0;
+    say(complaintLine({}, std::string("write error: ") + std::strerror(errno)));
+    return 1;
+}
+
 int print(const SplitRequest& request) {
-    TerminalPrompt prompt;
+    // Printing asks on the terminal, and finds out it has none before anything is contacted; a
+    // dry run asks nothing, so scripts can run it.
+    std::optional<TerminalPrompt> prompt;
+    if (!request.dryRun) prompt.emplace();
     const auto service = openPrintService();
     service->connect();
     const std::string destination = service->chooseDestination(request.destination);
@@ -42,7 +60,7 @@ int print(const SplitRequest& request) {
     const bool faceUp = request.stacking == Stacking::FaceUp;
     SplitOutcome outcome;
     if (const int status = runCommandSplit(
-            request, {request.reverseEven || faceUp, request.pad || faceUp},
+            request, {faceUp, request.pad || faceUp},
             [&](bool) -> SplitOutputs& { return outputs; }, &outcome);
         status != 0)
         return status;
@@ -60,9 +78,11 @@ int print(const SplitRequest& request) {
     setting.destination = destination;
     setting.stacking = request.stacking;
     setting.quiet = request.quiet;
+    setting.only = request.only;
+    if (!prompt) return showThePlan(halves, setting, *service);
     SystemClock clock;
     const std::function<void(std::string_view)> sayLine = say;
-    return printHalves(halves, setting, *service, prompt, clock, sayLine);
+    return printHalves(halves, setting, *service, *prompt, clock, sayLine);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/print_texts.hpp"
+#include "cli/sheet_plan.hpp"
 #include "errors/termination.hpp"
 
 namespace morvane {
@@ -32,30 +33,25 @@ public:
           say_(say) {}
 
     int run() {
-        const std::uint64_t oddPages = (halves_.pages + 1) / 2;
-        const std::uint64_t evenPages = halves_.pages / 2 + (halves_.padded ? 1 : 0);
+        const SheetPlan plan = planOf(halves_, setting_);
+        if (const auto status = withoutPages(halves_, setting_, say_)) return *status;
+        const bool fronts = setting_.only != PrintHalf::Even;
+        const bool backs = setting_.only != PrintHalf::Odd && plan.evenJobPages() > 0;
+        std::optional<int> oddJob;
+        std::optional<int> evenJob;
         try {
-            const int oddJob = send(halves_.odd, print_texts::kOddPages);
-            if (const int status = waitFor(oddJob, print_texts::kOddPages); status != 0)
-                return status;
-            if (evenPages == 0) {
-                tell(print_texts::summary(halves_, setting_.destination, oddJob, std::nullopt));
-                return 0;
+            if (fronts) {
+                oddJob = send(halves_.odd, print_texts::kOddPages);
+                if (const int status = waitFor(*oddJob, print_texts::kOddPages); status != 0)
+                    return status;
             }
-            switch (prompt_.askToGoOn(
-                print_texts::turnTheStack(oddJob, oddPages, evenPages, setting_.stacking))) {
-                case PrintPrompt::Answer::Go: break;
-                case PrintPrompt::Answer::Stop:
-                    say_(print_texts::stoppedAtThePrompt(oddJob));
-                    return 1;
-                case PrintPrompt::Answer::Interrupted:
-                    say_(print_texts::stoppedAtThePrompt(oddJob));
-                    return kInterrupted;
+            if (backs) {
+                if (const int status = putTheStackBack(plan, oddJob); status != 0) return status;
+                evenJob = sendTheBacks();
+                if (const int status = waitFor(*evenJob, print_texts::kEvenPages); status != 0)
+                    return status;
             }
-            const int evenJob = sendTheBacks();
-            if (const int status = waitFor(evenJob, print_texts::kEvenPages); status != 0)
-                return status;
-            tell(print_texts::summary(halves_, setting_.destination, oddJob, evenJob));
+            tell(print_texts::summary(halves_, plan, setting_.destination, oddJob, evenJob));
             return 0;
         } catch (const JobLost& lost) {
             say_(lost.line);
@@ -64,15 +60,33 @@ public:
     }
 
 private:
+    // Between the halves: the question once the fronts are printed; for the backs alone, the
+    // same instructions told, with nothing to answer.
+    int putTheStackBack(const SheetPlan& plan, std::optional<int> oddJob) {
+        if (!oddJob) {
+            tell(print_texts::beforeTheBacks(plan));
+            return 0;
+        }
+        switch (prompt_.askToGoOn(print_texts::turnTheStack(oddJob, plan))) {
+            case PrintPrompt::Answer::Go: return 0;
+            case PrintPrompt::Answer::Stop:
+                say_(print_texts::stoppedAtThePrompt(*oddJob) + backsLater());
+                return 1;
+            case PrintPrompt::Answer::Interrupted:
+                say_(print_texts::stoppedAtThePrompt(*oddJob) + backsLater());
+                return kInterrupted;
+        }
+        return 1;
+    }
+
     // A signal that comes while the pages are being sent stops the upload within a piece: the
     // job is cancelled and nothing more is sent. Ctrl-C ends with its own line; any other signal
     // ends the program as it does anywhere.
     int send(int fd, std::string_view half) {
         int job = 0;
         try {
-            job = service_.submit(halves_.title + " (" + std::string(half) + ")",
-                                  formatRow(halves_.format).printedAs, fd,
-                                  [] { return terminationSignal() != 0; });
+            job = service_.submit(halves_.title + " (" + std::string(half) + ")", jobType(halves_),
+                                  fd, [] { return terminationSignal() != 0; });
         } catch (const PrintError& failed) {
             if (failed.failure().kind != PrintFailure::Kind::Interrupted) throw;
             if (terminationSignal() != SIGINT) checkTermination();
@@ -181,6 +195,25 @@ private:
 };
 
 }  // namespace
+
+std::optional<int> withoutPages(const PrintedHalves& halves, const PrintSetting& setting,
+                                const std::function<void(std::string_view)>& say) {
+    if (halves.pages > 0) return std::nullopt;
+    // An empty form-feed file is a document of no pages; a PDF or PostScript one without a page
+    // is a document that went wrong.
+    if (halves.format != DocumentFormat::FormFeed) {
+        say(print_texts::noPages(halves));
+        return 1;
+    }
+    if (!setting.quiet) say(print_texts::noPages(halves));
+    return 0;
+}
+
+SheetPlan planOf(const PrintedHalves& halves, const PrintSetting& setting) {
+    return SheetPlan(halves.pages, setting.stacking, halves.padded);
+}
+
+std::string_view jobType(const PrintedHalves& halves) { return formatRow(halves.format).printedAs; }
 
 int printHalves(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service,
                 PrintPrompt& prompt, PrintClock& clock,

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/command_request.hpp"
+#include "cli/sheet_plan.hpp"
 #include "print/print_service.hpp"
 #include "split/document_formats.hpp"
 
@@ -52,14 +54,24 @@ struct PrintSetting {
     std::string destination;
     Stacking stacking = Stacking::FaceDown;
     bool quiet = false;
+    std::optional<PrintHalf> only = std::nullopt;  // that half alone, with no question
     // How long a job may stay as it is before the program says it is still waiting.
     PrintClock::Clock::duration patience = std::chrono::minutes(1);
     PrintClock::Clock::duration pollEvery = std::chrono::seconds(1);
 };
 
-// Sends both halves, asking in between; returns the exit status. `say` writes a line to
-// standard error. Throws PrintError for a failure of the service, and ProgramEnd for a signal
-// that is not Ctrl-C.
+// A document without pages is printed as nothing, and said so: the exit status then; none when
+// it has pages.
+std::optional<int> withoutPages(const PrintedHalves& halves, const PrintSetting& setting,
+                                const std::function<void(std::string_view)>& say);
+// The sheets the halves make with the setting's stacking.
+SheetPlan planOf(const PrintedHalves& halves, const PrintSetting& setting);
+// The type a half's job goes as.
+std::string_view jobType(const PrintedHalves& halves);
+
+// Sends both halves (or the one asked for alone), asking in between; returns the exit status. `say`
+// writes a line to standard error. Throws PrintError for a failure of the service, and ProgramEnd
+// for a signal that is not Ctrl-C.
 int printHalves(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service,
                 PrintPrompt& prompt, PrintClock& clock,
                 const std::function<void(std::string_view)>& say);

@@ -41,4 +41,8 @@ std::string PrintOutputs::wordsAfter(const std::string& name) const {
     return {};
 }
 
+const std::string& PrintOutputs::remedyFor(const UnsplittableDocument& refused) const {
+    return refused.remedyWhenPrinting.empty() ? refused.remedy : refused.remedyWhenPrinting;
+}
+
 }  // namespace morvane

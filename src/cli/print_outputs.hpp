@@ -26,6 +26,7 @@ public:
     const std::string& name(int slot) const override;
     void prepare(OutputSlots slots) override;
     std::string wordsAfter(const std::string& name) const override;
+    const std::string& remedyFor(const UnsplittableDocument& refused) const override;
 
 private:
     std::string oddName_;

@@ -1,10 +1,12 @@
 #include "cli/print_texts.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/command_messages.hpp"
 #include "cli/print_flow.hpp"
 #include "cli/quoted_names.hpp"
+#include "cli/sheet_plan.hpp"
 #include "split/document_formats.hpp"
 #include "split/whole_documents.hpp"
 
@@ -18,6 +20,34 @@ std::string jobName(int job) { return "job " + std::to_string(job); }
 
 std::string sheets(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " sheet" : " sheets");
+}
+
+// Each line of the text cut at spaces to fit a terminal of 80 columns.
+std::string wrapped(std::string_view text) {
+    constexpr std::size_t kWidth = 78;
+    std::string out;
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == '\n') {
+            out += '\n';
+            column = 0;
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (column > 0 && column + 1 + word.size() > kWidth) {
+            out += '\n';
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        at = end < text.size() && text[end] == ' ' ? end + 1 : end;
+    }
+    return out + "\n";
 }
 
 std::string stateWords(JobState state) {
@@ -113,43 +143,93 @@ std::string stoppedAtThePrompt(int job) {
     return line("stopped: the even pages are not printed (" + jobName(job) + " has the odd pages)");
 }
 
-std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPages,
-                         Stacking stacking) {
-    std::string text = "\nThe odd pages are sent: " + jobName(job) + ", " + pageCount(oddPages) +
-                       " on " + sheets(oddPages) + ".\n";
-    text +=
-        "Sent means the printer has them, not that they are out: wait until it has\n"
-        "finished printing. Then take the printed stack out of the output tray and\n";
-    if (stacking == Stacking::FaceDown)
+std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
+    const bool one = plan.sheets() == 1;
+    const std::string top = "page " + std::to_string(plan.oddJobPage(plan.sheets() - 1));
+    const std::string stack = one ? "the printed sheet" : "the whole printed stack";
+    std::string text = justPrinted ? "Once the printer has finished, take " + stack +
+                                         " out of the output tray and "
+                                   : "Take " + stack + " as it came out of the output tray and ";
+    if (plan.stacking() == Stacking::FaceDown)
         text +=
-            "turn it over as a whole, so that page 1's sheet comes first; put it back in\n"
-            "the paper tray with the blank sides where the printer prints and the top\n"
-            "edge toward the printer, as before.\n";
+            "turn it over about its left or right edge, so that page 1 is on top, printed "
+            "side up.";
     else
-        text +=
-            "put it back in the paper tray as it lies, the last sheet first, with the\n"
-            "blank sides where the printer prints and the top edge toward the printer,\n"
-            "as before.\n";
-    text += "Press Enter to print the " + pageCount(evenPages) +
-            " on the backs, or q and Enter to stop: ";
+        text += "keep it as it lies, printed side up, " + top + " on top.";
+    text += std::string("\nPut it in the paper tray printed side up, so that the printer prints ") +
+            (one ? "the blank side" : "the blank sides") +
+            " underneath, the top edge of the pages going in first, as the blank paper did.";
+    if (const auto leftover = plan.leftoverPage()) {
+        const std::string sheet = "Page " + std::to_string(*leftover) + "'s sheet";
+        if (plan.leftoverFirst())
+            text += "\n" + sheet +
+                    ", on top, has no page for its back: leave it there; it goes "
+                    "through first and comes out with its back blank.";
+        else if (plan.padded())
+            text += "\n" + sheet +
+                    ", now at the bottom, has no page for its back: leave it "
+                    "there; it goes through last and comes out with its back blank.";
+        else
+            text += "\n" + sheet +
+                    ", now at the bottom, has no page for its back: take it out "
+                    "and keep it aside, or the next thing printed goes on its back.";
+    }
+    return wrapped(text);
+}
+
+std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
+    const std::uint64_t fronts = plan.oddJobPages();
+    std::string text = std::string("\nThe odd ") + (fronts == 1 ? "page is" : "pages are") +
+                       " sent: " + (job ? jobName(*job) + ", " : "") + pageCount(fronts) + " on " +
+                       sheets(plan.sheets()) + ".\n";
+    text += putTheStackBack(plan, true);
+    const std::uint64_t backs = plan.backPages();
+    text += "Press Enter to print " +
+            (backs == 1 ? "page 2 on the back" : "the " + pageCount(backs) + " on the backs") +
+            ", or q and Enter to stop: ";
     return text;
 }
 
-std::string summary(const PrintedHalves& halves, const std::string& destination, int oddJob,
+std::string theAnswers() {
+    return "Answer with Enter to print the backs, or q and Enter to stop: ";
+}
+
+std::string beforeTheBacks(const SheetPlan& plan) {
+    const std::string fronts = plan.sheets() == 1
+                                   ? "back of page 1's sheet"
+                                   : "backs of the " + sheets(plan.sheets()) + " of odd pages";
+    return "\nThe even pages go now onto the " + fronts +
+           " printed before, which must be in the paper tray, put back like this:\n" +
+           putTheStackBack(plan, false);
+}
+
+std::string summary(const PrintedHalves& halves, const SheetPlan& plan,
+                    const std::string& destination, std::optional<int> oddJob,
                     std::optional<int> evenJob) {
     std::string text = halves.document + ": ";
     if (const std::string_view shown = formatShown(halves.format); !shown.empty())
         text.append(shown) += ", ";
-    text += pageCount(halves.pages) + ", " + std::to_string((halves.pages + 1) / 2) + " sent to " +
-            quotedName(destination) + " as " + jobName(oddJob);
-    if (evenJob) {
-        text += ", " + std::to_string(halves.pages / 2);
-        if (halves.padded) text += " and an empty one";
-        text += " as " + jobName(*evenJob);
-    } else {
-        text += ", none for the backs";
-    }
-    return text + "\n";
+    text += pageCount(halves.pages) + ", ";
+    const std::string backs =
+        std::to_string(plan.backPages()) + (plan.padded() ? " and an empty one" : "");
+    if (oddJob && evenJob)
+        return text + std::to_string(plan.oddJobPages()) + " sent to " + quotedName(destination) +
+               " as " + jobName(*oddJob) + ", " + backs + " as " + jobName(*evenJob) + "\n";
+    if (oddJob)
+        return text + std::to_string(plan.oddJobPages()) + " sent to " + quotedName(destination) +
+               " as " + jobName(*oddJob) +
+               (plan.evenJobPages() == 0 ? ", none for the backs" : ", the odd pages alone") + "\n";
+    if (evenJob)
+        return text + backs + " sent to " + quotedName(destination) + " as " + jobName(*evenJob) +
+               ", the even pages alone\n";
+    return text + "no even pages, nothing printed\n";
+}
+
+std::string noPages(const PrintedHalves& halves) {
+    if (halves.format == DocumentFormat::FormFeed)
+        return halves.document + ": no pages, nothing printed\n";
+    return line(halves.document + ": the " + std::string(formatShown(halves.format)) +
+                " has no pages; nothing printed");
 }
 
 std::string refusal(const std::string& destination, const DestinationState& state) {

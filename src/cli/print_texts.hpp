@@ -12,6 +12,7 @@
 namespace morvane {
 
 struct PrintedHalves;
+class SheetPlan;
 
 namespace print_texts {
 
@@ -30,10 +31,21 @@ std::string keepingJob(int job);
 // Cancelling came too late: the job had already reached the printer whole.
 std::string printedBeforeCancel(int job, std::string_view half);
 std::string stoppedAtThePrompt(int job);
-std::string turnTheStack(int job, std::uint64_t oddPages, std::uint64_t evenPages,
-                         Stacking stacking);
-std::string summary(const PrintedHalves& halves, const std::string& destination, int oddJob,
+// How to put the printed fronts back for the backs, and what becomes of a sheet left over;
+// justPrinted: they are still coming out of the printer.
+std::string putTheStackBack(const SheetPlan& plan, bool justPrinted);
+// The question between the halves; without a job, as a plan shows it before anything is sent.
+std::string turnTheStack(std::optional<int> job, const SheetPlan& plan);
+// After an answer that is neither: what the answers to the question are.
+std::string theAnswers();
+// Before the even pages alone: the stack of fronts printed before, and how it goes back.
+std::string beforeTheBacks(const SheetPlan& plan);
+// The last line, naming the jobs that were sent.
+std::string summary(const PrintedHalves& halves, const SheetPlan& plan,
+                    const std::string& destination, std::optional<int> oddJob,
                     std::optional<int> evenJob);
+// A document without a page: a summary for a form-feed one, an error line for the others.
+std::string noPages(const PrintedHalves& halves);
 // Empty when the destination takes jobs.
 std::string refusal(const std::string& destination, const DestinationState& state);
 std::string failure(const PrintFailure& failure);

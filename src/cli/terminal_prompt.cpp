@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "cli/print_texts.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/termination.hpp"
 #include "files/file_system.hpp"
@@ -49,12 +50,13 @@ TerminalPrompt::~TerminalPrompt() {
 }
 
 PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
+    ask(question);
     for (;;) {
-        ask(question);
         const std::optional<std::string> answer = readLine();
         if (!answer) return terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop;
         if (answer->empty()) return Answer::Go;
         if ((*answer)[0] == 'q' || (*answer)[0] == 'Q') return Answer::Stop;
+        writeAllTo(fd_, print_texts::theAnswers());
     }
 }
 

@@ -30,7 +30,9 @@ public:
             throw UnsplittableDocument{
                 "PostScript without page comments (%%Page:), so its pages cannot be told apart",
                 "give --format=formfeed to send it whole to ODD, or make it again with page "
-                "comments (ps2ps IN OUT does)"};
+                "comments (ps2ps IN OUT does)",
+                "print it on one side with lp as one job, or make it again with page comments "
+                "(ps2ps IN OUT does)"};
         for (Output output : {Output::Odd, Output::Even})
             write(slotOf(output), layout, OutputPages(output, layout.pages.size(), choice_));
         return {layout.pages.size(), choice_.pad && layout.pages.size() % 2 == 1, std::nullopt};

@@ -33,6 +33,9 @@ struct WholeSplit {
 struct UnsplittableDocument {
     std::string why;
     std::string remedy;
+    // What to do instead when the halves were to be printed, where a remedy that names the
+    // output files means nothing; empty when the remedy holds there too.
+    std::string remedyWhenPrinting = {};
 };
 
 // Throws UnsplittableDocument, a FileError for a file that fails, or ProgramEnd for a signal

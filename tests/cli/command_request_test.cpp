@@ -112,6 +112,43 @@ std::vector<RequestCase> requestCases() {
          Kind::Misuse,
          {},
          "--face-up and --face-down are for --print; files take --reverse-even and --pad"},
+        {"an order of the even pages besides the stacking",
+         {"--print", "--reverse-even", "doc"},
+         Kind::Misuse,
+         {},
+         "--print takes no --reverse-even: give --face-up for a printer that stacks face up, "
+         "and the even pages come last to first"},
+        {"an order of the even pages with padding, by its beginning",
+         {"--pad", "--rev", "--print", "doc"},
+         Kind::Misuse,
+         {},
+         "--print takes no --reverse-even: give --face-up for a printer that stacks face up, "
+         "and the even pages come last to first"},
+        {"both stackings",
+         {"--print", "--face-up", "doc", "--face-down"},
+         Kind::Misuse,
+         {},
+         "--face-up and --face-down cannot both be given: the printer stacks one way"},
+        {"one half without print",
+         {"--only=even", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "--only is for --print"},
+        {"a dry run without print",
+         {"--dry-run", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "--dry-run is for --print"},
+        {"a half of no name",
+         {"--print", "--only=backs", "doc"},
+         Kind::Misuse,
+         {},
+         "unknown half 'backs' for --only: give odd or even"},
+        {"a half missing",
+         {"--print", "doc", "--only"},
+         Kind::Misuse,
+         {},
+         "option '--only' needs a half: odd or even"},
         {"help before anything wrong", {"-h", "--bogus"}, Kind::Help, {}, ""},
         {"help among names", {"d", "--help", "o"}, Kind::Help, {}, ""},
         {"version", {"-V"}, Kind::Version, {}, ""},
@@ -177,6 +214,53 @@ TEST(CommandRequests, PrintTakesItsDestinationAndStacking) {
     ASSERT_EQ(plain.kind, Kind::Print);
     EXPECT_EQ(plain.split.destination, std::nullopt);
     EXPECT_EQ(plain.split.stacking, Stacking::FaceDown);
+}
+
+// What --print is asked to do besides the document: the stacking, a half alone, a dry run.
+TEST(CommandRequests, PrintTakesAHalfAloneAndADryRun) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Stacking stacking;
+        std::optional<PrintHalf> only;
+        bool dryRun;
+        bool pad;
+    };
+    for (const Case& c : {
+             Case{{"--print", "doc"}, Stacking::FaceDown, std::nullopt, false, false},
+             Case{{"--print", "--only=odd", "doc"},
+                  Stacking::FaceDown,
+                  PrintHalf::Odd,
+                  false,
+                  false},
+             Case{{"--print", "--face-up", "--only", "even", "doc"},
+                  Stacking::FaceUp,
+                  PrintHalf::Even,
+                  false,
+                  false},
+             Case{{"--print", "--only=odd", "--only=even", "doc"},
+                  Stacking::FaceDown,
+                  PrintHalf::Even,
+                  false,
+                  false},
+             Case{{"--dry", "--print", "--pad", "doc"},
+                  Stacking::FaceDown,
+                  std::nullopt,
+                  true,
+                  true},
+             Case{{"--print", "--face-up", "--face-up", "doc"},
+                  Stacking::FaceUp,
+                  std::nullopt,
+                  false,
+                  false},
+         }) {
+        const CommandRequest request = read(c.arguments);
+        ASSERT_EQ(request.kind, Kind::Print) << request.complaint;
+        EXPECT_EQ(request.split.stacking, c.stacking) << c.arguments[1];
+        EXPECT_EQ(request.split.only, c.only) << c.arguments[1];
+        EXPECT_EQ(request.split.dryRun, c.dryRun) << c.arguments[1];
+        EXPECT_EQ(request.split.pad, c.pad) << c.arguments[1];
+        EXPECT_FALSE(request.split.reverseEven);
+    }
 }
 
 TEST(CommandRequests, CanBeReadAgainInOneProcess) {

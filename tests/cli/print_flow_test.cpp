@@ -153,6 +153,12 @@ private:
     Clock::time_point now_{};
 };
 
+// The question's words as one line, wherever they were wrapped.
+std::string flat(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 struct Halves {
     TempDir dir;
     PrintedHalves halves;
@@ -237,32 +243,197 @@ TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
 }
 
 // Face up with an odd page count the even job begins with an empty page, for the back of the
-// last sheet: the question counts it among the pages for the backs, and the summary tells it
-// apart from the document's own.
-TEST_F(PrintFlow, FaceUpCountsTheEmptyPageAmongTheBacks) {
+// last sheet: the question counts only the document's pages for the backs and says what becomes
+// of that sheet, and the summary tells the empty page apart. A single page has no back to print,
+// and nothing is sent for it.
+TEST_F(PrintFlow, FaceUpSendsTheEmptyPageButCountsTheDocumentsPages) {
     struct Case {
         std::uint64_t pages;
         std::string odd, even;
         std::string sheets, backs, summary;
+        std::size_t jobs;
     };
     for (const Case& c :
          {Case{9, "1\f3\f5\f7\f9\f", "\f8\f6\f4\f2\f", "job 12, 5 pages on 5 sheets.",
-               "print the 5 pages on the backs",
-               "doc.prn: 9 pages, 5 sent to q as job 12, 4 and an empty one as job 13\n"},
-          Case{1, "1\f", "\f", "job 12, 1 page on 1 sheet.", "print the 1 page on the backs",
-               "doc.prn: 1 page, 1 sent to q as job 12, 0 and an empty one as job 13\n"}}) {
+               "print the 4 pages on the backs",
+               "doc.prn: 9 pages, 5 sent to q as job 12, 4 and an empty one as job 13\n", 2},
+          Case{1, "1\f", "\f", "", "",
+               "doc.prn: 1 page, 1 sent to q as job 12, none for the backs\n", 1}}) {
         said.clear();
         prompt.questions.clear();
         service.reset();
         Halves halves(c.pages, c.odd, c.even);
         halves.halves.padded = true;
         EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 0) << said;
-        ASSERT_EQ(prompt.questions.size(), 1u) << c.pages << " pages: " << said;
-        EXPECT_NE(prompt.questions[0].find(c.sheets), std::string::npos) << prompt.questions[0];
-        EXPECT_NE(prompt.questions[0].find(c.backs), std::string::npos) << prompt.questions[0];
-        ASSERT_EQ(service.submitted.size(), 2u);
-        EXPECT_EQ(service.submitted[1].bytes, c.even);
+        ASSERT_EQ(prompt.questions.size(), c.jobs - 1) << c.pages << " pages: " << said;
+        ASSERT_EQ(service.submitted.size(), c.jobs);
+        if (c.jobs == 2) {
+            EXPECT_NE(prompt.questions[0].find(c.sheets), std::string::npos) << prompt.questions[0];
+            EXPECT_NE(prompt.questions[0].find(c.backs), std::string::npos) << prompt.questions[0];
+            EXPECT_NE(flat(prompt.questions[0])
+                          .find("Page 9's sheet, on top, has no page for its back: leave it "
+                                "there; it goes through first"),
+                      std::string::npos)
+                << prompt.questions[0];
+            EXPECT_EQ(service.submitted[1].bytes, c.even);
+        }
         EXPECT_NE(said.find(c.summary), std::string::npos) << said;
+    }
+}
+
+// The question says, in this order, what came out, what to take, how to turn it, which way up
+// and which edge first it goes in, what becomes of a sheet left over, and what to press; with
+// the counts of the document's pages and the grammar of one.
+TEST_F(PrintFlow, TheQuestionSaysHowEachSheetGoesBack) {
+    struct Case {
+        std::uint64_t pages;
+        Stacking stacking;
+        bool padded;
+        std::vector<std::string> inOrder;
+        std::string absent;
+    };
+    const std::string takeAll = "take the whole printed stack out of the output tray and ";
+    const std::string turn =
+        "turn it over about its left or right edge, so that page 1 is on "
+        "top, printed side up.";
+    const std::string way =
+        "Put it in the paper tray printed side up, so that the printer "
+        "prints the blank sides underneath, the top edge of the pages going "
+        "in first, as the blank paper did.";
+    for (const Case& c : {
+             Case{2,
+                  Stacking::FaceDown,
+                  false,
+                  {"The odd page is sent: job 12, 1 page on 1 sheet.",
+                   "take the printed sheet out of the output tray and ", turn,
+                   "printer prints the blank side underneath, the top edge",
+                   "Press Enter to print page 2 on the back, or q and Enter to stop: "},
+                  "has no page for its back"},
+             Case{39,
+                  Stacking::FaceDown,
+                  false,
+                  {"The odd pages are sent: job 12, 20 pages on 20 sheets.", takeAll, turn, way,
+                   "Page 39's sheet, now at the bottom, has no page for its back: take it out "
+                   "and keep it aside, or the next thing printed goes on its back.",
+                   "Press Enter to print the 19 pages on the backs"},
+                  "leave it there"},
+             Case{39,
+                  Stacking::FaceDown,
+                  true,
+                  {"20 pages on 20 sheets.", takeAll, turn, way,
+                   "Page 39's sheet, now at the bottom, has no page for its back: leave it "
+                   "there; it goes through last and comes out with its back blank.",
+                   "Press Enter to print the 19 pages on the backs"},
+                  "take it out"},
+             Case{10,
+                  Stacking::FaceDown,
+                  false,
+                  {"5 pages on 5 sheets.", takeAll, turn, way,
+                   "Press Enter to print the 5 pages on the backs"},
+                  "has no page for its back"},
+             Case{10,
+                  Stacking::FaceUp,
+                  true,
+                  {"5 pages on 5 sheets.", takeAll,
+                   "keep it as it lies, printed side up, page 9 on top.", way,
+                   "Press Enter to print the 5 pages on the backs"},
+                  "turn it over"},
+         }) {
+        prompt.questions.clear();
+        service.reset();
+        Halves halves(c.pages, "odd", "even");
+        halves.halves.padded = c.padded;
+        EXPECT_EQ(print(halves.halves, c.stacking), 0) << said;
+        ASSERT_EQ(prompt.questions.size(), 1u) << c.pages;
+        const std::string question = flat(prompt.questions[0]);
+        std::size_t at = 0;
+        for (const std::string& words : c.inOrder) {
+            at = question.find(words, at);
+            ASSERT_NE(at, std::string::npos) << "\"" << words << "\" in:\n" << prompt.questions[0];
+        }
+        EXPECT_EQ(question.find(c.absent), std::string::npos) << prompt.questions[0];
+        // Every line fits a terminal of 80 columns.
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+            end = prompt.questions[0].find('\n', start);
+            EXPECT_LE((end == std::string::npos ? prompt.questions[0].size() : end) - start, 79u)
+                << prompt.questions[0];
+        }
+    }
+}
+
+// One half alone: that job and no other, in the order of a whole run, and no question; for the
+// backs, the words that put the stack back come before they are sent.
+TEST_F(PrintFlow, OneHalfAloneSendsOnlyItAndAsksNothing) {
+    struct Case {
+        PrintHalf only;
+        Stacking stacking;
+        std::string sent;
+        std::string title;
+        std::string told;
+        std::string summary;
+    };
+    for (const Case& c : {
+             Case{PrintHalf::Odd, Stacking::FaceDown, "1\f3\f5\f", "doc.prn (odd pages)", "",
+                  "doc.prn: 5 pages, 3 sent to q as job 12, the odd pages alone\n"},
+             Case{PrintHalf::Even, Stacking::FaceDown, "2\f4\f", "doc.prn (even pages)",
+                  "so that page 1 is on top",
+                  "doc.prn: 5 pages, 2 sent to q as job 12, the even pages alone\n"},
+             Case{PrintHalf::Even, Stacking::FaceUp, "\f4\f2\f", "doc.prn (even pages)",
+                  "Page 5's sheet, on top, has no page for its back",
+                  "doc.prn: 5 pages, 2 and an empty one sent to q as job 12, the even pages "
+                  "alone\n"},
+         }) {
+        events.clear();
+        said.clear();
+        prompt.questions.clear();
+        service.reset();
+        setting.only = c.only;
+        const bool up = c.stacking == Stacking::FaceUp;
+        Halves halves(5, "1\f3\f5\f", up ? "\f4\f2\f" : "2\f4\f");
+        halves.halves.padded = up;
+        EXPECT_EQ(print(halves.halves, c.stacking), 0) << said;
+        EXPECT_TRUE(prompt.questions.empty());
+        ASSERT_EQ(service.submitted.size(), 1u) << said;
+        EXPECT_EQ(service.submitted[0].bytes, c.sent);
+        EXPECT_EQ(service.submitted[0].title, c.title);
+        const std::string shown = flat(said);
+        if (c.told.empty()) {
+            EXPECT_EQ(shown.find("Put it in the paper tray"), std::string::npos) << said;
+        } else {
+            EXPECT_NE(shown.find(c.told), std::string::npos) << said;
+            EXPECT_LT(events.size(), 3u);
+            EXPECT_LT(shown.find("Put it in the paper tray"), shown.find("is queued on")) << said;
+        }
+        EXPECT_NE(said.find(c.summary), std::string::npos) << said;
+    }
+    // A single page has no even half to send.
+    said.clear();
+    service.reset();
+    setting.only = PrintHalf::Even;
+    Halves single(1, "1\f", "");
+    EXPECT_EQ(print(single.halves), 0);
+    EXPECT_TRUE(service.submitted.empty());
+    EXPECT_NE(said.find("doc.prn: 1 page, no even pages, nothing printed\n"), std::string::npos)
+        << said;
+}
+
+// A document without pages sends nothing: an empty form-feed file is said to be so and is no
+// error; a PDF or PostScript one with no page is.
+TEST_F(PrintFlow, ADocumentWithoutPagesSendsNothing) {
+    for (const auto& [format, status, line] :
+         {std::tuple{DocumentFormat::FormFeed, 0, "doc.prn: no pages, nothing printed\n"},
+          std::tuple{DocumentFormat::Pdf, 1,
+                     "morvane: doc.prn: the PDF has no pages; nothing printed\n"},
+          std::tuple{DocumentFormat::PostScript, 1,
+                     "morvane: doc.prn: the PostScript has no pages; nothing printed\n"}}) {
+        events.clear();
+        said.clear();
+        service.reset();
+        Halves halves(0, "", "");
+        halves.halves.format = format;
+        EXPECT_EQ(print(halves.halves), status);
+        EXPECT_EQ(said, line);
+        EXPECT_TRUE(events.empty()) << events.size();
     }
 }
 
@@ -277,6 +448,10 @@ TEST_F(PrintFlow, StoppedAtTheQuestionSendsNoSecondJob) {
         EXPECT_EQ(print(halves.halves), status);
         EXPECT_EQ(service.submitted.size(), 1u);
         EXPECT_NE(said.find("the even pages are not printed"), std::string::npos) << said;
+        EXPECT_NE(said.find("to print only the backs later: morvane --print --only=even -d q "
+                            "--face-down doc.prn"),
+                  std::string::npos)
+            << said;
     }
 }
 
