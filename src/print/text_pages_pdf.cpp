@@ -1,10 +1,14 @@
 #include "print/text_pages_pdf.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "files/file_system.hpp"
 #include "files/temporary_files.hpp"
