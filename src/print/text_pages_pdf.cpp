@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <span>
@@ -37,10 +38,11 @@ std::uint64_t pageObject(std::uint64_t page) { return kFirstPageObject + kObject
 std::string objectStart(std::uint64_t object) { return std::to_string(object) + " 0 obj\n"; }
 std::string reference(std::uint64_t object) { return std::to_string(object) + " 0 R"; }
 
+// With a point whatever the locale says, as PDF wants it.
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    std::string written(text);
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+    std::string written(text, end);
     written.erase(written.find_last_not_of('0') + 1);
     if (written.back() == '.') written.pop_back();
     return written;
