@@ -91,8 +91,7 @@ void TextCells::take(std::uint8_t byte) {
 bool TextCells::escaped(std::uint8_t byte) {
     const bool inRange = byte >= 0x20 && byte < 0x7f;
     switch (escape_) {
-        case Escape::None:
-            return false;
+        case Escape::None: return false;
         case Escape::Started:
             if (byte == '[') {
                 escape_ = Escape::Csi;
@@ -140,14 +139,9 @@ void TextCells::control(std::uint8_t byte) {
             cursor_ = static_cast<std::size_t>((given_ + cursor_) / kTabStop * kTabStop + kTabStop -
                                                given_);
             break;
-        case kCarriageReturn:
-            carriageReturn_ = true;
-            break;
-        case kEscape:
-            escape_ = Escape::Started;
-            break;
-        default:
-            break;
+        case kCarriageReturn: carriageReturn_ = true; break;
+        case kEscape: escape_ = Escape::Started; break;
+        default: break;
     }
 }
 

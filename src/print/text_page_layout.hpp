@@ -20,11 +20,11 @@ struct TextMeasure {
 };
 
 struct TextPageLayout {
-    double fontSize = 0;  // in points; Courier's every glyph is 0.6 of it wide
-    double pitch = 0;     // from one line's baseline to the next one's
-    double left = 0;      // where column 0 begins
+    double fontSize = 0;       // in points; Courier's every glyph is 0.6 of it wide
+    double pitch = 0;          // from one line's baseline to the next one's
+    double left = 0;           // where column 0 begins
     double firstBaseline = 0;  // of line 0, measured up from the paper's bottom edge
-    double margin = 0;    // the same on every edge
+    double margin = 0;         // the same on every edge
 };
 
 // Every glyph of Courier is 600/1000 of the font size wide.

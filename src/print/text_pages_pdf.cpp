@@ -41,7 +41,8 @@ std::string reference(std::uint64_t object) { return std::to_string(object) + " 
 // With a point whatever the locale says, as PDF wants it.
 std::string number(double value) {
     char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
     std::string written(text, end);
     written.erase(written.find_last_not_of('0') + 1);
     if (written.back() == '.') written.pop_back();
@@ -68,10 +69,11 @@ void writeAt(const SystemCalls& calls, int fd, const std::string& name, std::uin
     }
 }
 
-std::size_t readAt(const SystemCalls& calls, int fd, const std::string& name,
-                   std::uint64_t offset, std::span<std::uint8_t> buffer) {
+std::size_t readAt(const SystemCalls& calls, int fd, const std::string& name, std::uint64_t offset,
+                   std::span<std::uint8_t> buffer) {
     for (;;) {
-        const ssize_t got = calls.pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        const ssize_t got =
+            calls.pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) raiseFailure(systemFailure(kNoSlot, FileStep::Read, errno, name));
     }
@@ -81,7 +83,8 @@ std::size_t readAt(const SystemCalls& calls, int fd, const std::string& name,
 void readThrough(const TextPdfFiles& files, const SystemCalls& calls, TextCells& cells) {
     std::vector<std::uint8_t> block(kBlock);
     std::uint64_t offset = 0;
-    while (const std::size_t got = readAt(calls, files.document, files.documentName, offset, block)) {
+    while (const std::size_t got =
+               readAt(calls, files.document, files.documentName, offset, block)) {
         cells.feed(std::span(block).first(got));
         offset += got;
     }
@@ -129,7 +132,8 @@ public:
     // Where the next byte goes; past what a cross-reference entry can say, the PDF cannot be.
     std::uint64_t offset() const {
         const std::uint64_t at = written_ + buffer_.size();
-        if (at > kLargestOffset) raiseFailure(systemFailure(kNoSlot, FileStep::Write, EFBIG, name_));
+        if (at > kLargestOffset)
+            raiseFailure(systemFailure(kNoSlot, FileStep::Write, EFBIG, name_));
         return at;
     }
     void cut() {
@@ -197,8 +201,8 @@ class PdfPages final : public TextCellSink {
 public:
     PdfPages(Output& output, EntriesAside& entries, const TextPageLayout& layout)
         : output_(output), entries_(entries) {
-        start_ = "BT\n/F1 " + number(layout.fontSize) + " Tf\n" + number(layout.pitch) +
-                 " TL\n" + number(layout.left) + " " + number(layout.firstBaseline) + " Td\n";
+        start_ = "BT\n/F1 " + number(layout.fontSize) + " Tf\n" + number(layout.pitch) + " TL\n" +
+                 number(layout.left) + " " + number(layout.firstBaseline) + " Td\n";
     }
 
     void glyphs(std::span<const std::uint8_t> winAnsi) override {
@@ -293,9 +297,8 @@ std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, const SystemCalls
     output.add("xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n" + entry(catalog) +
                entry(pageTree));
     entries.copyInto(output);
-    output.add("trailer\n<< /Size " + std::to_string(size) + " /Root " +
-               reference(kCatalog) + " >>\nstartxref\n" + std::to_string(table) +
-               "\n%%EOF\n");
+    output.add("trailer\n<< /Size " + std::to_string(size) + " /Root " + reference(kCatalog) +
+               " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n");
     output.cut();
     return pages.pages();
 }

@@ -68,8 +68,7 @@ TEST_P(TextCellsCase, GivesThePagesAndLinesAPrinterWould) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, TextCellsCase,
     ::testing::Values(
-        Case{"no bytes, no page", "", {}},
-        Case{"a form feed alone is one blank page", "\f", {{}}},
+        Case{"no bytes, no page", "", {}}, Case{"a form feed alone is one blank page", "\f", {{}}},
         Case{"a document ending in a form feed has no page after it",
              "one\ntwo\n\fthree\n\f",
              {{"one", "two"}, {"three"}}},
@@ -79,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
              {{"a"}, {""}}},
         Case{"no form feed at all is one page", "x\n\ny\n", {{"x", "", "y"}}},
         Case{"CR LF ends a line as LF does", "one\r\ntwo\r\n\f", {{"one", "two"}}},
-        Case{"tabs stop every eight columns", "a\tb\n\tc\n1234567\tx\n12345678\ty\n",
+        Case{"tabs stop every eight columns",
+             "a\tb\n\tc\n1234567\tx\n12345678\ty\n",
              {{"a       b", "        c", "1234567 x", "12345678        y"}}},
         Case{"a tab at the end of a line puts nothing there", "ab\t\n", {{"ab"}}},
         Case{"backspace overstrike keeps the visible glyph (bold, underline, either order)",
@@ -87,16 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
              {{"Bold un"}}},
         Case{"a later glyph over an earlier one takes its place", "a\bb\n", {{"b"}}},
         Case{"a backspace at column 0 stays there", "\bx\n", {{"x"}}},
-        Case{"a lone CR strikes the line again from column 0", "hello\r___ o\n",
-             {{"hello"}}},
+        Case{"a lone CR strikes the line again from column 0", "hello\r___ o\n", {{"hello"}}},
         Case{"a CR before a form feed ends nothing but the page", "ab\r\fc", {{"ab"}, {"c"}}},
         Case{"escape sequences take no column",
-             "\x1b[1;31mred\x1b[0m \x1b(Bplain\x1b]0;title\x07 \x1b]2;t\x1b\\end\x1b" "7\n",
+             "\x1b[1;31mred\x1b[0m \x1b(Bplain\x1b]0;title\x07 \x1b]2;t\x1b\\end\x1b"
+             "7\n",
              {{"red plain end"}}},
         Case{"a line feed ends an unfinished sequence and still ends its line",
              "a\x1b[12\nb\x1b]title\nc\fd",
              {{"a", "b", "c"}, {"d"}}},
-        Case{"other control bytes and DEL take no column", "a\x01\x07\x0b\x7f" "b\x1c\n", {{"ab"}}},
+        Case{"other control bytes and DEL take no column",
+             "a\x01\x07\x0b\x7f"
+             "b\x1c\n",
+             {{"ab"}}},
         Case{"UTF-8 that WinAnsi has becomes its byte",
              "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xc5\x93\n",
              {{"caf\xe9 \x80 \x93q\x94 \x9c"}}},
@@ -106,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bytes that are not UTF-8 are Latin-1 (Windows-1252 for 0x80-0x9F)",
              "caf\xe9 \x93q\x94 \x81 \xc3 \xe2\x82\n",
              {{"caf\xe9 \x93q\x94 ? \xc3 \xe2\x82"}}},
-        Case{"overlong forms and surrogates are not UTF-8", "\xc0\xaf \xed\xa0\x80\n",
+        Case{"overlong forms and surrogates are not UTF-8",
+             "\xc0\xaf \xed\xa0\x80\n",
              {{"\xc0\xaf \xed\xa0\x80"}}},
-        Case{"parentheses and backslashes are glyphs like any other", "(a\\b)\n",
-             {{"(a\\b)"}}}),
+        Case{"parentheses and backslashes are glyphs like any other", "(a\\b)\n", {{"(a\\b)"}}}),
     testing::ByTitle{});
 
 TEST(TextCells, LinesLongerThanTheWindowComeInPiecesAndStayWhole) {

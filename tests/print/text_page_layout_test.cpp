@@ -35,7 +35,8 @@ TEST_P(TextPageLayoutCase, FitsTheWidestLineAndTheTallestPage) {
     EXPECT_DOUBLE_EQ(layout.left, layout.margin);
     const auto columns = static_cast<double>(sheet.measure.columns);
     const auto lines = static_cast<double>(sheet.measure.lines);
-    EXPECT_LE(layout.left + columns * 0.6 * layout.fontSize, sheet.paper.width - layout.margin + 1e-9);
+    EXPECT_LE(layout.left + columns * 0.6 * layout.fontSize,
+              sheet.paper.width - layout.margin + 1e-9);
     // Courier's glyphs reach 0.805 of the size above their baseline and 0.25 below it.
     EXPECT_LE(layout.firstBaseline + 0.805 * layout.fontSize, sheet.paper.height - layout.margin);
     const double lastBaseline = layout.firstBaseline - (std::max(lines, 1.0) - 1) * layout.pitch;
@@ -53,9 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"132 by 66 on landscape Letter", {792, 612}, {132, 66}, 540.0 / 66 / 1.2},
         Case{"an empty document", kLetter, {0, 0}, 12},
         Case{"a three-line note is not set in huge type", kA4, {30, 3}, 12},
-        Case{"one line of 2000 columns, tiny but whole", kA4, {2000, 1}, (595.276 - 72) / 2000 / 0.6},
+        Case{"one line of 2000 columns, tiny but whole",
+             kA4,
+             {2000, 1},
+             (595.276 - 72) / 2000 / 0.6},
         Case{"a narrow strip: a tenth of its width for margins", {144, 2000}, {10, 20}, 12, 14.4},
-        Case{"an index card gets a narrower margin", {216, 360}, {40, 30}, (216 - 43.2) / 40 / 0.6,
+        Case{"an index card gets a narrower margin",
+             {216, 360},
+             {40, 30},
+             (216 - 43.2) / 40 / 0.6,
              21.6}),
     testing::ByTitle{});
 

@@ -30,9 +30,7 @@ using Lines = std::vector<std::string>;
 constexpr Paper kLetter{612, 792};
 constexpr Paper kA4{595.276, 841.89};
 
-bool toolsPresent() {
-    return shell("command -v qpdf && command -v pdftotext").status == 0;
-}
+bool toolsPresent() { return shell("command -v qpdf && command -v pdftotext").status == 0; }
 
 #define MORVANE_NEEDS_PDF_TOOLS() MORVANE_NEEDS(toolsPresent(), "qpdf or pdftotext")
 
@@ -78,8 +76,8 @@ PdfPage wordsOf(const std::string& pdf, int page) {
 }
 
 std::size_t charactersIn(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count_if(
-        utf8.begin(), utf8.end(), [](char byte) { return (byte & 0xc0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char byte) { return (byte & 0xc0) != 0x80; }));
 }
 
 // The page's lines put back together from its words' boxes: each word in the row and column
@@ -90,14 +88,17 @@ Lines linesFromBoxes(const PdfPage& page, const TextPageLayout& layout) {
     const double firstBaseline = page.height - layout.firstBaseline;
     for (const Word& word : page.words) {
         // A word's box reaches below its baseline by Courier's descent, far less than a pitch.
-        const auto row = static_cast<std::size_t>(
-            std::lround((word.yMax - firstBaseline) / layout.pitch - 0.2));
-        const auto column = static_cast<std::size_t>(std::lround((word.xMin - layout.left) / advance));
+        const auto row =
+            static_cast<std::size_t>(std::lround((word.yMax - firstBaseline) / layout.pitch - 0.2));
+        const auto column =
+            static_cast<std::size_t>(std::lround((word.xMin - layout.left) / advance));
         if (lines.size() <= row) lines.resize(row + 1);
         std::string& line = lines[row];
         const std::size_t have = charactersIn(line);
-        if (have < column) line += std::string(column - have, ' ');
-        else if (have > column) line += "<overlap>";
+        if (have < column)
+            line += std::string(column - have, ' ');
+        else if (have > column)
+            line += "<overlap>";
         line += word.text;
     }
     return lines;
@@ -156,8 +157,8 @@ protected:
         const int out = calls.open(pdfPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
-        const TextPdfResult result = writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"},
-                                                         paper, calls);
+        const TextPdfResult result =
+            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, calls);
         calls.close(in);
         calls.close(out);
         return result;
@@ -170,7 +171,9 @@ protected:
         EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
     }
 
-    int pagesInPdf() { return std::atoi(shell("qpdf --show-npages '" + pdfPath + "'").out.c_str()); }
+    int pagesInPdf() {
+        return std::atoi(shell("qpdf --show-npages '" + pdfPath + "'").out.c_str());
+    }
 
     testing::TempDir dir;
     std::string documentPath = dir.file("notes.txt");
@@ -198,7 +201,8 @@ Lines numberedLineList(int count) {
 
 std::string wideLine() {
     std::string line;
-    for (int column = 0; column < 132; column += 10) line += "col " + std::to_string(column) + "     ";
+    for (int column = 0; column < 132; column += 10)
+        line += "col " + std::to_string(column) + "     ";
     return line.substr(0, 132);
 }
 
@@ -236,16 +240,21 @@ INSTANTIATE_TEST_SUITE_P(
                  numberedLines(100) + "\fnext\n",
                  {numberedLineList(100), {"next"}},
                  kA4},
-        Document{"empty pages stay blank pages", "one\n\f\f\fthree\n\f", {{"one"}, {}, {}, {"three"}}},
-        Document{"empty lines keep their rows", "\n\nthird\n\n\nsixth\n", {{"", "", "third", "", "", "sixth"}}},
+        Document{
+            "empty pages stay blank pages", "one\n\f\f\fthree\n\f", {{"one"}, {}, {}, {"three"}}},
+        Document{"empty lines keep their rows",
+                 "\n\nthird\n\n\nsixth\n",
+                 {{"", "", "third", "", "", "sixth"}}},
         Document{"no form feed at all", "only\nlines\n", {{"only", "lines"}}},
         Document{"a last page without a form feed", "a\fb\nc", {{"a"}, {"b", "c"}}},
-        Document{"parentheses and backslashes", "(x) \\ (y\\)\n)( \\\\n\n", {{"(x) \\ (y\\)", ")( \\\\n"}}},
+        Document{"parentheses and backslashes",
+                 "(x) \\ (y\\)\n)( \\\\n\n",
+                 {{"(x) \\ (y\\)", ")( \\\\n"}}},
         Document{"UTF-8 and Latin-1",
                  "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\nna\xefve \xe9t\xe9\n"
                  "\xe2\x86\x92 arrow\n",
-                 {{"caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d", "na\xc3\xafve \xc3\xa9t\xc3\xa9",
-                   "? arrow"}}},
+                 {{"caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d",
+                   "na\xc3\xafve \xc3\xa9t\xc3\xa9", "? arrow"}}},
         Document{"backspace overstrike as nroff makes bold and underline",
                  "N\bNA\bAM\bME\bE\n     _\bu_\bn_\bd_\be_\br and B\bBo\bol\bld\bd\n",
                  {{"NAME", "     under and Bold"}}},
@@ -301,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Sheet{"132 by 66 on landscape A4", fullPages(132, 66, 1), {841.89, 595.276}},
                       Sheet{"one line of 2000 columns", fullPages(2000, 1, 1), kA4},
                       Sheet{"300 lines on an index card", fullPages(20, 300, 1), {216, 360}},
-                      Sheet{"a tab-spread line and a short page", "x\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tz\n\fy",
-                            kLetter}),
+                      Sheet{"a tab-spread line and a short page",
+                            "x\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tz\n\fy", kLetter}),
     testing::ByTitle{});
 
 TEST_F(TextPdf, ADocumentOfNoBytesGivesNoPdf) {
