@@ -32,7 +32,7 @@ inline constexpr double kCourierAdvance = 0.6;
 // Lines stand 1.2 font sizes apart, as type is usually set.
 inline constexpr double kLinePitch = 1.2;
 // Half an inch keeps clear of the edge that a printer cannot print on (rarely more than a
-// quarter of an inch); paper too small for that gets a tenth of its shorter side.
+// quarter of an inch); paper less than five inches across gets a tenth of its shorter side.
 inline constexpr double kMargin = 36;
 // A short note in 60 pt type is no use: 12 pt is about what a typewriter gave.
 inline constexpr double kLargestSize = 12;
