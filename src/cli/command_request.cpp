@@ -20,10 +20,11 @@ enum LongOnly : int {
     kFaceUp,
     kFaceDown,
     kOnly,
-    kDryRun
+    kDryRun,
+    kRaw
 };
 
-constexpr std::array<option, 12> kOptions{{
+constexpr std::array<option, 13> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
@@ -33,6 +34,7 @@ constexpr std::array<option, 12> kOptions{{
     {"face-down", no_argument, nullptr, kFaceDown},
     {"only", required_argument, nullptr, kOnly},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"raw", no_argument, nullptr, kRaw},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -114,6 +116,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                 break;
             }
             case kDryRun: split.dryRun = true; break;
+            case kRaw: split.raw = true; break;
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));
@@ -145,6 +148,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     if (split.destination) return misuse("-d names a printer for --print");
     if (split.only) return misuse("--only is for --print");
     if (split.dryRun) return misuse("--dry-run is for --print");
+    if (split.raw) return misuse("--raw is for --print");
     if (faceUp || faceDown)
         return misuse(
             "--face-up and --face-down are for --print; files take --reverse-even and "

@@ -36,6 +36,7 @@ struct SplitRequest {
     Stacking stacking = Stacking::FaceDown;
     std::optional<PrintHalf> only;  // --only: that half alone, with no question
     bool dryRun = false;            // --dry-run: the plan shown, nothing sent
+    bool raw = false;  // --raw: a form-feed document's bytes as they are, whatever the queue
 };
 
 struct CommandRequest {

@@ -39,6 +39,8 @@ constexpr std::string_view kHelpOptions =
     "      --dry-run        (--print) check the destination and show the plan:\n"
     "                         each sheet's pages, the jobs, the question; send\n"
     "                         nothing\n"
+    "      --raw            (--print) send a form-feed document's bytes as they are,\n"
+    "                         not made into a PDF for a queue with a driver\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "      --               end of the options: what follows are names\n"

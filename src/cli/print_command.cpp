@@ -26,6 +26,14 @@ namespace {
 
 void say(std::string_view line) { writeAllTo(STDERR_FILENO, line); }
 
+// The paper a form-feed document's PDF is laid out for: the destination's, else A4, which the
+// most printers in the world take.
+Paper paperOf(const DestinationTraits& traits) {
+    if (traits.paperWidth > 0 && traits.paperHeight > 0)
+        return {traits.paperWidth, traits.paperHeight};
+    return {595.28, 841.89};
+}
+
 // The plan on standard output in place of the jobs.
 int showThePlan(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service) {
     const std::function<void(std::string_view)> sayLine = say;
@@ -74,6 +82,22 @@ int print(const SplitRequest& request) {
     const bool fromInput = request.document == kStandardInputName;
     halves.document = fromInput ? std::string(kStandardInputShown) : quotedName(request.document);
     halves.title = fromInput ? std::string(kStandardInputShown) : request.document;
+    // Bytes that only a printer of the document's own language understands print nothing useful
+    // on a PostScript, PDF or driverless printer: a queue with a driver gets the pages' lines.
+    if (halves.format == DocumentFormat::FormFeed) {
+        const DestinationTraits traits = service->destinationTraits();
+        if (!traits.raw)
+            halves.sending = request.raw ? FormFeedSending::BytesAsked : FormFeedSending::MadePdf;
+        if (halves.sending == FormFeedSending::MadePdf && prompt && halves.pages > 0) {
+            if (const auto failure = outputs.makePdfs(paperOf(traits))) {
+                say(errorLine(ShownFile::named(failure->name), failure->error,
+                              failure->systemError));
+                return 1;
+            }
+            halves.odd = outputs.odd();
+            halves.even = outputs.even();
+        }
+    }
     PrintSetting setting;
     setting.destination = destination;
     setting.stacking = request.stacking;

@@ -213,7 +213,10 @@ SheetPlan planOf(const PrintedHalves& halves, const PrintSetting& setting) {
     return SheetPlan(halves.pages, setting.stacking, halves.padded);
 }
 
-std::string_view jobType(const PrintedHalves& halves) { return formatRow(halves.format).printedAs; }
+std::string_view jobType(const PrintedHalves& halves) {
+    if (halves.sending == FormFeedSending::MadePdf) return formatRow(DocumentFormat::Pdf).printedAs;
+    return formatRow(halves.format).printedAs;
+}
 
 int printHalves(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service,
                 PrintPrompt& prompt, PrintClock& clock,

@@ -40,12 +40,18 @@ public:
 };
 
 // The split's two halves, ready to print.
+// How a form-feed document's pages go to the printer. A queue without a driver takes the bytes
+// as they are; one with a driver (PostScript, PDF or raster printers) gets a PDF of the pages'
+// lines, unless the bytes are asked for.
+enum class FormFeedSending : std::uint8_t { Bytes, BytesAsked, MadePdf };
+
 struct PrintedHalves {
     int odd = -1;  // descriptors of the two files, read from their start
     int even = -1;
     DocumentFormat format = DocumentFormat::FormFeed;
     std::uint64_t pages = 0;
     bool padded = false;
+    FormFeedSending sending = FormFeedSending::Bytes;
     std::string document;  // as the lines show it
     std::string title;     // for the jobs: "DOCUMENT (odd pages)"
 };

@@ -6,6 +6,7 @@
 #include "files/file_system.hpp"
 #include "files/slot_numbers.hpp"
 #include "files/temporary_files.hpp"
+#include "print/text_pages_pdf.hpp"
 
 namespace morvane {
 
@@ -33,6 +34,28 @@ void PrintOutputs::prepare(OutputSlots slots) {
         if (fd < 0) raiseFailure(systemFailure(slot, FileStep::Open, errno, name(slot)));
         files.adoptDescriptor(slot, fd, Reading::AtPositions, name(slot));
     }
+}
+
+std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper) {
+    for (const int slot : {kOddSlot, kEvenSlot}) {
+        int& half = slot == kOddSlot ? odd_ : even_;
+        std::string& halfName = slot == kOddSlot ? oddName_ : evenName_;
+        std::string pdfName;
+        const int pdf =
+            unnamedTemporary(pdfName, slot == kOddSlot ? "morvane-odd-pdf" : "morvane-even-pdf");
+        if (pdf < 0) return systemFailure(slot, FileStep::Create, errno, pdfName);
+        const TextPdfResult made = writeTextPagesAsPdf({half, halfName, pdf, pdfName}, paper);
+        if (made.failure) {
+            closeDescriptor(pdf);
+            FileFailure failure = *made.failure;
+            failure.slot = slot;
+            return failure;
+        }
+        closeDescriptor(half);
+        half = pdf;
+        halfName = pdfName;
+    }
+    return std::nullopt;
 }
 
 std::string PrintOutputs::wordsAfter(const std::string& name) const {

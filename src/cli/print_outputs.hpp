@@ -7,6 +7,7 @@
 
 #include "cli/command_outputs.hpp"
 #include "files/file_failure.hpp"
+#include "print/text_page_layout.hpp"
 
 namespace morvane {
 
@@ -22,6 +23,10 @@ public:
     // The halves' descriptors, which stay open here for the jobs to read.
     int odd() const { return odd_; }
     int even() const { return even_; }
+    // Once a form-feed document is split: each half made into a PDF of its pages' lines, on that
+    // paper, in a temporary file of its own that then stands for the half. Why it could not be,
+    // when it could not.
+    std::optional<FileFailure> makePdfs(Paper paper);
 
     const std::string& name(int slot) const override;
     void prepare(OutputSlots slots) override;

@@ -210,6 +210,8 @@ std::string summary(const PrintedHalves& halves, const SheetPlan& plan,
     if (const std::string_view shown = formatShown(halves.format); !shown.empty())
         text.append(shown) += ", ";
     text += pageCount(halves.pages) + ", ";
+    if (halves.sending == FormFeedSending::MadePdf) text += "made into a PDF, ";
+    if (halves.sending == FormFeedSending::BytesAsked) text += "their bytes as they are, ";
     const std::string backs =
         std::to_string(plan.backPages()) + (plan.padded() ? " and an empty one" : "");
     if (oddJob && evenJob)
