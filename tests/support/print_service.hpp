@@ -203,6 +203,20 @@ inline bool cupsAvailable() {
     return ::access("/usr/lib/cups/backend/socket", X_OK) == 0;
 }
 
+// The PPD of cups-filters' generic PDF printer, a driver that hands on PDF.
+inline constexpr const char* kPdfPrinterPpd =
+    "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+
+// Whether a queue with a driver can filter PostScript and PDF here: CUPS's pstops, the
+// PDF filters of cups-filters and its PPDs, and ghostscript, which pdftops runs and which the
+// tests read the printed pages back with.
+inline bool filtersAvailable() {
+    for (const char* filter : {"pstops", "pdftopdf", "pdftops"})
+        if (::access((std::string("/usr/lib/cups/filter/") + filter).c_str(), X_OK) != 0)
+            return false;
+    return ::access(kPdfPrinterPpd, R_OK) == 0 && ::access("/usr/bin/gs", X_OK) == 0;
+}
+
 // One of the attributes that PrivateCups::jobAttributes read, or "(none)".
 inline std::string attributeOf(const std::map<std::string, std::string>& attributes,
                                const std::string& name) {
@@ -258,11 +272,18 @@ public:
 
     // Runs a CUPS tool with CUPS_SERVER set to this instance and the C locale, so that its words
     // are the same everywhere; its exit status and what it wrote, both streams together.
-    Ran run(const std::vector<std::string>& command) const {
+    // `extra` settings ("HOME=...") are added to the environment, in place of any of their names.
+    Ran run(const std::vector<std::string>& command,
+            const std::vector<std::string>& extra = {}) const {
         if (command.empty()) return {127, "nothing to run"};
         const std::string program = cupsProgram(command[0]);
         if (program.empty()) return {127, command[0] + " is not installed"};
-        const std::vector<std::string> settings = environment();
+        std::vector<std::string> settings = environment();
+        for (const std::string& setting : extra) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            std::erase_if(settings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+            settings.push_back(setting);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (std::size_t i = 1; i < command.size(); ++i)
@@ -327,6 +348,36 @@ public:
             }
         }
         return true;
+    }
+
+    // A queue with a driver to the printer at the port, enabled and accepting: `ppd` is a model
+    // that lpadmin knows ("drv:///sample.drv/generic.ppd") or the path of a PPD file, and
+    // `defaults` are the queue's own options as lpadmin -o sets them
+    // ("outputorder-default=reverse", "Option1=True"), one after the other, so that an option
+    // that needs an installed one (two sides, a duplexer) can follow it.
+    bool addPpdQueue(const std::string& name, int port, const std::string& ppd,
+                     const std::vector<std::string>& defaults = {}) {
+        const std::string device = "socket://127.0.0.1:" + std::to_string(port);
+        std::vector<std::vector<std::string>> commands = {
+            {"lpadmin", "-p", name, "-E", "-v", device, ppd.starts_with("/") ? "-P" : "-m", ppd}};
+        for (const std::string& option : defaults)
+            commands.push_back({"lpadmin", "-p", name, "-o", option});
+        commands.push_back({"cupsenable", name});
+        commands.push_back({"cupsaccept", name});
+        for (const std::vector<std::string>& command : commands) {
+            const Ran ran = run(command);
+            if (ran.status != 0) {
+                failure_ = command[0] + " for " + name + " ended with " +
+                           std::to_string(ran.status) + ": " + ran.output;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The PPD a queue was given, as cupsd keeps it; empty for a raw queue.
+    std::string ppdOf(const std::string& queue) const {
+        return readFile(dir_.file("etc/ppd/" + queue + ".ppd"));
     }
 
     // The queue's jobs, finished or not, in the order they were sent.
@@ -660,3 +711,9 @@ LogLevel warn
 #define MORVANE_NEEDS_CUPS()                           \
     MORVANE_NEEDS(::morvane::testing::cupsAvailable(), \
                   "CUPS (cupsd, lpadmin, lpstat, lp, ipptool and the socket backend)")
+
+// The same for a test that also prints through the filters of a queue with a driver.
+#define MORVANE_NEEDS_CUPS_FILTERS()                                          \
+    MORVANE_NEEDS_CUPS();                                                     \
+    MORVANE_NEEDS(::morvane::testing::filtersAvailable(),                     \
+                  "cups-filters (pstops, pdftopdf, pdftops, its PPDs) or ghostscript")
