@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "cups/connect_failure.hpp"
 #include "cups/cups_calls.hpp"
 #include "print/print_module.hpp"
 
@@ -130,11 +131,30 @@ public:
         // Read CUPS_SERVER and client.conf now, not whatever an earlier connection of this
         // process found.
         cupsSetServer(nullptr);
-        const char* server = cups_calls::server();
+        const std::string server = cups_calls::server();
+        const int port = ippPort();
+        // Where it looked, as CUPS_SERVER would say it: a local socket by its path, a host with
+        // its port (libcups keeps the port apart from the name).
+        const std::string where =
+            server.starts_with("/")                    ? server
+            : server.find(':') != std::string::npos &&
+                      !server.starts_with("[")         ? "[" + server + "]:" + std::to_string(port)
+                                                       : server + ":" + std::to_string(port);
         if (http_ != nullptr) httpClose(http_);
-        http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             kConnectMilliseconds, nullptr);
-        if (http_ == nullptr) fail(PrintOutcome::NoService, server, std::strerror(errno));
+        // Made first and connected after, so that a name that does not resolve is told apart
+        // from a server that does not answer.
+        http_ = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0,
+                             nullptr);
+        if (http_ == nullptr) fail(PrintOutcome::NoService, where, cups_calls::lastError());
+        if (httpReconnect2(http_, kConnectMilliseconds, nullptr) != 0) {
+            const int error = httpError(http_);
+            httpClose(http_);
+            http_ = nullptr;
+            fail(PrintOutcome::NoService, where,
+                 cups_connect::failureReason(server, port,
+                                             error != 0 ? std::strerror(error)
+                                                        : cups_calls::lastError()));
+        }
     }
 
     std::string chooseDestination(const char* named) {
