@@ -209,16 +209,33 @@ public:
 
     DestinationTraits destinationTraits() {
         const Response response =
-            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-make-and-model"});
+            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-make-and-model", "media-default"});
         DestinationTraits traits;
-        // cupsd names a queue without a driver so, and gives it no media either.
+        // cupsd names a queue without a driver so, and gives it no media either; no other
+        // attribute of a queue tells it apart.
         traits.raw = valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) ==
                      "Local Raw Printer";
-        cups_size_t size{};
+        // The paper a job gets: the destination's default media (a queue's own default, set
+        // with lpadmin), else the printer's (its PPD's default page size). libcups's own default
+        // knows only the first, and says Letter for an A4 PPD.
+        std::string media;
+        if (const char* own = cupsGetOption("media", destination_->num_options,
+                                            destination_->options))
+            media = own;
+        if (media.empty()) media = valuesOf(response.get(), "media-default", IPP_TAG_ZERO);
         if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
-        if (info_ != nullptr &&
-            cupsGetDestMediaDefault(http_, destination_, info_, 0, &size) != 0) {
-            constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
+        constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
+        cups_size_t size{};
+        const pwg_media_t* named = media.empty() ? nullptr : pwgMediaForPWG(media.c_str());
+        if (info_ != nullptr && !media.empty() &&
+            cupsGetDestMediaByName(http_, destination_, info_, media.c_str(), 0, &size) != 0) {
+            traits.paperWidth = size.width * kPointsPerHundredthMillimetre;
+            traits.paperHeight = size.length * kPointsPerHundredthMillimetre;
+        } else if (named != nullptr) {
+            traits.paperWidth = named->width * kPointsPerHundredthMillimetre;
+            traits.paperHeight = named->length * kPointsPerHundredthMillimetre;
+        } else if (info_ != nullptr &&
+                   cupsGetDestMediaDefault(http_, destination_, info_, 0, &size) != 0) {
             traits.paperWidth = size.width * kPointsPerHundredthMillimetre;
             traits.paperHeight = size.length * kPointsPerHundredthMillimetre;
         }

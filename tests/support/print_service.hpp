@@ -417,45 +417,14 @@ public:
     // the job of lpstat's id ("q-3"), finished or not; lpstat shows neither. Empty, with
     // failure() saying why, when ipptool could not ask.
     std::map<std::string, std::string> jobAttributes(const std::string& id) const {
-        std::map<std::string, std::string> attributes;
-        // ipptool reaches a local socket through a host that is the socket's path, escaped.
-        std::string uri = "ipp://";
-        for (const char c : socket_) {
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') {
-                uri += c;
-            } else {
-                static constexpr char kHex[] = "0123456789ABCDEF";
-                uri += '%';
-                uri += kHex[static_cast<unsigned char>(c) >> 4];
-                uri += kHex[static_cast<unsigned char>(c) & 0xf];
-            }
-        }
-        uri += "/jobs/" + id.substr(id.rfind('-') + 1);
-        const std::string request = dir_.file("get-job-attributes.test");
-        writeFile(request, R"({
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri job-uri $uri
-  ATTR keyword requested-attributes all
-  STATUS successful-ok
-}
-)");
-        const Ran ran = run({"ipptool", "-t", "-v", uri, request});
-        // The request's attributes come first; the answer's follow what it received.
-        const std::size_t answer = ran.output.find("RECEIVED:");
-        if (ran.status != 0 || answer == std::string::npos) {
-            failure_ = "ipptool for " + id + " ended with " + std::to_string(ran.status) + ": " +
-                       ran.output;
-            return attributes;
-        }
-        std::istringstream lines(ran.output.substr(answer));
-        const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
-        std::smatch match;
-        for (std::string line; std::getline(lines, line);)
-            if (std::regex_match(line, match, attribute)) attributes[match[1]] = match[2];
-        return attributes;
+        return attributesOf("/jobs/" + id.substr(id.rfind('-') + 1), "Get-Job-Attributes",
+                            "job-uri", id);
+    }
+
+    // A queue's attributes as this cupsd reports them ("media-default"), the same way.
+    std::map<std::string, std::string> printerAttributes(const std::string& queue) const {
+        return attributesOf("/printers/" + queue, "Get-Printer-Attributes", "printer-uri",
+                            queue);
     }
 
     // Sends a file as a raw job with lp; the job's id ("q-1"), or empty with `why` set.
@@ -472,6 +441,49 @@ public:
     }
 
 private:
+    std::map<std::string, std::string> attributesOf(const std::string& path, const char* operation,
+                                                    const char* uriName,
+                                                    const std::string& what) const {
+        std::map<std::string, std::string> attributes;
+        // ipptool reaches a local socket through a host that is the socket's path, escaped.
+        std::string uri = "ipp://";
+        for (const char c : socket_) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') {
+                uri += c;
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[static_cast<unsigned char>(c) >> 4];
+                uri += kHex[static_cast<unsigned char>(c) & 0xf];
+            }
+        }
+        uri += path;
+        const std::string request = dir_.file("get-attributes.test");
+        writeFile(request, std::string("{\n  OPERATION ") + operation + R"(
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri )" + uriName + R"( $uri
+  ATTR keyword requested-attributes all
+  STATUS successful-ok
+}
+)");
+        const Ran ran = run({"ipptool", "-t", "-v", uri, request});
+        // The request's attributes come first; the answer's follow what it received.
+        // ipptool also fails an answer whose values it finds fault with; what came is kept.
+        const std::size_t answer = ran.output.find("RECEIVED:");
+        if (ran.status != 0)
+            failure_ = "ipptool for " + what + " ended with " + std::to_string(ran.status) + ": " +
+                       ran.output;
+        if (answer == std::string::npos) return attributes;
+        std::istringstream lines(ran.output.substr(answer));
+        const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
+        std::smatch match;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_match(line, match, attribute)) attributes[match[1]] = match[2];
+        return attributes;
+    }
+
     static std::string describe(int status) {
         if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
         if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
