@@ -193,7 +193,7 @@ protected:
     PrivateCups cups;
 };
 
-TEST_P(QueueDelivery, ThePrinterGetsThePagesAsSentOneToASide) {
+TEST_P(QueueDelivery, EachHalfArrivesAsSentOneToASide) {
     MORVANE_NEEDS_CUPS_FILTERS();
     MORVANE_NEEDS(groffPresent(), "groff");
     const QueueCase& c = GetParam();
