@@ -470,12 +470,15 @@ private:
 )");
         const Ran ran = run({"ipptool", "-t", "-v", uri, request});
         // The request's attributes come first; the answer's follow what it received.
-        // ipptool also fails an answer whose values it finds fault with; what came is kept.
+        // ipptool also fails an answer whose values it finds fault with (a printer's, at
+        // times); an answer that cupsd calls successful is kept all the same.
         const std::size_t answer = ran.output.find("RECEIVED:");
-        if (ran.status != 0)
+        if (answer == std::string::npos ||
+            ran.output.find("status-code = successful-ok", answer) == std::string::npos) {
             failure_ = "ipptool for " + what + " ended with " + std::to_string(ran.status) + ": " +
                        ran.output;
-        if (answer == std::string::npos) return attributes;
+            return attributes;
+        }
         std::istringstream lines(ran.output.substr(answer));
         const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
         std::smatch match;
