@@ -64,6 +64,14 @@ std::string_view typeSentAs(std::string_view type) {
     return type == "application/pdf" ? "application/vnd.cups-pdf" : type;
 }
 
+// Where a connection looked, as CUPS_SERVER would say it: a local socket by its path, a host
+// with its port (libcups keeps the port apart from the name), an IPv6 address in brackets.
+std::string placeOf(const std::string& server, int port) {
+    if (server.starts_with("/")) return server;
+    const bool bareAddress = server.find(':') != std::string::npos && !server.starts_with("[");
+    return (bareAddress ? "[" + server + "]" : server) + ":" + std::to_string(port);
+}
+
 // As much of the text as the answer's array holds.
 void copyText(char* into, std::size_t room, std::string_view text) noexcept {
     const std::size_t count = std::min(text.size(), room - 1);
@@ -133,13 +141,7 @@ public:
         cupsSetServer(nullptr);
         const std::string server = cups_calls::server();
         const int port = ippPort();
-        // Where it looked, as CUPS_SERVER would say it: a local socket by its path, a host with
-        // its port (libcups keeps the port apart from the name).
-        const std::string where =
-            server.starts_with("/")                    ? server
-            : server.find(':') != std::string::npos &&
-                      !server.starts_with("[")         ? "[" + server + "]:" + std::to_string(port)
-                                                       : server + ":" + std::to_string(port);
+        const std::string where = placeOf(server, port);
         if (http_ != nullptr) httpClose(http_);
         // Made first and connected after, so that a name that does not resolve is told apart
         // from a server that does not answer.

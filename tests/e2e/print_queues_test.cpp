@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -138,7 +140,9 @@ const std::vector<QueueVariant>& filteredQueues() {
         genericWith("page_delivery_face_up", {"page-delivery-default=reverse-order-face-up"},
                     "page-delivery=reverse-order-face-up"),
         genericWith("number_up_2", {"number-up-default=2"}, "number-up=2"),
-        genericWith("two_sided", {"Option1=True", "Duplex=DuplexNoTumble", "sides-default=two-sided-long-edge"},
+        // The duplexer installed first, or the PPD refuses both sides.
+        genericWith("two_sided",
+                    {"Option1=True", "Duplex=DuplexNoTumble", "sides-default=two-sided-long-edge"},
                     "sides=two-sided-long-edge"),
         genericWith("banner", {"job-sheets-default=standard,none"}, "job-sheets=standard,none"),
         {"user_number_up_2",

@@ -303,7 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         TraitsCase{"raw", [](PrivateCups& cups, int port) { return cups.addRawQueue("t", port); },
                    true, 0, 0},
         TraitsCase{"generic_postscript",
-                   [](PrivateCups& cups, int port) { return cups.addPpdQueue("t", port, kGeneric); },
+                   [](PrivateCups& cups, int port) {
+                       return cups.addPpdQueue("t", port, kGeneric);
+                   },
                    false, 612, 792},
         TraitsCase{"generic_postscript_a4_media",
                    [](PrivateCups& cups, int port) {

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -47,7 +49,8 @@ inline std::vector<std::string> pageTextsOf(const std::string& job, std::string*
         if (!std::filesystem::exists(path)) break;
         pages.push_back(readFile(path));
     }
-    if (pages.empty() && why != nullptr) *why = "gs found no page in " + std::to_string(job.size()) + " bytes";
+    if (pages.empty() && why != nullptr)
+        *why = "gs found no page in " + std::to_string(job.size()) + " bytes";
     return pages;
 }
 
