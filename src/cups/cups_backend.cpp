@@ -217,14 +217,11 @@ public:
         // attribute of a queue tells it apart.
         traits.raw = valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) ==
                      "Local Raw Printer";
-        // The paper a job gets: the destination's default media (a queue's own default, set
-        // with lpadmin), else the printer's (its PPD's default page size). libcups's own default
-        // knows only the first, and says Letter for an A4 PPD.
-        std::string media;
-        if (const char* own = cupsGetOption("media", destination_->num_options,
-                                            destination_->options))
-            media = own;
-        if (media.empty()) media = valuesOf(response.get(), "media-default", IPP_TAG_ZERO);
+        // The paper a job of ours gets, as cupsd reports it: first the queue's own default (set
+        // with lpadmin), then its PPD's default page size. The destination's options are not
+        // it: they hold the user's lpoptions, which are not sent with our jobs, and they lack
+        // the PPD's, so that libcups's own default says Letter for an A4 PPD.
+        const std::string media = valuesOf(response.get(), "media-default", IPP_TAG_ZERO);
         if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
         constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
         cups_size_t size{};

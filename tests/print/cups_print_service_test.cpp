@@ -270,10 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // What a destination is, as cupsd reports it: a raw queue has no driver; a queue with one has
-// its PPD's paper, or the one its default media names.
+// its PPD's paper, or the one its default media names, whatever the user's lpoptions say (they
+// are not sent with the program's jobs).
 struct TraitsCase {
     const char* name;
-    std::function<bool(PrivateCups&, int port)> make;
+    std::function<bool(PrivateCups&, int port, const TempDir& home)> make;
     bool raw;
     double width;
     double height;
@@ -285,11 +286,19 @@ class DestinationTraitsOf : public CupsService,
 
 TEST_P(DestinationTraitsOf, ReadAsCupsdHasThem) {
     const TraitsCase& c = GetParam();
-    ASSERT_TRUE(c.make(cups, printer.port())) << cups.failure();
+    TempDir home;
+    ASSERT_TRUE(c.make(cups, printer.port(), home)) << cups.failure();
+    const char* before = std::getenv("HOME");
+    const std::string ownHome = before != nullptr ? before : "";
+    ::setenv("HOME", home.path().c_str(), 1);
     const auto service = openPrintService();
     service->connect();
     service->chooseDestination(std::string("t"));
     const DestinationTraits traits = service->destinationTraits();
+    if (before != nullptr)
+        ::setenv("HOME", ownHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
     EXPECT_EQ(traits.raw, c.raw);
     EXPECT_NEAR(traits.paperWidth, c.width, 0.5);
     EXPECT_NEAR(traits.paperHeight, c.height, 0.5);
@@ -300,26 +309,37 @@ constexpr const char* kGeneric = "drv:///sample.drv/generic.ppd";
 INSTANTIATE_TEST_SUITE_P(
     Queues, DestinationTraitsOf,
     ::testing::Values(
-        TraitsCase{"raw", [](PrivateCups& cups, int port) { return cups.addRawQueue("t", port); },
+        TraitsCase{"raw",
+                   [](PrivateCups& cups, int port, const TempDir&) {
+                       return cups.addRawQueue("t", port);
+                   },
                    true, 0, 0},
         TraitsCase{"generic_postscript",
-                   [](PrivateCups& cups, int port) {
+                   [](PrivateCups& cups, int port, const TempDir&) {
                        return cups.addPpdQueue("t", port, kGeneric);
                    },
                    false, 612, 792},
         TraitsCase{"generic_postscript_a4_media",
-                   [](PrivateCups& cups, int port) {
+                   [](PrivateCups& cups, int port, const TempDir&) {
                        return cups.addPpdQueue("t", port, kGeneric,
                                                {"media-default=iso_a4_210x297mm"});
                    },
                    false, 595.28, 841.89},
         TraitsCase{"generic_postscript_a4_page_size",
-                   [](PrivateCups& cups, int port) {
+                   [](PrivateCups& cups, int port, const TempDir&) {
                        return cups.addPpdQueue("t", port, kGeneric, {"PageSize=A4"});
                    },
                    false, 595.28, 841.89},
+        TraitsCase{"generic_postscript_a4_in_lpoptions",
+                   [](PrivateCups& cups, int port, const TempDir& home) {
+                       return cups.addPpdQueue("t", port, kGeneric) &&
+                              cups.run({"lpoptions", "-p", "t", "-o", "media=iso_a4_210x297mm"},
+                                       {"HOME=" + home.path().string()})
+                                      .status == 0;
+                   },
+                   false, 612, 792},
         TraitsCase{"pdf_printer",
-                   [](PrivateCups& cups, int port) {
+                   [](PrivateCups& cups, int port, const TempDir&) {
                        return cups.addPpdQueue("t", port, testing::kPdfPrinterPpd);
                    },
                    false, 612, 792}),
