@@ -482,8 +482,10 @@ private:
         std::istringstream lines(ran.output.substr(answer));
         const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
         std::smatch match;
+        // An attribute that comes twice (a queue's own default media, then its PPD's) is the
+        // first, as libcups finds it.
         for (std::string line; std::getline(lines, line);)
-            if (std::regex_match(line, match, attribute)) attributes[match[1]] = match[2];
+            if (std::regex_match(line, match, attribute)) attributes.emplace(match[1], match[2]);
         return attributes;
     }
 
