@@ -21,6 +21,10 @@ if [ "${1:-}" != run ]; then
     # A print service of the tests' own: cupsd, its tools, the socket backend (in cups), and
     # ipptool to read a job's attributes back.
     cups-daemon cups-client cups cups-ipp-utils
+    # Queues with a driver, as most people's are: cups-filters brings pdftopdf and pdftops and
+    # the generic PDF printer's PPD (pstops and the generic PostScript PPD come with cups), and
+    # ghostscript renders what the printer got so that the tests can read each page back.
+    cups-filters cups-filters-core-drivers ghostscript
     dpkg-dev file lintian binutils
     libpng-dev console-data
     clang-14 libclang-rt-14-dev

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "cups/connect_failure.hpp"
 #include "cups/cups_calls.hpp"
 #include "print/print_module.hpp"
 
@@ -61,6 +62,14 @@ constexpr std::array<const char*, 4> kPinned{"outputorder=normal", "number-up=1"
 // after the PPD.
 std::string_view typeSentAs(std::string_view type) {
     return type == "application/pdf" ? "application/vnd.cups-pdf" : type;
+}
+
+// Where a connection looked, as CUPS_SERVER would say it: a local socket by its path, a host
+// with its port (libcups keeps the port apart from the name), an IPv6 address in brackets.
+std::string placeOf(const std::string& server, int port) {
+    if (server.starts_with("/")) return server;
+    const bool bareAddress = server.find(':') != std::string::npos && !server.starts_with("[");
+    return (bareAddress ? "[" + server + "]" : server) + ":" + std::to_string(port);
 }
 
 // As much of the text as the answer's array holds.
@@ -130,8 +139,25 @@ public:
         // Read CUPS_SERVER and client.conf now, not whatever an earlier connection of this
         // process found.
         cupsSetServer(nullptr);
-        server_ = cups_calls::server();
-        if (!reconnect()) fail(PrintOutcome::NoService, server_, std::strerror(errno));
+        const std::string server = cups_calls::server();
+        server_ = server;
+        const int port = ippPort();
+        const std::string where = placeOf(server, port);
+        if (http_ != nullptr) httpClose(http_);
+        // Made first and connected after, so that a name that does not resolve is told apart
+        // from a server that does not answer.
+        http_ = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0,
+                             nullptr);
+        if (http_ == nullptr) fail(PrintOutcome::NoService, where, cups_calls::lastError());
+        if (httpReconnect2(http_, kConnectMilliseconds, nullptr) != 0) {
+            const int error = httpError(http_);
+            httpClose(http_);
+            http_ = nullptr;
+            fail(PrintOutcome::NoService, where,
+                 cups_connect::failureReason(server, port,
+                                             error != 0 ? std::strerror(error)
+                                                        : cups_calls::lastError()));
+        }
     }
 
     std::string chooseDestination(const char* named) {
@@ -186,16 +212,30 @@ public:
 
     DestinationTraits destinationTraits() {
         const Response response =
-            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-make-and-model"});
+            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-make-and-model", "media-default"});
         DestinationTraits traits;
-        // cupsd names a queue without a driver so, and gives it no media either.
+        // cupsd names a queue without a driver so, and gives it no media either; no other
+        // attribute of a queue tells it apart.
         traits.raw = valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) ==
                      "Local Raw Printer";
-        cups_size_t size{};
+        // The paper a job of ours gets, as cupsd reports it: first the queue's own default (set
+        // with lpadmin), then its PPD's default page size. The destination's options are not
+        // it: they hold the user's lpoptions, which are not sent with our jobs, and they lack
+        // the PPD's, so that libcups's own default says Letter for an A4 PPD.
+        const std::string media = valuesOf(response.get(), "media-default", IPP_TAG_ZERO);
         if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
-        if (info_ != nullptr &&
-            cupsGetDestMediaDefault(http_, destination_, info_, 0, &size) != 0) {
-            constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
+        constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
+        cups_size_t size{};
+        const pwg_media_t* named = media.empty() ? nullptr : pwgMediaForPWG(media.c_str());
+        if (info_ != nullptr && !media.empty() &&
+            cupsGetDestMediaByName(http_, destination_, info_, media.c_str(), 0, &size) != 0) {
+            traits.paperWidth = size.width * kPointsPerHundredthMillimetre;
+            traits.paperHeight = size.length * kPointsPerHundredthMillimetre;
+        } else if (named != nullptr) {
+            traits.paperWidth = named->width * kPointsPerHundredthMillimetre;
+            traits.paperHeight = named->length * kPointsPerHundredthMillimetre;
+        } else if (info_ != nullptr &&
+                   cupsGetDestMediaDefault(http_, destination_, info_, 0, &size) != 0) {
             traits.paperWidth = size.width * kPointsPerHundredthMillimetre;
             traits.paperHeight = size.length * kPointsPerHundredthMillimetre;
         }

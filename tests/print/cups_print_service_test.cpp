@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/print_service.hpp"
 #include "support/temp_files.hpp"
@@ -33,7 +36,7 @@ std::string everyByte(std::size_t times) {
 
 // A private cupsd with one raw queue, q, to a stand-in printer, and this process pointed at it.
 class CupsService : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         MORVANE_NEEDS_CUPS();
         ASSERT_TRUE(cups.running()) << cups.failure();
@@ -226,6 +229,148 @@ TEST_F(CupsService, AnUploadStoppedPartWayPrintsNothingOfIt) {
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(printer.connections(), 0u);
 }
+
+// A job that fails while it is sent is cancelled in the queue, and the failure names it; nothing
+// of it reaches the printer, which gets the next job first.
+struct BrokenUploadCase {
+    const char* name;
+    // The descriptor submit reads, made in the directory; and when the upload is to stop.
+    std::function<int(CupsService&)> document;
+    std::function<bool(int asked)> interrupted;
+    PrintFailure::Kind kind;
+    const char* detail;
+};
+void PrintTo(const BrokenUploadCase& c, std::ostream* out) { *out << c.name; }
+
+class BrokenUploads : public CupsService, public ::testing::WithParamInterface<BrokenUploadCase> {
+};
+
+TEST_P(BrokenUploads, CancelTheJobTheyMade) {
+    const BrokenUploadCase& c = GetParam();
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    const int fd = c.document(*this);
+    ASSERT_GE(fd, 0);
+    int asked = 0;
+    int job = 0;
+    try {
+        service->submit("doc (odd pages)", "application/vnd.cups-raw", fd,
+                        [&] { return c.interrupted(++asked); });
+        ADD_FAILURE() << "the job was sent";
+    } catch (const PrintError& failed) {
+        EXPECT_EQ(failed.failure().kind, c.kind);
+        EXPECT_EQ(failed.failure().destination, "q");
+        EXPECT_NE(failed.failure().detail.find(c.detail), std::string::npos)
+            << failed.failure().detail;
+        job = failed.failure().job;
+    }
+    ::close(fd);
+    ASSERT_NE(job, 0);
+    EXPECT_EQ(waitForEnd(*service, job), JobState::Canceled);
+    const std::vector<PrivateCups::Job> jobs = cups.queuedJobs("q");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].completed) << jobs[0].alerts;
+    EXPECT_EQ(testing::attributeOf(cups.jobAttributes(jobs[0].id), "job-state"), "canceled");
+    // The queue goes in order: had any of the broken job gone out, it would come first.
+    const int next = fileOf("the next job\f");
+    service->submit("next", "application/vnd.cups-raw", next, {});
+    ::close(next);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"the next job\f"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenUploads,
+    ::testing::Values(
+        BrokenUploadCase{"interrupted_after_the_first_piece",
+                         [](CupsService& test) { return test.fileOf(everyByte(4096)); },
+                         [](int asked) { return asked > 1; }, PrintFailure::Kind::Interrupted,
+                         ""},
+        BrokenUploadCase{"unreadable_document",
+                         [](CupsService& test) {
+                             return ::open(test.dir.path().c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                         },
+                         [](int) { return false; }, PrintFailure::Kind::Refused,
+                         "reading the pages to print: Is a directory"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// What a destination is, as cupsd reports it: a raw queue has no driver; a queue with one has
+// its PPD's paper, or the one its default media names, whatever the user's lpoptions say (they
+// are not sent with the program's jobs).
+struct TraitsCase {
+    const char* name;
+    std::function<bool(PrivateCups&, int port, const TempDir& home)> make;
+    bool raw;
+    double width;
+    double height;
+};
+void PrintTo(const TraitsCase& c, std::ostream* out) { *out << c.name; }
+
+class DestinationTraitsOf : public CupsService,
+                            public ::testing::WithParamInterface<TraitsCase> {};
+
+TEST_P(DestinationTraitsOf, ReadAsCupsdHasThem) {
+    const TraitsCase& c = GetParam();
+    TempDir home;
+    ASSERT_TRUE(c.make(cups, printer.port(), home)) << cups.failure();
+    const char* before = std::getenv("HOME");
+    const std::string ownHome = before != nullptr ? before : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("t"));
+    const DestinationTraits traits = service->destinationTraits();
+    if (before != nullptr)
+        ::setenv("HOME", ownHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(traits.raw, c.raw);
+    EXPECT_NEAR(traits.paperWidth, c.width, 0.5);
+    EXPECT_NEAR(traits.paperHeight, c.height, 0.5);
+}
+
+constexpr const char* kGeneric = "drv:///sample.drv/generic.ppd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, DestinationTraitsOf,
+    ::testing::Values(
+        TraitsCase{"raw",
+                   [](PrivateCups& cups, int port, const TempDir&) {
+                       return cups.addRawQueue("t", port);
+                   },
+                   true, 0, 0},
+        TraitsCase{"generic_postscript",
+                   [](PrivateCups& cups, int port, const TempDir&) {
+                       return cups.addPpdQueue("t", port, kGeneric);
+                   },
+                   false, 612, 792},
+        TraitsCase{"generic_postscript_a4_media",
+                   [](PrivateCups& cups, int port, const TempDir&) {
+                       return cups.addPpdQueue("t", port, kGeneric,
+                                               {"media-default=iso_a4_210x297mm"});
+                   },
+                   false, 595.28, 841.89},
+        TraitsCase{"generic_postscript_a4_page_size",
+                   [](PrivateCups& cups, int port, const TempDir&) {
+                       return cups.addPpdQueue("t", port, kGeneric, {"PageSize=A4"});
+                   },
+                   false, 595.28, 841.89},
+        TraitsCase{"generic_postscript_a4_in_lpoptions",
+                   [](PrivateCups& cups, int port, const TempDir& home) {
+                       return cups.addPpdQueue("t", port, kGeneric) &&
+                              cups.run({"lpoptions", "-p", "t", "-o", "media=iso_a4_210x297mm"},
+                                       {"HOME=" + home.path().string()})
+                                      .status == 0;
+                   },
+                   false, 612, 792},
+        TraitsCase{"pdf_printer",
+                   [](PrivateCups& cups, int port, const TempDir&) {
+                       return cups.addPpdQueue("t", port, testing::kPdfPrinterPpd);
+                   },
+                   false, 612, 792}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace morvane

@@ -210,6 +210,20 @@ inline bool cupsAvailable() {
     return ::access("/usr/lib/cups/backend/socket", X_OK) == 0;
 }
 
+// The PPD of cups-filters' generic PDF printer, a driver that hands on PDF.
+inline constexpr const char* kPdfPrinterPpd =
+    "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+
+// Whether a queue with a driver can filter PostScript and PDF here: CUPS's pstops, the
+// PDF filters of cups-filters and its PPDs, and ghostscript, which pdftops runs and which the
+// tests read the printed pages back with.
+inline bool filtersAvailable() {
+    for (const char* filter : {"pstops", "pdftopdf", "pdftops"})
+        if (::access((std::string("/usr/lib/cups/filter/") + filter).c_str(), X_OK) != 0)
+            return false;
+    return ::access(kPdfPrinterPpd, R_OK) == 0 && ::access("/usr/bin/gs", X_OK) == 0;
+}
+
 // One of the attributes that PrivateCups::jobAttributes read, or "(none)".
 inline std::string attributeOf(const std::map<std::string, std::string>& attributes,
                                const std::string& name) {
@@ -265,11 +279,18 @@ public:
 
     // Runs a CUPS tool with CUPS_SERVER set to this instance and the C locale, so that its words
     // are the same everywhere; its exit status and what it wrote, both streams together.
-    Ran run(const std::vector<std::string>& command) const {
+    // `extra` settings ("HOME=...") are added to the environment, in place of any of their names.
+    Ran run(const std::vector<std::string>& command,
+            const std::vector<std::string>& extra = {}) const {
         if (command.empty()) return {127, "nothing to run"};
         const std::string program = cupsProgram(command[0]);
         if (program.empty()) return {127, command[0] + " is not installed"};
-        const std::vector<std::string> settings = environment();
+        std::vector<std::string> settings = environment();
+        for (const std::string& setting : extra) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            std::erase_if(settings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+            settings.push_back(setting);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (std::size_t i = 1; i < command.size(); ++i)
@@ -336,6 +357,36 @@ public:
         return true;
     }
 
+    // A queue with a driver to the printer at the port, enabled and accepting: `ppd` is a model
+    // that lpadmin knows ("drv:///sample.drv/generic.ppd") or the path of a PPD file, and
+    // `defaults` are the queue's own options as lpadmin -o sets them
+    // ("outputorder-default=reverse", "Option1=True"), one after the other, so that an option
+    // that needs an installed one (two sides, a duplexer) can follow it.
+    bool addPpdQueue(const std::string& name, int port, const std::string& ppd,
+                     const std::vector<std::string>& defaults = {}) {
+        const std::string device = "socket://127.0.0.1:" + std::to_string(port);
+        std::vector<std::vector<std::string>> commands = {
+            {"lpadmin", "-p", name, "-E", "-v", device, ppd.starts_with("/") ? "-P" : "-m", ppd}};
+        for (const std::string& option : defaults)
+            commands.push_back({"lpadmin", "-p", name, "-o", option});
+        commands.push_back({"cupsenable", name});
+        commands.push_back({"cupsaccept", name});
+        for (const std::vector<std::string>& command : commands) {
+            const Ran ran = run(command);
+            if (ran.status != 0) {
+                failure_ = command[0] + " for " + name + " ended with " +
+                           std::to_string(ran.status) + ": " + ran.output;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The PPD a queue was given, as cupsd keeps it; empty for a raw queue.
+    std::string ppdOf(const std::string& queue) const {
+        return readFile(dir_.file("etc/ppd/" + queue + ".ppd"));
+    }
+
     // The queue's jobs, finished or not, in the order they were sent.
     std::vector<Job> queuedJobs(const std::string& queue) const {
         std::vector<Job> found;
@@ -373,45 +424,14 @@ public:
     // the job of lpstat's id ("q-3"), finished or not; lpstat shows neither. Empty, with
     // failure() saying why, when ipptool could not ask.
     std::map<std::string, std::string> jobAttributes(const std::string& id) const {
-        std::map<std::string, std::string> attributes;
-        // ipptool reaches a local socket through a host that is the socket's path, escaped.
-        std::string uri = "ipp://";
-        for (const char c : socket_) {
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') {
-                uri += c;
-            } else {
-                static constexpr char kHex[] = "0123456789ABCDEF";
-                uri += '%';
-                uri += kHex[static_cast<unsigned char>(c) >> 4];
-                uri += kHex[static_cast<unsigned char>(c) & 0xf];
-            }
-        }
-        uri += "/jobs/" + id.substr(id.rfind('-') + 1);
-        const std::string request = dir_.file("get-job-attributes.test");
-        writeFile(request, R"({
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri job-uri $uri
-  ATTR keyword requested-attributes all
-  STATUS successful-ok
-}
-)");
-        const Ran ran = run({"ipptool", "-t", "-v", uri, request});
-        // The request's attributes come first; the answer's follow what it received.
-        const std::size_t answer = ran.output.find("RECEIVED:");
-        if (ran.status != 0 || answer == std::string::npos) {
-            failure_ = "ipptool for " + id + " ended with " + std::to_string(ran.status) + ": " +
-                       ran.output;
-            return attributes;
-        }
-        std::istringstream lines(ran.output.substr(answer));
-        const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
-        std::smatch match;
-        for (std::string line; std::getline(lines, line);)
-            if (std::regex_match(line, match, attribute)) attributes[match[1]] = match[2];
-        return attributes;
+        return attributesOf("/jobs/" + id.substr(id.rfind('-') + 1), "Get-Job-Attributes",
+                            "job-uri", id);
+    }
+
+    // A queue's attributes as this cupsd reports them ("media-default"), the same way.
+    std::map<std::string, std::string> printerAttributes(const std::string& queue) const {
+        return attributesOf("/printers/" + queue, "Get-Printer-Attributes", "printer-uri",
+                            queue);
     }
 
     // Sends a file as a raw job with lp; the job's id ("q-1"), or empty with `why` set.
@@ -428,6 +448,54 @@ public:
     }
 
 private:
+    std::map<std::string, std::string> attributesOf(const std::string& path, const char* operation,
+                                                    const char* uriName,
+                                                    const std::string& what) const {
+        std::map<std::string, std::string> attributes;
+        // ipptool reaches a local socket through a host that is the socket's path, escaped.
+        std::string uri = "ipp://";
+        for (const char c : socket_) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') {
+                uri += c;
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[static_cast<unsigned char>(c) >> 4];
+                uri += kHex[static_cast<unsigned char>(c) & 0xf];
+            }
+        }
+        uri += path;
+        const std::string request = dir_.file("get-attributes.test");
+        writeFile(request, std::string("{\n  OPERATION ") + operation + R"(
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri )" + uriName + R"( $uri
+  ATTR keyword requested-attributes all
+  STATUS successful-ok
+}
+)");
+        const Ran ran = run({"ipptool", "-t", "-v", uri, request});
+        // The request's attributes come first; the answer's follow what it received.
+        // ipptool also fails an answer whose values it finds fault with (a printer's, at
+        // times); an answer that cupsd calls successful is kept all the same.
+        const std::size_t answer = ran.output.find("RECEIVED:");
+        if (answer == std::string::npos ||
+            ran.output.find("status-code = successful-ok", answer) == std::string::npos) {
+            failure_ = "ipptool for " + what + " ended with " + std::to_string(ran.status) + ": " +
+                       ran.output;
+            return attributes;
+        }
+        std::istringstream lines(ran.output.substr(answer));
+        const std::regex attribute("^\\s+(\\S+) \\([^)]*\\) = (.*)$");
+        std::smatch match;
+        // An attribute that comes twice (a queue's own default media, then its PPD's) is the
+        // first, as libcups finds it.
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_match(line, match, attribute)) attributes.emplace(match[1], match[2]);
+        return attributes;
+    }
+
     static std::string describe(int status) {
         if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
         if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
@@ -667,3 +735,9 @@ LogLevel warn
 #define MORVANE_NEEDS_CUPS()                           \
     MORVANE_NEEDS(::morvane::testing::cupsAvailable(), \
                   "CUPS (cupsd, lpadmin, lpstat, lp, ipptool and the socket backend)")
+
+// The same for a test that also prints through the filters of a queue with a driver.
+#define MORVANE_NEEDS_CUPS_FILTERS()                                          \
+    MORVANE_NEEDS_CUPS();                                                     \
+    MORVANE_NEEDS(::morvane::testing::filtersAvailable(),                     \
+                  "cups-filters (pstops, pdftopdf, pdftops, its PPDs) or ghostscript")
