@@ -57,9 +57,9 @@ std::string documentOf(Kind kind, const TempDir& dir) {
 }
 
 // A raw job's pages end with form feeds; a filtered one is rendered as the printer would.
-Sides sidesOf(Kind kind, const std::string& job, std::string* why) {
+Sides sidesOf(bool raw, const std::string& job, std::string* why) {
     Sides sides;
-    if (kind == Kind::FormFeed) {
+    if (raw) {
         for (std::size_t start = 0, end; (end = job.find('\f', start)) != std::string::npos;
              start = end + 1)
             sides.push_back(testing::numbersSaidOn(job.substr(start, end - start)));
@@ -95,14 +95,14 @@ std::string optionsOf(const PrivateCups& cups, const TempDir& home) {
 
 // A generic PostScript queue with the queue's own defaults, each of which must show in the
 // queue's options afterwards.
-QueueVariant genericWith(const char* name, std::vector<std::string> defaults,
-                         std::string shows) {
+QueueVariant genericWith(const char* name, std::vector<std::string> defaults, std::string shows) {
     return {name, [defaults, shows](PrivateCups& cups, int port, const TempDir& home) {
                 if (!cups.addPpdQueue("q", port, kGenericPpd, defaults)) return made(false, cups);
                 const std::string options = optionsOf(cups, home);
                 if (options.find(shows) == std::string::npos)
                     return ::testing::AssertionFailure()
-                           << "no " << shows << " in " << options << "\n" << cups.ppdOf("q");
+                           << "no " << shows << " in " << options << "\n"
+                           << cups.ppdOf("q");
                 return ::testing::AssertionSuccess();
             }};
 }
@@ -135,8 +135,7 @@ const std::vector<QueueVariant>& filteredQueues() {
         genericWith("generic", {}, "printer-make-and-model='Generic PostScript Printer'"),
         reversedPpd("generic_reverse_ppd", kGenericPpd),
         reversedPpd("pdf_printer_reverse_ppd", testing::kPdfPrinterPpd),
-        genericWith("outputorder_reverse", {"outputorder-default=reverse"},
-                    "outputorder=reverse"),
+        genericWith("outputorder_reverse", {"outputorder-default=reverse"}, "outputorder=reverse"),
         genericWith("page_delivery_face_up", {"page-delivery-default=reverse-order-face-up"},
                     "page-delivery=reverse-order-face-up"),
         genericWith("number_up_2", {"number-up-default=2"}, "number-up=2"),
@@ -173,8 +172,9 @@ std::vector<QueueCase> queueCases() {
     std::vector<QueueCase> cases;
     for (const bool faceUp : {false, true}) {
         cases.push_back({kRaw, Kind::FormFeed, faceUp});
+        // A form-feed document goes to a queue with a driver as a PDF of its pages' lines.
         for (const QueueVariant& queue : filteredQueues())
-            for (const Kind kind : {Kind::Pdf, Kind::PostScript})
+            for (const Kind kind : {Kind::Pdf, Kind::PostScript, Kind::FormFeed})
                 cases.push_back({queue, kind, faceUp});
     }
     return cases;
@@ -187,6 +187,20 @@ std::string queueCaseName(const ::testing::TestParamInfo<QueueCase>& info) {
             : c.kind == Kind::Pdf    ? "pdf"
                                      : "postscript") +
            (c.faceUp ? "_face_up" : "_face_down");
+}
+
+// The program started to print through this cupsd alone, with this home.
+Launch printing(const PrivateCups& cups, const TempDir& home, std::vector<std::string> arguments,
+                std::string document) {
+    Launch launch = morvane();
+    launch.arguments = std::move(arguments);
+    launch.files["doc"] = std::move(document);
+    for (const std::string& setting : cups.clientSettings()) {
+        const std::size_t equals = setting.find('=');
+        launch.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
+    }
+    launch.environment["HOME"] = home.path().string();
+    return launch;
 }
 
 bool groffPresent() { return std::system("command -v groff >/dev/null") == 0; }
@@ -205,17 +219,11 @@ TEST_P(QueueDelivery, EachHalfArrivesAsSentOneToASide) {
     TempDir home;
     ASSERT_TRUE(c.queue.make(cups, printer.port(), home));
 
-    Launch launch = morvane();
-    launch.arguments = {"--print", "-d", "q", c.faceUp ? "--face-up" : "--face-down", "doc"};
-    launch.files["doc"] = documentOf(c.kind, home);
-    for (const std::string& setting : cups.clientSettings()) {
-        const std::size_t equals = setting.find('=');
-        launch.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
-    }
-    launch.environment["HOME"] = home.path().string();
-    TerminalSession term(launch);
-    ASSERT_TRUE(term.waitFor(
-        [&] { return term.transcript().find(kQuestion) != std::string::npos; }, kFilteredWait))
+    TerminalSession term(
+        printing(cups, home, {"--print", "-d", "q", c.faceUp ? "--face-up" : "--face-down", "doc"},
+                 documentOf(c.kind, home)));
+    ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
+                             kFilteredWait))
         << term.transcript() << cups.errorLog();
     term.type("\r");
     const auto status = term.waitForExit(kFilteredWait);
@@ -224,28 +232,37 @@ TEST_P(QueueDelivery, EachHalfArrivesAsSentOneToASide) {
     ASSERT_TRUE(printer.waitForJobs(2, kFilteredWait)) << term.transcript() << cups.errorLog();
 
     const std::vector<std::string> jobs = printer.jobs();
+    const bool raw = std::string_view(c.queue.name) == kRaw.name;
+    if (c.kind == Kind::FormFeed) {
+        EXPECT_NE(term.transcript().find(raw ? "doc: 5 pages, 3 sent to q"
+                                             : "doc: 5 pages, made into a PDF, 3 sent to q"),
+                  std::string::npos)
+            << term.transcript();
+    }
     const Sides odd = {{1}, {3}, {5}};
     // Face up, the even pages last to first after an empty page for the back of page 5.
     const Sides even = c.faceUp ? Sides{{}, {4}, {2}} : Sides{{2}, {4}};
     for (const auto& [job, expected] : {std::pair{jobs[0], odd}, std::pair{jobs[1], even}}) {
         std::string why;
-        EXPECT_EQ(sidesOf(c.kind, job, &why), expected) << why;
+        EXPECT_EQ(sidesOf(raw, job, &why), expected) << why;
         // Neither the PostScript nor the PJL that a driver writes may turn on both sides.
         EXPECT_EQ(job.find("/Duplex true"), std::string::npos);
         EXPECT_EQ(job.find("DUPLEX=ON"), std::string::npos);
     }
 
-    const char* format = c.kind == Kind::FormFeed ? "application/vnd.cups-raw"
-                         : c.kind == Kind::Pdf    ? "application/vnd.cups-pdf"
-                                                  : "application/postscript";
+    const char* format = raw                          ? "application/vnd.cups-raw"
+                         : c.kind == Kind::PostScript ? "application/postscript"
+                                                      : "application/vnd.cups-pdf";
     const std::vector<PrivateCups::Job> queued = cups.queuedJobs("q");
     ASSERT_EQ(queued.size(), 2u);
     for (const PrivateCups::Job& job : queued) {
         const std::map<std::string, std::string> attributes = cups.jobAttributes(job.id);
         ASSERT_FALSE(attributes.empty()) << cups.failure();
-        const std::map<std::string, std::string> pinned = {
-            {"document-format", format}, {"outputorder", "normal"},  {"number-up", "1"},
-            {"sides", "one-sided"},      {"job-sheets", "none"}};
+        const std::map<std::string, std::string> pinned = {{"document-format", format},
+                                                           {"outputorder", "normal"},
+                                                           {"number-up", "1"},
+                                                           {"sides", "one-sided"},
+                                                           {"job-sheets", "none"}};
         for (const auto& [name, value] : pinned)
             EXPECT_EQ(testing::attributeOf(attributes, name), value) << job.id << " " << name;
     }
@@ -273,11 +290,46 @@ TEST_P(QueueDefaults, ChangeAJobThatDoesNotPinThem) {
     ASSERT_TRUE(printer.waitForJobs(1, kFilteredWait)) << cups.errorLog();
     const std::string job = printer.jobs()[0];
     std::string why;
-    const Sides sides = sidesOf(Kind::PostScript, job, &why);
+    const Sides sides = sidesOf(false, job, &why);
     const Sides asSent = {{1}, {2}, {3}, {4}, {5}};
-    EXPECT_TRUE(sides != asSent ||
-                job.find("/Duplex true") != std::string::npos)
+    EXPECT_TRUE(sides != asSent || job.find("/Duplex true") != std::string::npos)
         << ::testing::PrintToString(sides) << why;
+}
+
+// Asked for, a form-feed document's bytes go as they are even to a queue with a driver, past
+// its filters, and the summary says they did.
+class RawBytes : public ::testing::Test {
+protected:
+    StandInPrinter printer;
+    PrivateCups cups;
+};
+
+TEST_F(RawBytes, GoToAQueueWithADriverAsTheyAre) {
+    MORVANE_NEEDS_CUPS_FILTERS();
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addPpdQueue("q", printer.port(), kGenericPpd)) << cups.failure();
+    TempDir home;
+    TerminalSession term(printing(cups, home, {"--print", "--raw", "-d", "q", "doc"},
+                                  documentOf(Kind::FormFeed, home)));
+    ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
+                             kFilteredWait))
+        << term.transcript() << cups.errorLog();
+    term.type("\r");
+    const auto status = term.waitForExit(kFilteredWait);
+    ASSERT_TRUE(status.has_value()) << term.transcript();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
+    ASSERT_TRUE(printer.waitForJobs(2, kFilteredWait)) << term.transcript() << cups.errorLog();
+    const auto page = [](int n) {
+        return "This is page " + std::to_string(n) + " of the document.\f";
+    };
+    EXPECT_EQ(printer.jobs()[0], page(1) + page(3) + page(5));
+    EXPECT_EQ(printer.jobs()[1], page(2) + page(4));
+    EXPECT_NE(term.transcript().find("doc: 5 pages, their bytes as they are, 3 sent to q"),
+              std::string::npos)
+        << term.transcript();
+    for (const PrivateCups::Job& job : cups.queuedJobs("q"))
+        EXPECT_EQ(testing::attributeOf(cups.jobAttributes(job.id), "document-format"),
+                  "application/vnd.cups-raw");
 }
 
 std::vector<QueueVariant> oddQueues() {
@@ -290,8 +342,7 @@ std::vector<QueueVariant> oddQueues() {
 INSTANTIATE_TEST_SUITE_P(Queues, QueueDefaults, ::testing::ValuesIn(oddQueues()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Queues, QueueDelivery, ::testing::ValuesIn(queueCases()),
-                         queueCaseName);
+INSTANTIATE_TEST_SUITE_P(Queues, QueueDelivery, ::testing::ValuesIn(queueCases()), queueCaseName);
 
 }  // namespace
 }  // namespace morvane::e2e
