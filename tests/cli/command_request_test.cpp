@@ -139,6 +139,11 @@ std::vector<RequestCase> requestCases() {
          Kind::Misuse,
          {},
          "--dry-run is for --print"},
+        {"raw bytes without print",
+         {"--raw", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "--raw is for --print"},
         {"a half of no name",
          {"--print", "--only=backs", "doc"},
          Kind::Misuse,
@@ -224,6 +229,7 @@ TEST(CommandRequests, PrintTakesAHalfAloneAndADryRun) {
         std::optional<PrintHalf> only;
         bool dryRun;
         bool pad;
+        bool raw = false;
     };
     for (const Case& c : {
              Case{{"--print", "doc"}, Stacking::FaceDown, std::nullopt, false, false},
@@ -252,6 +258,8 @@ TEST(CommandRequests, PrintTakesAHalfAloneAndADryRun) {
                   std::nullopt,
                   false,
                   false},
+             Case{
+                 {"--print", "--raw", "doc"}, Stacking::FaceDown, std::nullopt, false, false, true},
          }) {
         const CommandRequest request = read(c.arguments);
         ASSERT_EQ(request.kind, Kind::Print) << request.complaint;
@@ -259,6 +267,7 @@ TEST(CommandRequests, PrintTakesAHalfAloneAndADryRun) {
         EXPECT_EQ(request.split.only, c.only) << c.arguments[1];
         EXPECT_EQ(request.split.dryRun, c.dryRun) << c.arguments[1];
         EXPECT_EQ(request.split.pad, c.pad) << c.arguments[1];
+        EXPECT_EQ(request.split.raw, c.raw) << c.arguments[1];
         EXPECT_FALSE(request.split.reverseEven);
     }
 }
