@@ -11,6 +11,7 @@
 #include "cli/command_split.hpp"
 #include "cli/command_texts.hpp"
 #include "cli/print_command.hpp"
+#include "cli/setup_command.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/termination.hpp"
 
@@ -51,10 +52,12 @@ int runCommandLine(int argc, char* argv[]) {
             writeAllTo(STDERR_FILENO, command_texts::kUsage);
             return kMisuseStatus;
         case CommandRequest::Kind::Split:
-        case CommandRequest::Kind::Print: break;
+        case CommandRequest::Kind::Print:
+        case CommandRequest::Kind::Setup: break;
     }
     installTerminationHandlers();
     if (request.kind == CommandRequest::Kind::Print) return printFromCommandLine(request.split);
+    if (request.kind == CommandRequest::Kind::Setup) return setupFromCommandLine(request.setup);
     return splitFromCommandLine(request.split);
 }
 

@@ -106,6 +106,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             case kFaceDown:
                 split.stacking = option == kFaceUp ? Stacking::FaceUp : Stacking::FaceDown;
                 (option == kFaceUp ? faceUp : faceDown) = true;
+                split.stackingGiven = true;
                 break;
             case kOnly: {
                 const std::string_view half = optarg;

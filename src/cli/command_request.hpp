@@ -20,6 +20,9 @@ enum class Stacking : std::uint8_t {
     FaceUp,    // the last page on top, printed side up: the even pages last to first, padded
 };
 
+// Which edge of the sheet the finished pages are bound along, and so which way the stack turns.
+enum class Binding : std::uint8_t { Long, Short };
+
 // One half of the document, printed alone with --only.
 enum class PrintHalf : std::uint8_t { Odd, Even };
 
@@ -34,15 +37,34 @@ struct SplitRequest {
     // For --print (Kind::Print), where ODD and EVEN go unused:
     std::optional<std::string> destination;  // -d; empty: as lp chooses one
     Stacking stacking = Stacking::FaceDown;
+    // --face-up or --face-down was given: it wins over what is known of the printer.
+    bool stackingGiven = false;
+    bool rotateBacks = false;         // --rotate-backs: the even pages turned 180° in the job
+    std::optional<Binding> binding;   // --binding; empty: as the pages' shape suggests
     std::optional<PrintHalf> only;  // --only: that half alone, with no question
     bool dryRun = false;            // --dry-run: the plan shown, nothing sent
     bool raw = false;  // --raw: a form-feed document's bytes as they are, whatever the queue
 };
 
+// What --setup is asked to do for one destination.
+struct SetupRequest {
+    enum class Action : std::uint8_t {
+        Learn,   // print the test sheet and learn from the answers, or save the options given
+        Show,    // --show: what is known
+        Forget,  // --forget: remove what is known
+    };
+    Action action = Action::Learn;
+    std::optional<std::string> destination;  // -d; empty: as lp chooses one
+    // Given with --setup, these are saved without printing.
+    std::optional<Stacking> stacking;
+    bool rotateBacks = false;
+};
+
 struct CommandRequest {
-    enum class Kind : std::uint8_t { Split, Print, Help, Version, Misuse };
+    enum class Kind : std::uint8_t { Split, Print, Setup, Help, Version, Misuse };
     Kind kind = Kind::Split;
     SplitRequest split;
+    SetupRequest setup;
     std::string complaint;  // Misuse: what was wrong, in a few words
 };
 
