@@ -37,9 +37,10 @@ std::string PrinterProfiles::defaultPath() {
 PrinterProfiles::PrinterProfiles(std::string path) : path_(std::move(path)) {
     const auto text = readWholeFile(path_);
     if (!text) {
-        if (errno != ENOENT)
-            complaints_.push_back(
-                errorLine(ShownFile::named(path_), errorForErrno(FileStep::Open, errno), errno));
+        if (errno == ENOENT) return;
+        unreadable_ = true;
+        complaints_.push_back(
+            errorLine(ShownFile::named(path_), errorForErrno(FileStep::Open, errno), errno));
         return;
     }
     ProfileText read = readProfileText(*text);
@@ -80,6 +81,10 @@ bool PrinterProfiles::forget(const std::string& destination, const std::string& 
 }
 
 std::optional<std::string> PrinterProfiles::save() const {
+    // Written anew, the file would lose what it holds unseen.
+    if (unreadable_)
+        return complaintLine(ShownFile::named(path_),
+                             "not written: it could not be read, and what it holds would be lost");
     try {
         replaceWholeFile(kDocumentSlot, path_, profileText(profiles_));
         return std::nullopt;

@@ -35,13 +35,15 @@ public:
     // False when nothing was known.
     bool forget(const std::string& destination, const std::string& uuid);
     // Writes the file anew, atomically, its directory made when missing; when it could not be
-    // written, the line for standard error that says why, and the old file is as it was.
+    // written, the line for standard error that says why, and the old file is as it was. A file
+    // that could not be read is not written over.
     std::optional<std::string> save() const;
 
 private:
     std::string path_;
     std::vector<std::string> complaints_;
     std::vector<PrinterProfile> profiles_;
+    bool unreadable_ = false;  // it is there, but what it holds is not known
 };
 
 }  // namespace morvane

@@ -232,15 +232,21 @@ TEST(PrinterProfiles, ComplainWithTheFileAndTheLine) {
               (std::vector<std::string>{"[office] uuid= face-down", "[home] uuid= face-up"}));
 }
 
-TEST(PrinterProfiles, ThatCannotBeReadAreAComplaintNamingTheFile) {
+TEST(PrinterProfiles, ThatCannotBeReadAreAComplaintAndAreNotWrittenOver) {
     const TempDir dir;
     const std::string path = dir.file("printers.conf");
     std::filesystem::create_directory(path);  // read(2) refuses a directory, even to root
-    const PrinterProfiles profiles(path);
+    PrinterProfiles profiles(path);
     ASSERT_EQ(profiles.complaints().size(), 1u);
     EXPECT_TRUE(profiles.complaints()[0].starts_with("morvane: " + path + ": "))
         << profiles.complaints()[0];
     EXPECT_TRUE(profiles.all().empty());
+    // What it holds is not known, so it is not written over.
+    profiles.remember(profileOf("office", "", Stacking::FaceUp));
+    EXPECT_EQ(profiles.save(), "morvane: " + path +
+                                   ": not written: it could not be read, and what it holds "
+                                   "would be lost\n");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST(PrinterProfiles, SavedAreReadBackTheSameWithTheirDirectoryMadePrivate) {
