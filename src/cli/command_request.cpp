@@ -21,10 +21,15 @@ enum LongOnly : int {
     kFaceDown,
     kOnly,
     kDryRun,
-    kRaw
+    kRaw,
+    kRotateBacks,
+    kBinding,
+    kSetup,
+    kShow,
+    kForget
 };
 
-constexpr std::array<option, 13> kOptions{{
+constexpr std::array<option, 18> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
@@ -35,6 +40,11 @@ constexpr std::array<option, 13> kOptions{{
     {"only", required_argument, nullptr, kOnly},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"raw", no_argument, nullptr, kRaw},
+    {"rotate-backs", no_argument, nullptr, kRotateBacks},
+    {"binding", required_argument, nullptr, kBinding},
+    {"setup", no_argument, nullptr, kSetup},
+    {"show", no_argument, nullptr, kShow},
+    {"forget", no_argument, nullptr, kForget},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -50,6 +60,9 @@ std::string formatChoices() {
 // What --only takes.
 constexpr std::string_view kOnlyChoices = "odd or even";
 
+// What --binding takes.
+constexpr std::string_view kBindingChoices = "long or short";
+
 constexpr std::array<std::string_view, 3> kNameRoles = {"DOCUMENT", "ODD", "EVEN"};
 
 CommandRequest misuse(std::string complaint) {
@@ -63,11 +76,57 @@ std::string unknownOption(std::string_view argument, int shortOption) {
     if (shortOption == kFormat) return "option '--format' needs a format: " + formatChoices();
     if (shortOption == 'd') return "option -d needs a destination";
     if (shortOption == kOnly) return "option '--only' needs a half: " + std::string(kOnlyChoices);
+    if (shortOption == kBinding)
+        return "option '--binding' needs an edge: " + std::string(kBindingChoices);
     if (!argument.starts_with("--"))
         return "unknown option -- " + quotedWord(std::string(1, static_cast<char>(shortOption)));
     if (const auto equals = argument.find('='); equals != std::string_view::npos)
         return "option " + quotedWord(argument.substr(0, equals)) + " takes no value";
     return "unknown option " + quotedWord(argument);
+}
+
+// What was given besides the names, for the checks that need to know it was given at all.
+struct Given {
+    bool print = false;
+    bool setup = false;
+    bool show = false;
+    bool forget = false;
+    bool faceUp = false;
+    bool faceDown = false;
+    bool format = false;
+};
+
+// --setup teaches a printer what it does: it takes no document, and nothing that shapes one.
+CommandRequest setupRequest(CommandRequest request, const Given& given,
+                            const std::vector<std::string>& names) {
+    const SplitRequest& split = request.split;
+    if (given.print)
+        return misuse(
+            "--setup and --print cannot both be given: --setup prints its own test sheet");
+    if (!names.empty())
+        return misuse("--setup takes no DOCUMENT: " + quotedWord(names[0]) + " is one too many");
+    if (split.destination && split.destination->empty())
+        return misuse("option -d needs a destination");
+    if (split.quiet || split.reverseEven || split.pad || given.format || split.only ||
+        split.dryRun || split.raw || split.binding)
+        return misuse(
+            "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and "
+            "--forget");
+    if (given.show && given.forget) return misuse("--show and --forget cannot both be given");
+    if (given.faceUp && given.faceDown)
+        return misuse("--face-up and --face-down cannot both be given: the printer stacks one way");
+    if ((given.show || given.forget) && (given.faceUp || given.faceDown || split.rotateBacks))
+        return misuse(std::string(given.show ? "--show" : "--forget") +
+                      " takes no --face-up, --face-down or --rotate-backs");
+    SetupRequest& setup = request.setup;
+    setup.action = given.show     ? SetupRequest::Action::Show
+                   : given.forget ? SetupRequest::Action::Forget
+                                  : SetupRequest::Action::Learn;
+    setup.destination = split.destination;
+    if (given.faceUp || given.faceDown) setup.stacking = split.stacking;
+    setup.rotateBacks = split.rotateBacks;
+    request.kind = CommandRequest::Kind::Setup;
+    return request;
 }
 
 }  // namespace
@@ -78,9 +137,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     // Fresh for every call, and silent: the complaint is ours to word.
     optind = 0;
     opterr = 0;
-    bool print = false;
-    bool faceUp = false;
-    bool faceDown = false;
+    Given given;
     for (;;) {
         const int option = getopt_long(argc, argv, "qhVd:", kOptions.data(), nullptr);
         if (option == -1) break;
@@ -92,20 +149,25 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                 const std::string_view name = optarg;
                 if (name == kAutoFormat) {
                     split.format.reset();
+                    given.format = true;
                     break;
                 }
+                given.format = true;
                 split.format = formatNamed(name);
                 if (!split.format)
                     return misuse("unknown format " + quotedWord(name) + ": give " +
                                   formatChoices());
                 break;
             }
-            case kPrint: print = true; break;
+            case kPrint: given.print = true; break;
+            case kSetup: given.setup = true; break;
+            case kShow: given.show = true; break;
+            case kForget: given.forget = true; break;
             case 'd': split.destination = optarg; break;
             case kFaceUp:
             case kFaceDown:
                 split.stacking = option == kFaceUp ? Stacking::FaceUp : Stacking::FaceDown;
-                (option == kFaceUp ? faceUp : faceDown) = true;
+                (option == kFaceUp ? given.faceUp : given.faceDown) = true;
                 split.stackingGiven = true;
                 break;
             case kOnly: {
@@ -118,6 +180,15 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             }
             case kDryRun: split.dryRun = true; break;
             case kRaw: split.raw = true; break;
+            case kRotateBacks: split.rotateBacks = true; break;
+            case kBinding: {
+                const std::string_view edge = optarg;
+                if (edge != "long" && edge != "short")
+                    return misuse("unknown binding " + quotedWord(edge) + " for --binding: give " +
+                                  std::string(kBindingChoices));
+                split.binding = edge == "long" ? Binding::Long : Binding::Short;
+                break;
+            }
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));
@@ -125,7 +196,9 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     }
 
     std::vector<std::string> names(argv + optind, argv + argc);
-    if (print) {
+    if (given.setup) return setupRequest(std::move(request), given, names);
+    if (given.show || given.forget) return misuse("--show and --forget are for --setup");
+    if (given.print) {
         if (names.empty()) return misuse("missing DOCUMENT");
         if (names.size() > 1)
             return misuse("--print takes one name, the document: " + quotedWord(names[1]) +
@@ -138,7 +211,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             return misuse(
                 "--print takes no --reverse-even: give --face-up for a printer that stacks face "
                 "up, and the even pages come last to first");
-        if (faceUp && faceDown)
+        if (given.faceUp && given.faceDown)
             return misuse(
                 "--face-up and --face-down cannot both be given: the printer stacks "
                 "one way");
@@ -150,7 +223,9 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     if (split.only) return misuse("--only is for --print");
     if (split.dryRun) return misuse("--dry-run is for --print");
     if (split.raw) return misuse("--raw is for --print");
-    if (faceUp || faceDown)
+    if (split.rotateBacks) return misuse("--rotate-backs is for --print and --setup");
+    if (split.binding) return misuse("--binding is for --print");
+    if (given.faceUp || given.faceDown)
         return misuse(
             "--face-up and --face-down are for --print; files take --reverse-even and "
             "--pad");

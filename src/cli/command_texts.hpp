@@ -11,6 +11,7 @@ inline constexpr std::string_view kProgram = "morvane";
 inline constexpr std::string_view kUsage =
     "Usage: morvane [OPTION]... DOCUMENT ODD EVEN\n"
     "  or:  morvane --print [-d DESTINATION] [OPTION]... DOCUMENT\n"
+    "  or:  morvane --setup [--show | --forget] [-d DESTINATION] [OPTION]...\n"
     "Try 'morvane --help' for more information.\n";
 
 // The whole of --help.

@@ -154,6 +154,86 @@ std::vector<RequestCase> requestCases() {
          Kind::Misuse,
          {},
          "option '--only' needs a half: odd or even"},
+        {"turned backs without print or setup",
+         {"--rotate-backs", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "--rotate-backs is for --print and --setup"},
+        {"a binding without print",
+         {"--binding=long", "d", "o", "e"},
+         Kind::Misuse,
+         {},
+         "--binding is for --print"},
+        {"a binding of no name",
+         {"--print", "--binding=diagonal", "doc"},
+         Kind::Misuse,
+         {},
+         "unknown binding 'diagonal' for --binding: give long or short"},
+        {"a binding missing",
+         {"--print", "doc", "--binding"},
+         Kind::Misuse,
+         {},
+         "option '--binding' needs an edge: long or short"},
+        {"setup given a document",
+         {"--setup", "-d", "office", "doc.pdf"},
+         Kind::Misuse,
+         {},
+         "--setup takes no DOCUMENT: 'doc.pdf' is one too many"},
+        {"setup and print at once",
+         {"--setup", "--print", "doc"},
+         Kind::Misuse,
+         {},
+         "--setup and --print cannot both be given: --setup prints its own test sheet"},
+        {"setup with an empty destination",
+         {"--setup", "-d", ""},
+         Kind::Misuse,
+         {},
+         "option -d needs a destination"},
+        {"setup with an option that shapes a document",
+         {"--setup", "--dry-run"},
+         Kind::Misuse,
+         {},
+         "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and --forget"},
+        {"setup with a binding",
+         {"--setup", "--binding=short"},
+         Kind::Misuse,
+         {},
+         "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and --forget"},
+        {"setup with an automatic format",
+         {"--setup", "--format=auto"},
+         Kind::Misuse,
+         {},
+         "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and --forget"},
+        {"show and forget at once",
+         {"--setup", "--show", "--forget"},
+         Kind::Misuse,
+         {},
+         "--show and --forget cannot both be given"},
+        {"setup with both stackings",
+         {"--setup", "--face-down", "--face-up"},
+         Kind::Misuse,
+         {},
+         "--face-up and --face-down cannot both be given: the printer stacks one way"},
+        {"show with a stacking",
+         {"--setup", "--show", "--face-up"},
+         Kind::Misuse,
+         {},
+         "--show takes no --face-up, --face-down or --rotate-backs"},
+        {"forget with turned backs",
+         {"--rotate-backs", "--setup", "--forget"},
+         Kind::Misuse,
+         {},
+         "--forget takes no --face-up, --face-down or --rotate-backs"},
+        {"show without setup",
+         {"--show", "-d", "office"},
+         Kind::Misuse,
+         {},
+         "--show and --forget are for --setup"},
+        {"forget with print",
+         {"--print", "--forget", "doc"},
+         Kind::Misuse,
+         {},
+         "--show and --forget are for --setup"},
         {"help before anything wrong", {"-h", "--bogus"}, Kind::Help, {}, ""},
         {"help among names", {"d", "--help", "o"}, Kind::Help, {}, ""},
         {"version", {"-V"}, Kind::Version, {}, ""},
@@ -269,6 +349,69 @@ TEST(CommandRequests, PrintTakesAHalfAloneAndADryRun) {
         EXPECT_EQ(request.split.pad, c.pad) << c.arguments[1];
         EXPECT_EQ(request.split.raw, c.raw) << c.arguments[1];
         EXPECT_FALSE(request.split.reverseEven);
+    }
+}
+
+TEST(CommandRequests, PrintTakesTurnedBacksAndABinding) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool rotateBacks;
+        std::optional<Binding> binding;
+    };
+    for (const Case& c : {
+             Case{{"--print", "doc"}, false, std::nullopt},
+             Case{{"--print", "--rotate-backs", "doc"}, true, std::nullopt},
+             Case{{"--print", "--binding=short", "doc"}, false, Binding::Short},
+             Case{{"--print", "--binding", "long", "--rot", "doc"}, true, Binding::Long},
+             Case{{"--print", "--binding=long", "--binding=short", "doc"}, false, Binding::Short},
+         }) {
+        const CommandRequest request = read(c.arguments);
+        ASSERT_EQ(request.kind, Kind::Print) << request.complaint;
+        EXPECT_EQ(request.split.document, "doc");
+        EXPECT_EQ(request.split.rotateBacks, c.rotateBacks) << c.arguments[1];
+        EXPECT_EQ(request.split.binding, c.binding) << c.arguments[1];
+    }
+}
+
+// What --setup is asked to do: learn (from a test sheet, or from the options given), show,
+// forget, for the destination named or the default one.
+TEST(CommandRequests, SetupTakesAnActionADestinationAndTheAnswersGiven) {
+    using Action = SetupRequest::Action;
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        std::optional<std::string> destination;
+        std::optional<Stacking> stacking;
+        bool rotateBacks;
+    };
+    for (const Case& c : {
+             Case{{"--setup"}, Action::Learn, std::nullopt, std::nullopt, false},
+             Case{{"--setup", "-d", "office"}, Action::Learn, "office", std::nullopt, false},
+             Case{{"-doffice", "--setup", "--face-up"},
+                  Action::Learn,
+                  "office",
+                  Stacking::FaceUp,
+                  false},
+             Case{{"--setup", "--face-down", "--rotate-backs"},
+                  Action::Learn,
+                  std::nullopt,
+                  Stacking::FaceDown,
+                  true},
+             Case{{"--setup", "--rotate-backs"}, Action::Learn, std::nullopt, std::nullopt, true},
+             Case{{"--setup", "--show"}, Action::Show, std::nullopt, std::nullopt, false},
+             Case{{"--sh", "--setup", "-d", "a#b"}, Action::Show, "a#b", std::nullopt, false},
+             Case{{"--setup", "--forget", "-d", "office"},
+                  Action::Forget,
+                  "office",
+                  std::nullopt,
+                  false},
+         }) {
+        const CommandRequest request = read(c.arguments);
+        ASSERT_EQ(request.kind, Kind::Setup) << request.complaint;
+        EXPECT_EQ(request.setup.action, c.action) << c.arguments[0];
+        EXPECT_EQ(request.setup.destination, c.destination) << c.arguments[0];
+        EXPECT_EQ(request.setup.stacking, c.stacking) << c.arguments[0];
+        EXPECT_EQ(request.setup.rotateBacks, c.rotateBacks) << c.arguments[0];
     }
 }
 

@@ -230,6 +230,7 @@ void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.title; }
 constexpr const char* kUsage =
     "Usage: morvane [OPTION]... DOCUMENT ODD EVEN\n"
     "  or:  morvane --print [-d DESTINATION] [OPTION]... DOCUMENT\n"
+    "  or:  morvane --setup [--show | --forget] [-d DESTINATION] [OPTION]...\n"
     "Try 'morvane --help' for more information.\n";
 
 std::vector<ErrorCase> errorCases() {

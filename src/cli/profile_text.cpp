@@ -1,0 +1,216 @@
+#include "cli/profile_text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "cli/quoted_names.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view kWrittenBy = "# printers known to morvane --setup; edit with care\n";
+constexpr std::string_view kKeys =
+    "# stacking: face-down or face-up; tray: printed-side-up or printed-side-down (how the\n"
+    "# fronts go back in for the backs); leading-edge: top or bottom (which edge of the fronts\n"
+    "# goes in first); rotate-backs: yes or no\n";
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A value's words, one for each state, the first for the first enumerator.
+template <typename Value>
+struct Words {
+    std::string_view key;
+    std::array<std::string_view, 2> words;
+    std::array<Value, 2> values;
+
+    std::optional<Value> valueOf(std::string_view word) const {
+        for (std::size_t at = 0; at < words.size(); ++at)
+            if (words[at] == word) return values[at];
+        return std::nullopt;
+    }
+    std::string_view wordOf(Value value) const { return value == values[0] ? words[0] : words[1]; }
+};
+
+constexpr Words<Stacking> kStacking{
+    "stacking", {"face-down", "face-up"}, {Stacking::FaceDown, Stacking::FaceUp}};
+constexpr Words<TrayFace> kTray{"tray",
+                                {"printed-side-up", "printed-side-down"},
+                                {TrayFace::PrintedSideUp, TrayFace::PrintedSideDown}};
+constexpr Words<LeadingEdge> kLeadingEdge{
+    "leading-edge", {"top", "bottom"}, {LeadingEdge::Top, LeadingEdge::Bottom}};
+constexpr Words<bool> kRotateBacks{"rotate-backs", {"yes", "no"}, {true, false}};
+constexpr std::string_view kUuid = "uuid";
+
+constexpr std::string_view kHex = "0123456789abcdef";
+
+std::string escapedName(std::string_view name) {
+    std::string escaped;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == ']') {
+            escaped += '\\';
+            escaped += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            escaped += "\\x";
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xf];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+int hexDigit(char c) {
+    const auto lower = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    const auto at = kHex.find(lower);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// The name between "[" and "]"; nothing when an escape is not one of ours or a "]" stands bare.
+std::optional<std::string> unescapedName(std::string_view escaped) {
+    std::string name;
+    for (std::size_t at = 0; at < escaped.size(); ++at) {
+        const char c = escaped[at];
+        if (c == ']') return std::nullopt;
+        if (c != '\\') {
+            name += c;
+            continue;
+        }
+        if (++at == escaped.size()) return std::nullopt;
+        if (escaped[at] == '\\' || escaped[at] == ']') {
+            name += escaped[at];
+            continue;
+        }
+        if (escaped[at] != 'x' || at + 2 >= escaped.size()) return std::nullopt;
+        const int high = hexDigit(escaped[at + 1]);
+        const int low = hexDigit(escaped[at + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        name += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return name;
+}
+
+// Reads the lines one at a time into the profiles, keeping what is wrong.
+class Reader {
+public:
+    ProfileText read(std::string_view text) {
+        int number = 0;
+        while (!text.empty()) {
+            const auto end = text.find('\n');
+            readLine(++number, trimmed(text.substr(0, end)));
+            text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        }
+        return std::move(read_);
+    }
+
+private:
+    void complain(int line, std::string complaint) {
+        read_.complaints.push_back({line, std::move(complaint)});
+    }
+
+    void readLine(int number, std::string_view line) {
+        if (line.empty() || line.front() == '#') return;
+        if (line.front() == '[') return readSection(number, line);
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos)
+            return complain(number,
+                            "not a [section], a key = value or a # comment: " + quotedWord(line));
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if (!known(key)) return complain(number, "unknown key " + quotedWord(key));
+        if (!inSection_) return complain(number, quotedWord(key) + " is outside any [section]");
+        if (skipping_) return;
+        if (std::find(given_.begin(), given_.end(), key) != given_.end())
+            return complain(number, quotedWord(key) + " is given twice for " +
+                                        quotedName(read_.profiles.back().destination));
+        if (readValue(read_.profiles.back(), key, value))
+            given_.emplace_back(key);
+        else
+            complain(number, "unknown " + std::string(key) + " " + quotedWord(value));
+    }
+
+    void readSection(int number, std::string_view line) {
+        const auto name = line.size() >= 2 && line.back() == ']'
+                              ? unescapedName(line.substr(1, line.size() - 2))
+                              : std::nullopt;
+        // The lines of a section that cannot be read go with it: they belong to no destination.
+        inSection_ = true;
+        skipping_ = true;
+        given_.clear();
+        if (!name) return complain(number, "not a section's name: " + quotedWord(line));
+        if (name->empty()) return complain(number, "a section without a name");
+        for (const PrinterProfile& profile : read_.profiles)
+            if (profile.destination == *name)
+                return complain(number, "a second section for " + quotedName(*name));
+        skipping_ = false;
+        PrinterProfile profile;
+        profile.destination = *name;
+        read_.profiles.push_back(std::move(profile));
+    }
+
+    static bool known(std::string_view key) {
+        return key == kUuid || key == kStacking.key || key == kTray.key ||
+               key == kLeadingEdge.key || key == kRotateBacks.key;
+    }
+
+    static bool readValue(PrinterProfile& profile, std::string_view key, std::string_view value) {
+        if (key == kUuid) {
+            if (value.empty() || value.find_first_of(kBlanks) != std::string_view::npos)
+                return false;
+            profile.uuid = value;
+            return true;
+        }
+        if (key == kStacking.key) return assign(profile.stacking, kStacking.valueOf(value));
+        if (key == kTray.key) return assign(profile.trayFace, kTray.valueOf(value));
+        if (key == kLeadingEdge.key)
+            return assign(profile.leadingEdge, kLeadingEdge.valueOf(value));
+        return assign(profile.rotateBacks, kRotateBacks.valueOf(value));
+    }
+
+    template <typename Field, typename Value>
+    static bool assign(Field& field, const std::optional<Value>& value) {
+        if (!value) return false;
+        field = *value;
+        return true;
+    }
+
+    ProfileText read_;
+    bool inSection_ = false;
+    bool skipping_ = false;           // the section's lines are read for their complaints only
+    std::vector<std::string> given_;  // the keys the section has given
+};
+
+std::string keyLine(std::string_view key, std::string_view value) {
+    return std::string(key) + " = " + std::string(value) + "\n";
+}
+
+}  // namespace
+
+ProfileText readProfileText(std::string_view text) { return Reader().read(text); }
+
+std::string profileText(const std::vector<PrinterProfile>& profiles) {
+    std::string text(kWrittenBy);
+    text += kKeys;
+    for (const PrinterProfile& profile : profiles) {
+        text += "\n[" + escapedName(profile.destination) + "]\n";
+        if (!profile.uuid.empty()) text += keyLine(kUuid, profile.uuid);
+        text += keyLine(kStacking.key, kStacking.wordOf(profile.stacking));
+        if (profile.trayFace) text += keyLine(kTray.key, kTray.wordOf(*profile.trayFace));
+        if (profile.leadingEdge)
+            text += keyLine(kLeadingEdge.key, kLeadingEdge.wordOf(*profile.leadingEdge));
+        text += keyLine(kRotateBacks.key, kRotateBacks.wordOf(profile.rotateBacks));
+    }
+    return text;
+}
+
+}  // namespace morvane
