@@ -21,8 +21,8 @@ std::string jobTitle(SheetPass pass) {
 
 std::string putTheSheetBack(int job) {
     return "\nPass 1 of the test sheet is sent (job " + std::to_string(job) +
-           ").\nOnce the printer has finished, take the sheet as it came out and put it back in "
-           "the\npaper tray the way you would for the backs.\nPress Enter to print pass 2, or q "
+           ").\nOnce the printer has finished, take the sheet as it came out and put it back\nin "
+           "the paper tray the way you would for the backs.\nPress Enter to print pass 2, or q "
            "and Enter to stop: ";
 }
 

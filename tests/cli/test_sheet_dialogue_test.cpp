@@ -195,7 +195,7 @@ TEST_F(SheetDialogueTest, ForAQueueWithADriverSendsTwoPdfsWaitingForEachThenLear
     EXPECT_EQ(std::count(events.begin(), events.end(), "ask a choice"), 5);
 
     ASSERT_EQ(person.questions.size(), 6u);
-    EXPECT_NE(person.questions[0].find("put it back in the\npaper tray the way you would for the "
+    EXPECT_NE(person.questions[0].find("put it back\nin the paper tray the way you would for the "
                                        "backs"),
               std::string::npos);
     EXPECT_EQ(person.questions[3], "Is the 2 on the back of the 1, or on the same side?");
