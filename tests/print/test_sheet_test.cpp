@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +177,31 @@ TEST(SheetText, IsOnePageWithItsNumeralArrowAndWordsInItsHalf) {
             else
                 EXPECT_GE(mark, 40U) << line;
         }
+    }
+}
+
+// The README's pictures of the sheet are rendered from the PDF the code writes now, on A4:
+// a changed sheet cannot go unnoticed with old pictures beside it. With MORVANE_WRITE_PICTURES
+// set, the test writes them into docs/ instead.
+TEST(SheetPictures, TheReadmesPicturesAreTheSheetAsItIsNow) {
+    MORVANE_NEEDS(toolsPresent(), "pdftoppm");
+    const std::filesystem::path docs =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs";
+    ASSERT_TRUE(std::filesystem::is_directory(docs)) << docs;
+    const bool write = std::getenv("MORVANE_WRITE_PICTURES") != nullptr;
+    testing::TempDir dir;
+    for (const SheetPass pass : {SheetPass::First, SheetPass::Second}) {
+        const std::string name = pass == SheetPass::First ? "test-sheet-1" : "test-sheet-2";
+        testing::writeFile(dir.file(name + ".pdf"), testSheetPdf(pass, {595.28, 841.89}));
+        const std::string rendered = write ? (docs / name).string() : dir.file(name);
+        ASSERT_EQ(shell("pdftoppm -png -r 40 -singlefile '" + dir.file(name + ".pdf") + "' '" +
+                        rendered + "'")
+                      .status,
+                  0);
+        EXPECT_TRUE(testing::readFile(rendered + ".png") ==
+                    testing::readFile((docs / (name + ".png")).string()))
+            << "docs/" << name
+            << ".png is not the sheet as it is now: run print_tests with MORVANE_WRITE_PICTURES=1";
     }
 }
 
