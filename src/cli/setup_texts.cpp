@@ -1,5 +1,7 @@
 #include "cli/setup_texts.hpp"
 
+#include <cstring>
+
 #include "cli/command_messages.hpp"
 #include "cli/sheet_answers.hpp"
 
@@ -26,6 +28,8 @@ std::string putTheSheetBack(int job) {
            "and Enter to stop: ";
 }
 
+std::string theAnswers() { return "Answer with Enter to print pass 2, or q and Enter to stop: "; }
+
 std::string choiceQuestion(std::string_view question, std::span<const std::string_view> choices) {
     std::string text = "\n" + std::string(question) + "\n";
     for (std::size_t at = 0; at < choices.size(); ++at)
@@ -41,6 +45,12 @@ std::string theChoices(std::size_t count) {
 }
 
 std::string stopped() { return line("stopped: nothing is learnt"); }
+
+std::string noTerminal(int systemError) {
+    return line(std::string("--setup asks on the terminal about the test sheet, and there is none "
+                            "(/dev/tty: ") +
+                std::strerror(systemError) + "); run it from a terminal");
+}
 
 std::string passCancelled(int job) {
     return line("job " + std::to_string(job) + " cancelled; nothing is learnt");

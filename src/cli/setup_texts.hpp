@@ -20,6 +20,8 @@ std::string jobTitle(SheetPass pass);
 
 // Once pass 1 is out: put it back, then Enter.
 std::string putTheSheetBack(int job);
+// After an answer to that question that is neither.
+std::string theAnswers();
 
 struct SheetQuestion {
     std::string_view question;
@@ -43,6 +45,8 @@ std::string choiceQuestion(std::string_view question, std::span<const std::strin
 std::string theChoices(std::size_t count);
 
 std::string stopped();
+// There is no terminal to ask on (/dev/tty: the system's reason).
+std::string noTerminal(int systemError);
 // Ctrl-C while a pass waited: its job is cancelled.
 std::string passCancelled(int job);
 std::string learnt(const PrinterProfile& profile);

@@ -51,13 +51,21 @@ TerminalPrompt::~TerminalPrompt() {
 }
 
 PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
+    return goOn(question, print_texts::theAnswers());
+}
+
+PrintPrompt::Answer TerminalPrompt::askForPassTwo(std::string_view question) {
+    return goOn(question, setup_texts::theAnswers());
+}
+
+PrintPrompt::Answer TerminalPrompt::goOn(std::string_view question, std::string_view reminder) {
     ask(question);
     for (;;) {
         const std::optional<std::string> answer = readLine();
         if (!answer) return terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop;
         if (answer->empty()) return Answer::Go;
         if ((*answer)[0] == 'q' || (*answer)[0] == 'Q') return Answer::Stop;
-        writeAllTo(fd_, print_texts::theAnswers());
+        writeAllTo(fd_, reminder);
     }
 }
 

@@ -28,10 +28,12 @@ public:
 
     Answer askToGoOn(std::string_view question) override;
     Reply askYesOrNo(std::string_view question) override;
+    Answer askForPassTwo(std::string_view question) override;
     Choice askChoice(std::string_view question,
                      std::span<const std::string_view> choices) override;
 
 private:
+    Answer goOn(std::string_view question, std::string_view reminder);
     // The question written once the keys typed before it are thrown away.
     void ask(std::string_view question);
     // A line as the terminal's own line editing gives it; nothing at its end or at Ctrl-C (one

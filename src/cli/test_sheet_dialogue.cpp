@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "cli/command_messages.hpp"
@@ -47,7 +48,7 @@ public:
         traits_ = service_.destinationTraits();
         try {
             const int first = printPass(SheetPass::First);
-            goOn(prompt_.askToGoOn(setup_texts::putTheSheetBack(first)));
+            goOn(prompt_.askForPassTwo(setup_texts::putTheSheetBack(first)));
             printPass(SheetPass::Second);
             SheetAnswers answers;
             answers.putBack = ask(0) == 0 ? TrayFace::PrintedSideUp : TrayFace::PrintedSideDown;
@@ -115,6 +116,8 @@ private:
     // sheet is no loss, and the answers would be about a sheet half printed.
     void waitFor(int job, SheetPass pass) {
         std::string shown;
+        auto changed = clock_.now();
+        bool toldStill = false;
         for (;;) {
             const JobStatus status = service_.jobStatus(job);
             switch (status.state) {
@@ -134,6 +137,11 @@ private:
             if (now != shown) {
                 say_(now);
                 shown = now;
+                changed = clock_.now();
+                toldStill = false;
+            } else if (!toldStill && clock_.now() - changed >= pacing_.patience) {
+                say_(print_texts::stillWaiting(job));
+                toldStill = true;
             }
             clock_.pause(pacing_.pollEvery);
             if (terminationSignal() == SIGINT) {
@@ -187,7 +195,14 @@ LearntProfile learnFromTestSheet(const SetupRequest& request, PrintService& serv
 }
 
 LearntProfile learnFromTestSheet(const SetupRequest& request) {
-    TerminalPrompt prompt;
+    std::optional<TerminalPrompt> terminal;
+    try {
+        terminal.emplace();
+    } catch (const NoTerminal& missing) {
+        sayOnStandardError(setup_texts::noTerminal(missing.systemError));
+        return {std::nullopt, 1};
+    }
+    TerminalPrompt& prompt = *terminal;
     const auto service = openPrintService();
     SystemClock clock;
     const std::function<void(std::string_view)> say = sayOnStandardError;

@@ -21,11 +21,14 @@ struct LearntProfile {
     int status = 0;
 };
 
-// On the terminal, through the print service the program is set up for.
+// On the terminal, through the print service the program is set up for. Without a terminal, says
+// so and learns nothing (status 1).
 LearntProfile learnFromTestSheet(const SetupRequest& request);
 
 struct SheetPacing {
     PrintClock::Clock::duration pollEvery = std::chrono::seconds(1);
+    // How long a pass may stay as it is before the program says it is still waiting.
+    PrintClock::Clock::duration patience = std::chrono::minutes(1);
 };
 
 // The same with the seams given; `say` writes a line to standard error. Throws PrintError for a

@@ -88,7 +88,11 @@ private:
 class SheetPerson final : public SetupPrompt {
 public:
     explicit SheetPerson(Events& events) : events_(events) {}
-    Answer askToGoOn(std::string_view question) override {
+    Answer askToGoOn(std::string_view) override {
+        ADD_FAILURE() << "the question between the halves of --print";
+        return Answer::Stop;
+    }
+    Answer askForPassTwo(std::string_view question) override {
         events_.push_back("ask to go on");
         questions.emplace_back(question);
         return goOn;
@@ -288,6 +292,22 @@ TEST_F(SheetDialogueTest, CtrlCWhileAPassWaitsCancelsItAndLearnsNothing) {
     EXPECT_EQ(at("submit 31"), events.size());
     EXPECT_TRUE(person.questions.empty());
     EXPECT_NE(said.find("job 30 cancelled; nothing is learnt"), std::string::npos) << said;
+}
+
+// A printer that is off holds a pass for as long as it likes: said once after a minute, never
+// cancelled on a timer.
+TEST_F(SheetDialogueTest, APassThatDoesNotMoveIsWaitedForAndSaidSo) {
+    service.states[30] = std::deque<JobStatus>(200, {JobState::Processing, ""});
+    service.states[30].push_back({JobState::Completed, ""});
+    person.choose({first, first, first, first, first});
+    const LearntProfile learnt = learn();
+    EXPECT_EQ(learnt.status, 0) << said;
+    const std::string still = "job 30 has not moved for a minute; still waiting";
+    const std::size_t at = said.find(still);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(still, at + 1), std::string::npos) << said;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel 30"), 0);
+    EXPECT_GE(clock.pauses, 200);
 }
 
 TEST_F(SheetDialogueTest, AQueueThatRefusesWorkGetsNothing) {

@@ -136,10 +136,15 @@ TEST_P(SetupSheet, PrintsBothPassesAndSaysWhatTheAnswersTeach) {
               "morvane test sheet (pass 2)");
 }
 
+// An answer that is not Enter nor q is asked again in the question's own words.
 TEST_P(SetupSheet, QAtAQuestionLearnsNothing) {
     TerminalSession term(settingUp());
     std::size_t at = shownFrom(term, 0, kEnterQuestion, kFilteredWait);
     ASSERT_NE(at, std::string::npos) << term.transcript() << cups.errorLog();
+    term.type("x\r");
+    at = shownFrom(term, at + 1, "Answer with Enter to print pass 2, or q and Enter to stop: ",
+                   kFilteredWait);
+    ASSERT_NE(at, std::string::npos) << term.transcript();
     term.type("\r");
     at = shownFrom(term, at + 1, kChoice, kFilteredWait);
     ASSERT_NE(at, std::string::npos) << term.transcript();
