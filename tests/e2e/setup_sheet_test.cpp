@@ -87,7 +87,7 @@ protected:
     PrivateCups cups;
 };
 
-TEST_P(SetupSheet, PrintsBothPassesAndSaysWhatTheAnswersTeach) {
+TEST_P(SetupSheet, BothPassesReachTheQueueAndTheAnswersAreTaught) {
     TerminalSession term(settingUp());
     std::size_t at = shownFrom(term, 0, kEnterQuestion, kFilteredWait);
     ASSERT_NE(at, std::string::npos) << term.transcript() << cups.errorLog();
