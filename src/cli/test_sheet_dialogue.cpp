@@ -19,6 +19,7 @@
 #include "files/temporary_files.hpp"
 #include "print/print_backends.hpp"
 #include "print/test_sheet.hpp"
+#include "split/document_formats.hpp"
 
 namespace morvane {
 
@@ -76,7 +77,8 @@ private:
         int job = 0;
         try {
             if (!writeAllTo(fd, sheet)) failed(FileStep::Write, name);
-            job = submit(pass, fd, text ? "application/vnd.cups-raw" : "application/pdf");
+            job = submit(pass, fd,
+                         formatRow(text ? DocumentFormat::FormFeed : DocumentFormat::Pdf).printedAs);
         } catch (...) {
             closeDescriptor(fd);
             throw;
