@@ -29,8 +29,7 @@ struct SheetQuestion {
 };
 // Asked in this order once pass 2 is out.
 inline constexpr std::array<SheetQuestion, 5> kQuestions = {{
-    {"How did you put the sheet back in the paper tray?",
-     {"printed side up", "printed side down"}},
+    {"How did you put the sheet back in the paper tray?", {"printed side up", "printed side down"}},
     {"Which edge of the sheet went into the printer first?",
      {"the edge the arrow of the 1 points to (its top edge)", "the other edge"}},
     {"Is the 2 on the back of the 1, or on the same side?", {"on the back", "on the same side"}},

@@ -1,6 +1,7 @@
 #pragma once
 // What --print and --setup need of the machine besides the print service: the terminal the user
-// sits at, for the questions between the halves and about the test sheet, and the clock its waits go by.
+// sits at, for the questions between the halves and about the test sheet, and the clock its waits
+// go by.
 
 #include <optional>
 #include <span>
@@ -29,8 +30,7 @@ public:
     Answer askToGoOn(std::string_view question) override;
     Reply askYesOrNo(std::string_view question) override;
     Answer askForPassTwo(std::string_view question) override;
-    Choice askChoice(std::string_view question,
-                     std::span<const std::string_view> choices) override;
+    Choice askChoice(std::string_view question, std::span<const std::string_view> choices) override;
 
 private:
     Answer goOn(std::string_view question, std::string_view reminder);

@@ -77,8 +77,9 @@ private:
         int job = 0;
         try {
             if (!writeAllTo(fd, sheet)) failed(FileStep::Write, name);
-            job = submit(pass, fd,
-                         formatRow(text ? DocumentFormat::FormFeed : DocumentFormat::Pdf).printedAs);
+            job =
+                submit(pass, fd,
+                       formatRow(text ? DocumentFormat::FormFeed : DocumentFormat::Pdf).printedAs);
         } catch (...) {
             closeDescriptor(fd);
             throw;

@@ -30,7 +30,8 @@ constexpr std::string_view kTopEdge = "top edge";
 // With a point whatever the locale says, as PDF wants it.
 std::string number(double value) {
     char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
     std::string written(text, end);
     written.erase(written.find_last_not_of('0') + 1);
     if (written.back() == '.') written.pop_back();
@@ -96,8 +97,7 @@ std::string testSheetPdf(SheetPass pass, Paper paper) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(paper.width) + " " +
             number(paper.height) +
             "] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-            "endstream",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
     };
@@ -118,12 +118,12 @@ std::string testSheetPdf(SheetPass pass, Paper paper) {
 std::string testSheetText(SheetPass pass) {
     static constexpr std::array<std::string_view, 7> kArrow = {
         "    ^    ", "   ^^^   ", "  ^^^^^  ", " ^^^^^^^ ", "   ^^^   ", "   ^^^   ", "   ^^^   "};
-    static constexpr std::array<std::string_view, 9> kOne = {
-        "   ##   ", "  ###   ", " ####   ", "   ##   ", "   ##   ",
-        "   ##   ", "   ##   ", "   ##   ", " ###### "};
-    static constexpr std::array<std::string_view, 9> kTwo = {
-        " #####  ", "##   ## ", "     ## ", "    ##  ", "   ##   ",
-        "  ##    ", " ##     ", "##      ", "####### "};
+    static constexpr std::array<std::string_view, 9> kOne = {"   ##   ", "  ###   ", " ####   ",
+                                                             "   ##   ", "   ##   ", "   ##   ",
+                                                             "   ##   ", "   ##   ", " ###### "};
+    static constexpr std::array<std::string_view, 9> kTwo = {" #####  ", "##   ## ", "     ## ",
+                                                             "    ##  ", "   ##   ", "  ##    ",
+                                                             " ##     ", "##      ", "####### "};
     const SheetWords words = wordsOf(pass);
     // The second pass's marks stand in the right half of an 80-column line.
     const std::string indent(pass == SheetPass::First ? 2 : 41, ' ');

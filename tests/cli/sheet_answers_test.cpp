@@ -141,7 +141,8 @@ TEST(SheetAnswers, TheWordsSayOnlyWhatIsKnownAndQuoteTheName) {
     given.stacking = Stacking::FaceUp;
     EXPECT_EQ(profileWords(given), "'front desk' stacks face up");
     given.rotateBacks = true;
-    EXPECT_EQ(profileWords(given), "'front desk' stacks face up; the backs are turned 180° in the job");
+    EXPECT_EQ(profileWords(given),
+              "'front desk' stacks face up; the backs are turned 180° in the job");
     given.rotateBacks = false;
     given.leadingEdge = LeadingEdge::Bottom;
     EXPECT_EQ(profileWords(given),

@@ -164,8 +164,8 @@ protected:
 
 TEST_F(SheetDialogueTest, ForAQueueWithADriverSendsTwoPdfsWaitingForEachThenLearnsTheAnswers) {
     service.traits = {false, 612, 792};
-    service.states[30] = {{JobState::Pending, ""}, {JobState::Processing, ""},
-                          {JobState::Completed, ""}};
+    service.states[30] = {
+        {JobState::Pending, ""}, {JobState::Processing, ""}, {JobState::Completed, ""}};
     service.states[31] = {{JobState::Processing, ""}, {JobState::Completed, ""}};
     // Put back printed side down, the arrow's edge first; the 2 came on the same side, the arrows
     // opposite; the sheet came out printed side down.
@@ -281,8 +281,8 @@ TEST_F(SheetDialogueTest, APassLostAtThePrinterEndsBeforeTheNextStep) {
 }
 
 TEST_F(SheetDialogueTest, CtrlCWhileAPassWaitsCancelsItAndLearnsNothing) {
-    service.states[30] = {{JobState::Pending, ""}, {JobState::Pending, ""},
-                          {JobState::Completed, ""}};
+    service.states[30] = {
+        {JobState::Pending, ""}, {JobState::Pending, ""}, {JobState::Completed, ""}};
     clock.interruptAtPause = 1;
     const LearntProfile learnt = learn();
     forgetInterrupt();

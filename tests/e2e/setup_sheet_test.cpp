@@ -142,8 +142,8 @@ TEST_P(SetupSheet, QAtAQuestionLearnsNothing) {
     std::size_t at = shownFrom(term, 0, kEnterQuestion, kFilteredWait);
     ASSERT_NE(at, std::string::npos) << term.transcript() << cups.errorLog();
     term.type("x\r");
-    at = shownFrom(term, at + 1, "Answer with Enter to print pass 2, or q and Enter to stop: ",
-                   kFilteredWait);
+    at = shownFrom(term, at + 1,
+                   "Answer with Enter to print pass 2, or q and Enter to stop: ", kFilteredWait);
     ASSERT_NE(at, std::string::npos) << term.transcript();
     term.type("\r");
     at = shownFrom(term, at + 1, kChoice, kFilteredWait);

@@ -120,7 +120,8 @@ TEST_P(SheetPdf, IsValidWithItsWordsAndAnArrowToTheTopEdgeInItsHalf) {
         EXPECT_GT(shaft, 0);
         // Nothing of this pass in the other half, nor in the lower half of the page.
         for (int y = 0; y < image.height; ++y) {
-            EXPECT_EQ(darkIn(y, first ? image.width / 2 : 0, first ? image.width : image.width / 2), 0)
+            EXPECT_EQ(darkIn(y, first ? image.width / 2 : 0, first ? image.width : image.width / 2),
+                      0)
                 << "row " << y;
             if (y > image.height / 2) {
                 EXPECT_EQ(darkIn(y, 0, image.width), 0) << "row " << y;
