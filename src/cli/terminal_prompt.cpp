@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "cli/print_texts.hpp"
+#include "cli/setup_texts.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/termination.hpp"
 #include "files/file_system.hpp"
@@ -50,13 +51,21 @@ TerminalPrompt::~TerminalPrompt() {
 }
 
 PrintPrompt::Answer TerminalPrompt::askToGoOn(std::string_view question) {
+    return goOn(question, print_texts::theAnswers());
+}
+
+PrintPrompt::Answer TerminalPrompt::askForPassTwo(std::string_view question) {
+    return goOn(question, setup_texts::theAnswers());
+}
+
+PrintPrompt::Answer TerminalPrompt::goOn(std::string_view question, std::string_view reminder) {
     ask(question);
     for (;;) {
         const std::optional<std::string> answer = readLine();
         if (!answer) return terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop;
         if (answer->empty()) return Answer::Go;
         if ((*answer)[0] == 'q' || (*answer)[0] == 'Q') return Answer::Stop;
-        writeAllTo(fd_, print_texts::theAnswers());
+        writeAllTo(fd_, reminder);
     }
 }
 
@@ -66,6 +75,26 @@ PrintPrompt::Reply TerminalPrompt::askYesOrNo(std::string_view question) {
     if (!answer) return terminationSignal() == SIGINT ? Reply::Interrupted : Reply::No;
     return !answer->empty() && ((*answer)[0] == 'y' || (*answer)[0] == 'Y') ? Reply::Yes
                                                                             : Reply::No;
+}
+
+SetupPrompt::Choice TerminalPrompt::askChoice(std::string_view question,
+                                              std::span<const std::string_view> choices) {
+    ask(setup_texts::choiceQuestion(question, choices));
+    for (;;) {
+        const std::optional<std::string> answer = readLine();
+        if (!answer) {
+            return {terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop, 0};
+        }
+        const std::size_t start = answer->find_first_not_of(' ');
+        const std::size_t end = answer->find_last_not_of(' ');
+        const std::string word =
+            start == std::string::npos ? std::string() : answer->substr(start, end - start + 1);
+        if (word == "q" || word == "Q") return {Answer::Stop, 0};
+        if (word.size() == 1 && word[0] >= '1' &&
+            static_cast<std::size_t>(word[0] - '0') <= choices.size())
+            return {Answer::Go, static_cast<std::size_t>(word[0] - '1')};
+        writeAllTo(fd_, setup_texts::theChoices(choices.size()));
+    }
 }
 
 // An Enter pressed while a job was still going to the printer must not be taken for the go-ahead

@@ -1,12 +1,15 @@
 #pragma once
-// What --print needs of the machine besides the print service: the terminal the user sits at,
-// for the questions between the halves, and the clock its waits go by.
+// What --print and --setup need of the machine besides the print service: the terminal the user
+// sits at, for the questions between the halves and about the test sheet, and the clock its waits
+// go by.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/print_flow.hpp"
+#include "cli/setup_prompt.hpp"
 
 namespace morvane {
 
@@ -17,7 +20,7 @@ struct NoTerminal {
 
 // The terminal the user sits at, whatever standard input is: the questions are for a person.
 // /dev/tty is opened through the files room's device open, as the program's other files are.
-class TerminalPrompt final : public PrintPrompt {
+class TerminalPrompt final : public SetupPrompt {
 public:
     TerminalPrompt();  // throws NoTerminal
     ~TerminalPrompt() override;
@@ -26,8 +29,11 @@ public:
 
     Answer askToGoOn(std::string_view question) override;
     Reply askYesOrNo(std::string_view question) override;
+    Answer askForPassTwo(std::string_view question) override;
+    Choice askChoice(std::string_view question, std::span<const std::string_view> choices) override;
 
 private:
+    Answer goOn(std::string_view question, std::string_view reminder);
     // The question written once the keys typed before it are thrown away.
     void ask(std::string_view question);
     // A line as the terminal's own line editing gives it; nothing at its end or at Ctrl-C (one
