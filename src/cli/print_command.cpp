@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/back_turn.hpp"
 #include "cli/command_messages.hpp"
 #include "cli/command_split.hpp"
 #include "cli/print_flow.hpp"
@@ -66,9 +67,11 @@ int print(const SplitRequest& request) {
     }
     // A printer that stacks face up takes the even pages last to first, padded to the odd count.
     const bool faceUp = request.stacking == Stacking::FaceUp;
+    // The backs turned as the binding needs, which a PDF or PostScript split finds from the pages.
+    const EvenTurn turnEven = evenTurnOf(request.rotateBacks, request.binding);
     SplitOutcome outcome;
     if (const int status = runCommandSplit(
-            request, {faceUp, request.pad || faceUp},
+            request, {faceUp, request.pad || faceUp, turnEven},
             [&](bool) -> SplitOutputs& { return outputs; }, &outcome);
         status != 0)
         return status;
@@ -89,7 +92,7 @@ int print(const SplitRequest& request) {
         if (!traits.raw)
             halves.sending = request.raw ? FormFeedSending::BytesAsked : FormFeedSending::MadePdf;
         if (halves.sending == FormFeedSending::MadePdf && prompt && halves.pages > 0) {
-            if (const auto failure = outputs.makePdfs(paperOf(traits))) {
+            if (const auto failure = outputs.makePdfs(paperOf(traits), turnEven.portrait)) {
                 say(errorLine(ShownFile::named(failure->name), failure->error,
                               failure->systemError));
                 return 1;
@@ -103,6 +106,9 @@ int print(const SplitRequest& request) {
     setting.stacking = request.stacking;
     setting.quiet = request.quiet;
     setting.only = request.only;
+    // A form-feed document's pages are upright, and its bytes cannot be turned.
+    setting.backsTurnedByHand = halves.format == DocumentFormat::FormFeed &&
+                                halves.sending != FormFeedSending::MadePdf && turnEven.portrait;
     if (!prompt) return showThePlan(halves, setting, *service);
     SystemClock clock;
     const std::function<void(std::string_view)> sayLine = say;

@@ -151,14 +151,14 @@ TextMeasure measureOf(const std::vector<Lines>& pages) {
 class TextPdf : public ::testing::Test {
 protected:
     TextPdfResult convert(const std::string& document, Paper paper,
-                          const SystemCalls& calls = realSystemCalls()) {
+                          const SystemCalls& calls = realSystemCalls(), bool upsideDown = false) {
         testing::writeFile(documentPath, document);
         const int in = calls.open(documentPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
         const int out = calls.open(pdfPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         const TextPdfResult result =
-            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, calls);
+            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, upsideDown, calls);
         calls.close(in);
         calls.close(out);
         return result;
