@@ -330,6 +330,24 @@ TEST_F(TextPdf, AnOldLongerFileIsCutToThePdf) {
     EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
 }
 
+// Turned upside down, every page is shown rotated by 180° and says the same lines.
+TEST_F(TextPdf, UpsideDownPagesAreTurnedByTheirRotationAlone) {
+    MORVANE_NEEDS_PDF_TOOLS();
+    for (const bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown ? "upside down" : "upright");
+        ASSERT_FALSE(convert("one\n\ftwo\n\f\fthree\n", kA4, realSystemCalls(), upsideDown)
+                         .failure.has_value());
+        expectValid();
+        const std::string info = shell("pdfinfo -f 1 -l 9 '" + pdfPath + "'").out;
+        static const std::regex kRotation("Page +[0-9]+ rot: +([0-9]+)");
+        std::vector<int> rotations;
+        for (std::sregex_iterator at(info.begin(), info.end(), kRotation), end; at != end; ++at)
+            rotations.push_back(std::stoi((*at)[1]));
+        EXPECT_EQ(rotations, std::vector<int>(4, upsideDown ? 180 : 0)) << info;
+        EXPECT_EQ(spacedOut(layoutTextOf(pdfPath, 4)), Lines{"three"});
+    }
+}
+
 // Thousands of pages: more cross-reference entries than wait in memory, so that they go aside.
 TEST_F(TextPdf, ThousandsOfPagesKeepTheirOrder) {
     MORVANE_NEEDS_PDF_TOOLS();
