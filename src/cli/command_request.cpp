@@ -21,10 +21,11 @@ enum LongOnly : int {
     kFaceDown,
     kOnly,
     kDryRun,
-    kRaw
+    kRaw,
+    kRotateBacks
 };
 
-constexpr std::array<option, 13> kOptions{{
+constexpr std::array<option, 14> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
@@ -35,6 +36,7 @@ constexpr std::array<option, 13> kOptions{{
     {"only", required_argument, nullptr, kOnly},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"raw", no_argument, nullptr, kRaw},
+    {"rotate-backs", no_argument, nullptr, kRotateBacks},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -118,6 +120,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             }
             case kDryRun: split.dryRun = true; break;
             case kRaw: split.raw = true; break;
+            case kRotateBacks: split.rotateBacks = true; break;
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));
@@ -150,6 +153,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     if (split.only) return misuse("--only is for --print");
     if (split.dryRun) return misuse("--dry-run is for --print");
     if (split.raw) return misuse("--raw is for --print");
+    if (split.rotateBacks) return misuse("--rotate-backs is for --print");
     if (faceUp || faceDown)
         return misuse(
             "--face-up and --face-down are for --print; files take --reverse-even and "
