@@ -418,7 +418,9 @@ void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, con
             plan.add("%%Page: " + std::to_string(index + 1) + " " + ordinal);
         }
         if (turned) {
-            const std::uint64_t turnAt = layout.pageStartEnd(index);
+            // A setup ended only past the %%EOF that ends the pages is none of the page's.
+            std::uint64_t turnAt = layout.pageStartEnd(index);
+            if (turnAt > end) turnAt = page.lineEnd();
             plan.copy(page.lineEnd(), turnAt);
             plan.add("\n" + std::string(kPageTurn));
             plan.copy(turnAt, end);

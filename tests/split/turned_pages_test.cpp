@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "%%EndPageSetup\n%%EndDocument\nA\n%%Page: 2 2\nB\n",
                  kHead + "%%Page: 1 1\nTURN\n%%BeginDocument: x.eps\n%%BeginPageSetup\n"
                          "%%EndPageSetup\n%%EndDocument\nA\n%%Page: 2 2\nTURN\nB\n"},
+        TurnCase{"a setup ended past the end of the pages is none of the page's",
+                 "%!PS\n%%Page: 1 1\n%%BeginPageSetup\nS\n%%EOF\n%%EndPageSetup\n",
+                 "%!PS\n%%Page: 1 1\nTURN\n%%BeginPageSetup\nS\n%%EOF\n%%EndPageSetup\n"},
         TurnCase{"lines ended by CR LF keep their ends, and a last line without one",
                  "%!PS\r\n%%Page: 1 1\r\n%%BeginPageSetup\r\nS\r\n%%EndPageSetup\r\nA\r\n"
                  "%%Page: 2 2",
