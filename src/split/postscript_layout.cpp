@@ -9,6 +9,8 @@
 namespace morvane {
 
 static_assert(sizeof(PostScriptPage) == 16, "a page of the list takes 16 bytes");
+static_assert(sizeof(PageStartEnd) == 8, "a page's start takes 8 bytes more");
+static_assert(kMostPostScriptPages <= UINT32_MAX, "a page's index fits its start's");
 
 namespace {
 
@@ -204,8 +206,9 @@ std::uint64_t PostScriptLayout::pageStartEnd(std::size_t index) const {
     const auto found =
         std::lower_bound(pageStarts.begin(), pageStarts.end(), index,
                          [](const PageStartEnd& start, std::size_t page) { return start.page < page; });
-    if (found != pageStarts.end() && found->page == index) return found->at;
-    return pages[index].lineEnd();
+    const std::uint64_t lineEnd = pages[index].lineEnd();
+    if (found != pageStarts.end() && found->page == index) return lineEnd + found->pastTheLine;
+    return lineEnd;
 }
 
 void PostScriptScanner::endLine(std::uint64_t end) {
@@ -237,9 +240,10 @@ void PostScriptScanner::followPageStart(std::string_view text, std::uint64_t end
 // A setup without its end leaves the transform after the page's comments.
 void PostScriptScanner::endPageStart() {
     pageStart_ = PageStart::Closed;
-    const std::size_t index = layout_.pages.size() - 1;
-    if (pageStartEnd_ != layout_.pages.back().lineEnd())
-        layout_.pageStarts.push_back({index, pageStartEnd_});
+    const std::uint64_t past = pageStartEnd_ - layout_.pages.back().lineEnd();
+    if (past > 0 && past <= UINT32_MAX)
+        layout_.pageStarts.push_back({static_cast<std::uint32_t>(layout_.pages.size() - 1),
+                                      static_cast<std::uint32_t>(past)});
 }
 
 void PostScriptScanner::takeShape(std::string_view text) {

@@ -55,9 +55,11 @@ struct PagesComment {
 // (%%PageBoundingBox:, %%PageOrientation: ...) and its %%BeginPageSetup ... %%EndPageSetup, just
 // before the line end of the last of them. A transform of the whole page goes there: after
 // whatever sets up the page device, which would undo one put before it.
+// 8 bytes, beside the pages' 16 where every page has a setup; a start that ends further than
+// 4 GiB past the line is taken to end with it.
 struct PageStartEnd {
-    std::uint64_t page = 0;  // an index into the pages
-    std::uint64_t at = 0;
+    std::uint32_t page = 0;        // an index into the pages, which are fewer than 2^32
+    std::uint32_t pastTheLine = 0;  // bytes from the end of the %%Page: line's text
 
     friend bool operator==(const PageStartEnd&, const PageStartEnd&) = default;
 };

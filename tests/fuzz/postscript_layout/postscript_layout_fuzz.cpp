@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < whole.pageStarts.size(); ++at) {
         const morvane::PageStartEnd& start = whole.pageStarts[at];
         require(start.page < whole.pages.size() && (at == 0 || start.page > lastPage));
-        require(start.at > whole.pages[start.page].lineEnd() && start.at <= whole.length);
-        if (start.page + 1 < whole.pages.size())
-            require(start.at < whole.pages[start.page + 1].start);
+        const std::uint64_t end = whole.pageStartEnd(start.page);
+        require(start.pastTheLine > 0 && end <= whole.length);
+        if (start.page + 1 < whole.pages.size()) require(end < whole.pages[start.page + 1].start);
         lastPage = start.page;
     }
 
