@@ -51,9 +51,8 @@ public:
 
         report_.beginPhase(document.total());
         if (whole) {
-            const WholeSplit split =
-                std::get<WholeSplitter>(splitter)(files_, *this, {order_.reverseEven, order_.pad,
-                                                                  order_.turnEven});
+            const WholeSplit split = std::get<WholeSplitter>(splitter)(
+                files_, *this, {order_.reverseEven, order_.pad, order_.turnEven});
             end_ = {{format, split.pages, split.padded, split.landscape, split.evenTurned},
                     true,
                     false,

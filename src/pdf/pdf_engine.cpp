@@ -152,8 +152,8 @@ class PdfSplitting {
 public:
     PdfSplitting(const PdfHost& host, const PdfRequest& request)
         : host_(host),
-          choice_{request.reverseEven, request.pad,
-                  {request.turnPortrait, request.turnLandscape}} {}
+          choice_{request.reverseEven, request.pad, {request.turnPortrait, request.turnLandscape}} {
+    }
 
     // The pages split, or the reason the document cannot be.
     std::variant<WholeSplit, UnsplittableDocument> run() {

@@ -110,8 +110,7 @@ WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& cho
         case PdfOutcome::Stopped:
         case PdfOutcome::OutOfMemory: raiseError(error::kOutOfMemory);
     }
-    WholeSplit done{result.pages, result.padded, std::nullopt, result.landscape,
-                    result.evenTurned};
+    WholeSplit done{result.pages, result.padded, std::nullopt, result.landscape, result.evenTurned};
     if (result.repaired[0] != '\0') done.repaired = result.repaired;
     return done;
 }

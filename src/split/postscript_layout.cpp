@@ -203,9 +203,9 @@ std::optional<bool> boxWide(std::string_view value) {
 }  // namespace
 
 std::uint64_t PostScriptLayout::pageStartEnd(std::size_t index) const {
-    const auto found =
-        std::lower_bound(pageStarts.begin(), pageStarts.end(), index,
-                         [](const PageStartEnd& start, std::size_t page) { return start.page < page; });
+    const auto found = std::lower_bound(
+        pageStarts.begin(), pageStarts.end(), index,
+        [](const PageStartEnd& start, std::size_t page) { return start.page < page; });
     const std::uint64_t lineEnd = pages[index].lineEnd();
     if (found != pageStarts.end() && found->page == index) return lineEnd + found->pastTheLine;
     return lineEnd;

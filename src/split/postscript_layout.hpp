@@ -58,7 +58,7 @@ struct PagesComment {
 // 8 bytes, beside the pages' 16 where every page has a setup; a start that ends further than
 // 4 GiB past the line is taken to end with it.
 struct PageStartEnd {
-    std::uint32_t page = 0;        // an index into the pages, which are fewer than 2^32
+    std::uint32_t page = 0;         // an index into the pages, which are fewer than 2^32
     std::uint32_t pastTheLine = 0;  // bytes from the end of the %%Page: line's text
 
     friend bool operator==(const PageStartEnd&, const PageStartEnd&) = default;

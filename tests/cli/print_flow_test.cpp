@@ -247,7 +247,8 @@ TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
 // before the backs printed alone, say to feed the stack by its other edge; otherwise nothing does.
 TEST_F(PrintFlow, BacksTurnedByHandAreFedByTheOtherEdge) {
     for (const bool byHand : {false, true}) {
-        for (const std::optional<PrintHalf> only : {std::optional<PrintHalf>{}, {PrintHalf::Even}}) {
+        for (const std::optional<PrintHalf> only :
+             {std::optional<PrintHalf>{}, {PrintHalf::Even}}) {
             said.clear();
             service.reset();
             prompt.questions.clear();

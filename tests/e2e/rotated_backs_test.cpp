@@ -52,8 +52,7 @@ std::string documentOf(Kind kind) {
     }
     if (kind == Kind::FormFeed) {
         std::string bytes;
-        for (int page = 1; page <= kPages; ++page)
-            bytes += "Page " + std::to_string(page) + "\f";
+        for (int page = 1; page <= kPages; ++page) bytes += "Page " + std::to_string(page) + "\f";
         return bytes;
     }
     const bool wide = kind == Kind::WidePdf;
@@ -62,8 +61,8 @@ std::string documentOf(Kind kind) {
         {1, testing::pdf_parts::catalog()},
         {2, std::string("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox ") +
                 (wide ? "[0 0 792 612]" : "[0 0 612 792]") + " >>"},
-        {7, "<< /Length " + std::to_string(square.size()) + " >>\nstream\n" + square +
-                "\nendstream"}};
+        {7,
+         "<< /Length " + std::to_string(square.size()) + " >>\nstream\n" + square + "\nendstream"}};
     for (int page = 3; page <= 6; ++page)
         objects[page] = "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>";
     return testing::pdf_parts::withTable(objects);
@@ -96,8 +95,8 @@ Launch printing(const PrivateCups& cups, const TempDir& home, std::vector<std::s
 std::string described(const std::vector<std::optional<testing::InkBox>>& pages) {
     std::string text;
     for (const auto& ink : pages)
-        text += ink ? "(" + std::to_string(ink->middleX()) + ", " +
-                          std::to_string(ink->middleY()) + ") "
+        text += ink ? "(" + std::to_string(ink->middleX()) + ", " + std::to_string(ink->middleY()) +
+                          ") "
                     : std::string("(none) ");
     return text;
 }
@@ -175,9 +174,8 @@ TEST_F(UnturnedBytes, AskForTheStackFedByItsOtherEdge) {
     ASSERT_TRUE(cups.running()) << cups.failure();
     ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
     TempDir home;
-    TerminalSession term(
-        printing(cups, home, {"--print", "--rotate-backs", "-d", "q", "doc"},
-                 documentOf(Kind::FormFeed)));
+    TerminalSession term(printing(cups, home, {"--print", "--rotate-backs", "-d", "q", "doc"},
+                                  documentOf(Kind::FormFeed)));
     ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
                              kFilteredWait))
         << term.transcript() << cups.errorLog();

@@ -138,7 +138,8 @@ class PostScriptShapes : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(PostScriptShapes, AreToldByTheHeader) {
     const ShapeCase& c = GetParam();
     const std::string document =
-        "%!PS-Adobe-3.0\n" + c.header + "%%EndComments\n%%Page: 1 1\n%%BoundingBox: 0 0 900 10\n"
+        "%!PS-Adobe-3.0\n" + c.header +
+        "%%EndComments\n%%Page: 1 1\n%%BoundingBox: 0 0 900 10\n"
         "%%Orientation: Landscape\nA\n%%Trailer\n%%BoundingBox: 0 0 900 10\n%%EOF\n";
     EXPECT_EQ(scan(document, document.size()).wide, c.wide);
 }
@@ -249,13 +250,11 @@ TEST(TurnedPages, PostScriptPagesAreTurnedByTheAnswerForTheirShape) {
 
 // Each page's rotation as a viewer shows it, in the file's order.
 std::vector<int> rotationsOf(const std::string& path) {
-    const testing::ShellRun info =
-        testing::shell("pdfinfo -f 1 -l 999 '" + path + "' 2>&1");
+    const testing::ShellRun info = testing::shell("pdfinfo -f 1 -l 999 '" + path + "' 2>&1");
     EXPECT_EQ(info.status, 0) << info.out;
     static const std::regex kRotation("Page +[0-9]+ rot: +([0-9]+)");
     std::vector<int> rotations;
-    for (std::sregex_iterator at(info.out.begin(), info.out.end(), kRotation), end; at != end;
-         ++at)
+    for (std::sregex_iterator at(info.out.begin(), info.out.end(), kRotation), end; at != end; ++at)
         rotations.push_back(std::stoi((*at)[1]));
     return rotations;
 }
@@ -278,8 +277,9 @@ std::string rotatedPdf() {
          {7, page(10, " /Rotate 180")},
          {8, page(10, " /Rotate -90")},
          {9, "<< /Length 14 >>\nstream\n0 0 10 10 re f\nendstream"},
-         {10, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R 8 0 R] /Count 4 "
-              "/Rotate 90 >>"}});
+         {10,
+          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R 8 0 R] /Count 4 "
+          "/Rotate 90 >>"}});
 }
 
 TEST(TurnedPages, PdfEvenPagesAreTurnedByTheirRotationFromWhereverItCame) {
