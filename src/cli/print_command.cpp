@@ -82,6 +82,7 @@ int print(const SplitRequest& request) {
     halves.format = outcome.format;
     halves.pages = outcome.pages;
     halves.padded = outcome.padded;
+    halves.evenTurned = outcome.evenTurned;
     const bool fromInput = request.document == kStandardInputName;
     halves.document = fromInput ? std::string(kStandardInputShown) : quotedName(request.document);
     halves.title = fromInput ? std::string(kStandardInputShown) : request.document;
@@ -101,14 +102,17 @@ int print(const SplitRequest& request) {
             halves.even = outputs.even();
         }
     }
+    // A form-feed document's pages are upright, and its bytes cannot be turned; a PDF of its lines
+    // can be.
+    if (halves.format == DocumentFormat::FormFeed) {
+        halves.evenTurned = halves.sending == FormFeedSending::MadePdf && turnEven.portrait;
+        halves.backsTurnedByHand = halves.sending != FormFeedSending::MadePdf && turnEven.portrait;
+    }
     PrintSetting setting;
     setting.destination = destination;
     setting.stacking = request.stacking;
     setting.quiet = request.quiet;
     setting.only = request.only;
-    // A form-feed document's pages are upright, and its bytes cannot be turned.
-    setting.backsTurnedByHand = halves.format == DocumentFormat::FormFeed &&
-                                halves.sending != FormFeedSending::MadePdf && turnEven.portrait;
     if (!prompt) return showThePlan(halves, setting, *service);
     SystemClock clock;
     const std::function<void(std::string_view)> sayLine = say;

@@ -64,7 +64,7 @@ private:
     // same instructions told, with nothing to answer.
     int putTheStackBack(const SheetPlan& plan, std::optional<int> oddJob) {
         const std::string byHand =
-            setting_.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
+            halves_.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
         if (!oddJob) {
             tell(byHand + print_texts::beforeTheBacks(plan));
             return 0;

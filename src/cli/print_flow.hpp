@@ -52,6 +52,10 @@ struct PrintedHalves {
     std::uint64_t pages = 0;
     bool padded = false;
     FormFeedSending sending = FormFeedSending::Bytes;
+    bool evenTurned = false;  // the even job's pages are turned 180°
+    // The backs must come out turned 180° but the job cannot turn them: the stack goes in the
+    // other way round instead, and the user is told so.
+    bool backsTurnedByHand = false;
     std::string document;  // as the lines show it
     std::string title;     // for the jobs: "DOCUMENT (odd pages)"
 };
@@ -61,9 +65,6 @@ struct PrintSetting {
     Stacking stacking = Stacking::FaceDown;
     bool quiet = false;
     std::optional<PrintHalf> only = std::nullopt;  // that half alone, with no question
-    // The backs must come out turned 180° but the job cannot turn them: the stack goes in the
-    // other way round instead, and the user is told so.
-    bool backsTurnedByHand = false;
     // How long a job may stay as it is before the program says it is still waiting.
     PrintClock::Clock::duration patience = std::chrono::minutes(1);
     PrintClock::Clock::duration pollEvery = std::chrono::seconds(1);

@@ -252,9 +252,9 @@ TEST_F(PrintFlow, BacksTurnedByHandAreFedByTheOtherEdge) {
             said.clear();
             service.reset();
             prompt.questions.clear();
-            setting.backsTurnedByHand = byHand;
             setting.only = only;
             Halves halves(2, "one\f", "two\f");
+            halves.halves.backsTurnedByHand = byHand;
             EXPECT_EQ(print(halves.halves), 0) << said;
             const std::string told = only ? said : prompt.questions.at(0);
             EXPECT_EQ(told.find(print_texts::feedTheOtherEdge()) != std::string::npos, byHand)
