@@ -20,6 +20,8 @@ struct SplitOutcome {
     DocumentFormat format = DocumentFormat::FormFeed;
     std::uint64_t pages = 0;
     bool padded = false;
+    bool landscape = false;   // the first page is wider than tall (never for form feeds)
+    bool evenTurned = false;  // the even pages were turned 180° in the output
 };
 
 // The end of a complete split, as the report needs it.

@@ -51,9 +51,12 @@ public:
 
         report_.beginPhase(document.total());
         if (whole) {
-            const WholeSplit split =
-                std::get<WholeSplitter>(splitter)(files_, *this, {order_.reverseEven, order_.pad});
-            end_ = {{format, split.pages, split.padded}, true, false, split.repaired};
+            const WholeSplit split = std::get<WholeSplitter>(splitter)(
+                files_, *this, {order_.reverseEven, order_.pad, order_.turnEven});
+            end_ = {{format, split.pages, split.padded, split.landscape, split.evenTurned},
+                    true,
+                    false,
+                    split.repaired};
         } else {
             splitByFormFeeds(std::get<ByteSplitter>(splitter));
         }

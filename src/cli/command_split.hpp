@@ -8,12 +8,16 @@
 #include "cli/command_outputs.hpp"
 #include "cli/command_report.hpp"
 #include "cli/command_request.hpp"
+#include "split/whole_documents.hpp"
 
 namespace morvane {
 
 struct PageOrder {
     bool reverseEven = false;  // the even pages last to first
     bool pad = false;          // an empty page after an odd count of them
+    // The even pages turned 180° in a PDF or PostScript document, for each shape its pages may
+    // have; a form-feed document's bytes are never turned.
+    EvenTurn turnEven = {};
 };
 
 // The outputs for a document split by its format's own pages (wholeDocument) or by form feeds.

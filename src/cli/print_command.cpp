@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/back_turn.hpp"
 #include "cli/command_messages.hpp"
 #include "cli/command_split.hpp"
 #include "cli/print_flow.hpp"
@@ -66,9 +67,11 @@ int print(const SplitRequest& request) {
     }
     // A printer that stacks face up takes the even pages last to first, padded to the odd count.
     const bool faceUp = request.stacking == Stacking::FaceUp;
+    // The backs turned as the binding needs, which a PDF or PostScript split finds from the pages.
+    const EvenTurn turnEven = evenTurnOf(request.rotateBacks, request.binding);
     SplitOutcome outcome;
     if (const int status = runCommandSplit(
-            request, {faceUp, request.pad || faceUp},
+            request, {faceUp, request.pad || faceUp, turnEven},
             [&](bool) -> SplitOutputs& { return outputs; }, &outcome);
         status != 0)
         return status;
@@ -79,6 +82,7 @@ int print(const SplitRequest& request) {
     halves.format = outcome.format;
     halves.pages = outcome.pages;
     halves.padded = outcome.padded;
+    halves.evenTurned = outcome.evenTurned;
     const bool fromInput = request.document == kStandardInputName;
     halves.document = fromInput ? std::string(kStandardInputShown) : quotedName(request.document);
     halves.title = fromInput ? std::string(kStandardInputShown) : request.document;
@@ -89,7 +93,7 @@ int print(const SplitRequest& request) {
         if (!traits.raw)
             halves.sending = request.raw ? FormFeedSending::BytesAsked : FormFeedSending::MadePdf;
         if (halves.sending == FormFeedSending::MadePdf && prompt && halves.pages > 0) {
-            if (const auto failure = outputs.makePdfs(paperOf(traits))) {
+            if (const auto failure = outputs.makePdfs(paperOf(traits), turnEven.portrait)) {
                 say(errorLine(ShownFile::named(failure->name), failure->error,
                               failure->systemError));
                 return 1;
@@ -97,6 +101,12 @@ int print(const SplitRequest& request) {
             halves.odd = outputs.odd();
             halves.even = outputs.even();
         }
+    }
+    // A form-feed document's pages are upright, and its bytes cannot be turned; a PDF of its lines
+    // can be.
+    if (halves.format == DocumentFormat::FormFeed) {
+        halves.evenTurned = halves.sending == FormFeedSending::MadePdf && turnEven.portrait;
+        halves.backsTurnedByHand = halves.sending != FormFeedSending::MadePdf && turnEven.portrait;
     }
     PrintSetting setting;
     setting.destination = destination;

@@ -63,11 +63,13 @@ private:
     // Between the halves: the question once the fronts are printed; for the backs alone, the
     // same instructions told, with nothing to answer.
     int putTheStackBack(const SheetPlan& plan, std::optional<int> oddJob) {
+        const std::string byHand =
+            halves_.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
         if (!oddJob) {
-            tell(print_texts::beforeTheBacks(plan));
+            tell(byHand + print_texts::beforeTheBacks(plan));
             return 0;
         }
-        switch (prompt_.askToGoOn(print_texts::turnTheStack(oddJob, plan))) {
+        switch (prompt_.askToGoOn(byHand + print_texts::turnTheStack(oddJob, plan))) {
             case PrintPrompt::Answer::Go: return 0;
             case PrintPrompt::Answer::Stop:
                 say_(print_texts::stoppedAtThePrompt(*oddJob) + backsLater());

@@ -52,6 +52,10 @@ struct PrintedHalves {
     std::uint64_t pages = 0;
     bool padded = false;
     FormFeedSending sending = FormFeedSending::Bytes;
+    bool evenTurned = false;  // the even job's pages are turned 180°
+    // The backs must come out turned 180° but the job cannot turn them: the stack goes in the
+    // other way round instead, and the user is told so.
+    bool backsTurnedByHand = false;
     std::string document;  // as the lines show it
     std::string title;     // for the jobs: "DOCUMENT (odd pages)"
 };

@@ -36,7 +36,7 @@ void PrintOutputs::prepare(OutputSlots slots) {
     }
 }
 
-std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper) {
+std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper, bool evenUpsideDown) {
     for (const int slot : {kOddSlot, kEvenSlot}) {
         int& half = slot == kOddSlot ? odd_ : even_;
         std::string& halfName = slot == kOddSlot ? oddName_ : evenName_;
@@ -44,7 +44,8 @@ std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper) {
         const int pdf =
             unnamedTemporary(pdfName, slot == kOddSlot ? "morvane-odd-pdf" : "morvane-even-pdf");
         if (pdf < 0) return systemFailure(slot, FileStep::Create, errno, pdfName);
-        const TextPdfResult made = writeTextPagesAsPdf({half, halfName, pdf, pdfName}, paper);
+        const TextPdfResult made = writeTextPagesAsPdf({half, halfName, pdf, pdfName}, paper,
+                                                       evenUpsideDown && slot == kEvenSlot);
         if (made.failure) {
             closeDescriptor(pdf);
             FileFailure failure = *made.failure;

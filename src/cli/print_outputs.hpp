@@ -24,9 +24,9 @@ public:
     int odd() const { return odd_; }
     int even() const { return even_; }
     // Once a form-feed document is split: each half made into a PDF of its pages' lines, on that
-    // paper, in a temporary file of its own that then stands for the half. Why it could not be,
-    // when it could not.
-    std::optional<FileFailure> makePdfs(Paper paper);
+    // paper (the even half's pages turned 180° with evenUpsideDown), in a temporary file of its own
+    // that then stands for the half. Why it could not be, when it could not.
+    std::optional<FileFailure> makePdfs(Paper paper, bool evenUpsideDown = false);
 
     const std::string& name(int slot) const override;
     void prepare(OutputSlots slots) override;

@@ -62,6 +62,8 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
         text += jobLine(halves.title + " (" + std::string(print_texts::kEvenPages) + ")",
                         plan.evenJobPages(), plan.padded(),
                         [&](std::uint64_t at) { return plan.evenJobPage(at); });
+    if (backs && halves.evenTurned)
+        text += "  its pages turned upside down, so that the backs come out the right way up\n";
     if (plan.evenJobPages() == 0)
         text += "  none for the backs: no even pages\n";
     else if (!backs)
@@ -73,10 +75,13 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
         if (ticket.attributes.empty()) text += " no attributes";
         text += "\n";
     }
+    const std::string byHand =
+        halves.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
     if (fronts && backs)
-        text += "Asked between them:" + print_texts::turnTheStack(std::nullopt, plan) + "\n";
+        text +=
+            "Asked between them:" + byHand + print_texts::turnTheStack(std::nullopt, plan) + "\n";
     else if (backs)
-        text += "Told before the even pages:" + print_texts::beforeTheBacks(plan);
+        text += "Told before the even pages:" + byHand + print_texts::beforeTheBacks(plan);
     return text;
 }
 

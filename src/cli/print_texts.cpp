@@ -190,6 +190,13 @@ std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
     return text;
 }
 
+std::string feedTheOtherEdge() {
+    return "\nThe backs must be turned to come out the right way up, and the pages of a form-feed "
+           "document cannot be turned in the job: when you put the stack back, turn it end to end "
+           "as well, so that the bottom edge of the pages goes in first, not the top edge as said "
+           "below.\n";
+}
+
 std::string theAnswers() {
     return "Answer with Enter to print the backs, or q and Enter to stop: ";
 }

@@ -36,6 +36,9 @@ std::string stoppedAtThePrompt(int job);
 std::string putTheStackBack(const SheetPlan& plan, bool justPrinted);
 // The question between the halves; without a job, as a plan shows it before anything is sent.
 std::string turnTheStack(std::optional<int> job, const SheetPlan& plan);
+// Before the stack is put back, when the backs must come out turned 180° and the job cannot turn
+// them (a form-feed document's bytes): the stack goes in by the other edge.
+std::string feedTheOtherEdge();
 // After an answer that is neither: what the answers to the question are.
 std::string theAnswers();
 // Before the even pages alone: the stack of fronts printed before, and how it goes back.

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -121,10 +122,38 @@ QPDFObjectHandle blankPageLike(QPDF& output, QPDFPageObjectHelper like) {
     return output.makeIndirectObject(page);
 }
 
+// The page's rotation as a viewer shows it: a multiple of 90 from 0 to 270. The tree's own was
+// pushed onto every page before this is asked; anything else counts as none, as viewers take it.
+int rotationOf(QPDFObjectHandle page) {
+    QPDFObjectHandle rotate = page.getKey("/Rotate");
+    if (!rotate.isInteger()) return 0;
+    const long long degrees = rotate.getIntValue();
+    if (degrees % 90 != 0) return 0;
+    return static_cast<int>(((degrees % 360) + 360) % 360);
+}
+
+// Wider than tall as the page is shown: its media box turned by its rotation.
+bool isWide(QPDFPageObjectHelper page) {
+    QPDFObjectHandle box = page.getMediaBox();
+    if (!box.isRectangle()) return false;
+    const QPDFObjectHandle::Rectangle size = box.getArrayAsRectangle();
+    const double width = std::abs(size.urx - size.llx);
+    const double height = std::abs(size.ury - size.lly);
+    const bool across = rotationOf(page.getObjectHandle()) % 180 == 90;
+    return across ? height > width : width > height;
+}
+
+// The page shown upside down: only its rotation changes, nothing of its content is read.
+void turnHalfway(QPDFObjectHandle page) {
+    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger((rotationOf(page) + 180) % 360));
+}
+
 class PdfSplitting {
 public:
     PdfSplitting(const PdfHost& host, const PdfRequest& request)
-        : host_(host), choice_{request.reverseEven, request.pad} {}
+        : host_(host),
+          choice_{request.reverseEven, request.pad, {request.turnPortrait, request.turnLandscape}} {
+    }
 
     // The pages split, or the reason the document cannot be.
     std::variant<WholeSplit, UnsplittableDocument> run() {
@@ -140,6 +169,8 @@ public:
                                             kRemakeRemedy};
             for (std::size_t page = 0; page < pages_.size(); ++page)
                 if (!pages_[page].getObjectHandle().isDictionary()) return damagedPage(page);
+            landscape_ = !pages_.empty() && isWide(pages_.front());
+            turned_ = choice_.turnEven.forShape(landscape_);
             if (auto fault = write(Output::Odd)) return *fault;
             if (auto fault = write(Output::Even)) return *fault;
         } catch (const LimitReached& limit) {
@@ -151,7 +182,8 @@ public:
         } catch (const std::exception& failure) {
             return unreadable(host_, failure.what());
         }
-        return WholeSplit{pages_.size(), choice_.pad && pages_.size() % 2 == 1, repairs()};
+        return WholeSplit{pages_.size(), choice_.pad && pages_.size() % 2 == 1, repairs(),
+                          landscape_, turned_};
     }
 
 private:
@@ -185,9 +217,11 @@ private:
 
         QPDFObjectHandle tree = document_.makeIndirectObject(QPDFObjectHandle::newDictionary());
         QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+        const bool turning = turned_ && which == Output::Even;
         for (std::size_t page : given) {
             QPDFObjectHandle object = page == kBlankPage ? blank : pages_[page].getObjectHandle();
             object.replaceKey("/Parent", tree);
+            if (turning) turnHalfway(object);
             kids.appendItem(object);
             if (host_.stopping(host_.context)) throw HostStopped{};
         }
@@ -262,6 +296,8 @@ private:
 
     const PdfHost& host_;
     PageChoice choice_;
+    bool landscape_ = false;
+    bool turned_ = false;
     QPDF document_;
     std::vector<QPDFPageObjectHelper> pages_;
     std::vector<std::string> warnings_;  // the outputs' until the end, then all of them
@@ -277,7 +313,7 @@ void copyText(char* into, std::size_t room, std::string_view text) {
 
 }  // namespace morvane
 
-extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
+extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_2(
     const morvane::PdfHost* host, const morvane::PdfRequest* request, morvane::PdfResult* result) {
     using namespace morvane;
     *result = PdfResult{};
@@ -304,6 +340,8 @@ extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_1(
         result->outcome = PdfOutcome::Split;
         result->pages = done.pages;
         result->padded = done.padded;
+        result->landscape = done.landscape;
+        result->evenTurned = done.evenTurned;
         if (done.repaired) copyText(result->repaired, sizeof result->repaired, *done.repaired);
     } catch (const HostStopped&) {
         result->outcome = PdfOutcome::Stopped;

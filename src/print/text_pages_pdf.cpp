@@ -199,8 +199,8 @@ private:
 
 class PdfPages final : public TextCellSink {
 public:
-    PdfPages(Output& output, EntriesAside& entries, const TextPageLayout& layout)
-        : output_(output), entries_(entries) {
+    PdfPages(Output& output, EntriesAside& entries, const TextPageLayout& layout, bool upsideDown)
+        : output_(output), entries_(entries), turn_(upsideDown ? " /Rotate 180" : "") {
         start_ = "BT\n/F1 " + number(layout.fontSize) + " Tf\n" + number(layout.pitch) + " TL\n" +
                  number(layout.left) + " " + number(layout.firstBaseline) + " Td\n";
     }
@@ -244,7 +244,7 @@ private:
         const std::uint64_t object = pageObject(pages_);
         entries_.add(output_.offset());
         output_.add(objectStart(object) + "<< /Type /Page /Parent " + reference(kPageTree) +
-                    " /Contents " + reference(object + 1) + " >>\nendobj\n");
+                    " /Contents " + reference(object + 1) + turn_ + " >>\nendobj\n");
         entries_.add(output_.offset());
         output_.add(objectStart(object + 1) + "<< /Length " + reference(object + 2) +
                     " >>\nstream\n");
@@ -255,12 +255,14 @@ private:
     Output& output_;
     EntriesAside& entries_;
     std::string start_;
+    std::string turn_;  // what each page's dictionary says of its rotation
     bool open_ = false;
     std::uint64_t streamStart_ = 0;
     std::uint64_t pages_ = 0;
 };
 
-std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, const SystemCalls& calls) {
+std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
+                       const SystemCalls& calls) {
     Measure measure;
     TextCells measuring(measure);
     readThrough(files, calls, measuring);
@@ -278,7 +280,7 @@ std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, const SystemCalls
     output.add(objectStart(kFont) +
                "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"
                "\nendobj\n");
-    PdfPages pages(output, entries, layout);
+    PdfPages pages(output, entries, layout, upsideDown);
     TextCells writing(pages);
     readThrough(files, calls, writing);
 
@@ -305,10 +307,10 @@ std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, const SystemCalls
 
 }  // namespace
 
-TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper,
+TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
                                   const SystemCalls& calls) {
     try {
-        return {writePdf(files, paper, calls), std::nullopt};
+        return {writePdf(files, paper, upsideDown, calls), std::nullopt};
     } catch (const FileError& failed) {
         return {0, failed.failure()};
     }

@@ -30,7 +30,8 @@ struct TextPdfResult {
     std::optional<FileFailure> failure;
 };
 
-TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper,
+// upsideDown: every page shown turned 180°, by its rotation.
+TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper, bool upsideDown = false,
                                   const SystemCalls& calls = realSystemCalls());
 
 }  // namespace morvane

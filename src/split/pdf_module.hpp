@@ -29,6 +29,10 @@ struct PdfHost {
 struct PdfRequest {
     bool reverseEven;
     bool pad;
+    // Each even page turned 180° by its rotation, for pages as tall as wide or taller
+    // (turnPortrait) or wider than tall (turnLandscape), as the first page shows.
+    bool turnPortrait;
+    bool turnLandscape;
 };
 
 enum class PdfOutcome : int {
@@ -42,6 +46,8 @@ struct PdfResult {
     PdfOutcome outcome;
     std::uint64_t pages;
     bool padded;
+    bool landscape;   // the first page is wider than tall, as shown
+    bool evenTurned;  // the even output's pages were turned
     // Plain printable text, each ended by a zero byte; repaired is empty when nothing was.
     char why[512];
     char remedy[256];
@@ -58,7 +64,7 @@ inline constexpr const char* kRemakeRemedy =
     "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
 
 // The module's file and the name of its entry, which carries the version of these structures.
-inline constexpr const char* kPdfEntry = "morvane_split_pdf_1";
+inline constexpr const char* kPdfEntry = "morvane_split_pdf_2";
 inline constexpr const char* kPdfModuleName = "morvane-pdf.so";
 
 }  // namespace morvane

@@ -84,7 +84,8 @@ WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& cho
     Host host{slots, events, {}, {}, 0};
     const PdfHost calls{&host, slots.knownLength(kDocumentSlot), readDocument, writeOutput,
                         stopping};
-    const PdfRequest request{choice.reverseEven, choice.pad};
+    const PdfRequest request{choice.reverseEven, choice.pad, choice.turnEven.portrait,
+                             choice.turnEven.landscape};
     PdfResult result{};
     if (std::optional<ChildSplit> child = splitInChild(split, calls, request, readFailureOf)) {
         if (child->readFailure) raiseFailure(*child->readFailure);
@@ -109,7 +110,7 @@ WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& cho
         case PdfOutcome::Stopped:
         case PdfOutcome::OutOfMemory: raiseError(error::kOutOfMemory);
     }
-    WholeSplit done{result.pages, result.padded, std::nullopt};
+    WholeSplit done{result.pages, result.padded, std::nullopt, result.landscape, result.evenTurned};
     if (result.repaired[0] != '\0') done.repaired = result.repaired;
     return done;
 }

@@ -9,6 +9,8 @@
 namespace morvane {
 
 static_assert(sizeof(PostScriptPage) == 16, "a page of the list takes 16 bytes");
+static_assert(sizeof(PageStartEnd) == 8, "a page's start takes 8 bytes more");
+static_assert(kMostPostScriptPages <= UINT32_MAX, "a page's index fits its start's");
 
 namespace {
 
@@ -172,11 +174,101 @@ void PostScriptScanner::feed(std::span<const std::uint8_t> bytes) {
     position_ += bytes.size();
 }
 
+namespace {
+
+// Wider than tall from a comment's numbers: "name width height ..." (%%DocumentMedia:) or
+// "llx lly urx ury" (%%BoundingBox:); none when they are not numbers, as with (atend).
+std::optional<bool> mediaWide(std::string_view value) {
+    nextWord(value);
+    double width = 0;
+    double height = 0;
+    const std::string_view w = nextWord(value);
+    const std::string_view h = nextWord(value);
+    if (std::from_chars(w.data(), w.data() + w.size(), width).ec != std::errc{} ||
+        std::from_chars(h.data(), h.data() + h.size(), height).ec != std::errc{})
+        return std::nullopt;
+    return width > height;
+}
+
+std::optional<bool> boxWide(std::string_view value) {
+    double corners[4];
+    for (double& corner : corners) {
+        const std::string_view word = nextWord(value);
+        if (std::from_chars(word.data(), word.data() + word.size(), corner).ec != std::errc{})
+            return std::nullopt;
+    }
+    return corners[2] - corners[0] > corners[3] - corners[1];
+}
+
+}  // namespace
+
+std::uint64_t PostScriptLayout::pageStartEnd(std::size_t index) const {
+    const auto found = std::lower_bound(
+        pageStarts.begin(), pageStarts.end(), index,
+        [](const PageStartEnd& start, std::size_t page) { return start.page < page; });
+    const std::uint64_t lineEnd = pages[index].lineEnd();
+    if (found != pageStarts.end() && found->page == index) return lineEnd + found->pastTheLine;
+    return lineEnd;
+}
+
 void PostScriptScanner::endLine(std::uint64_t end) {
     inLine_ = false;
     const std::string_view text(kept_.data(), keptLength_);
+    const bool following = pageStart_ != PageStart::Closed && documentDepth_ == 0;
+    if (following && !text.starts_with("%%Page:") && !isKeyword(text, "%%Trailer"))
+        followPageStart(text, end);
     if (text.starts_with("%%")) takeComment(text, lineStart_, end);
 }
+
+void PostScriptScanner::followPageStart(std::string_view text, std::uint64_t end) {
+    if (pageStart_ == PageStart::Setup) {
+        if (isKeyword(text, "%%EndPageSetup")) {
+            pageStartEnd_ = end;
+            endPageStart();
+        }
+        return;
+    }
+    if (isKeyword(text, "%%BeginPageSetup")) {
+        pageStart_ = PageStart::Setup;
+    } else if (text.starts_with("%%Page") || text.starts_with("%%+")) {
+        pageStartEnd_ = end;
+    } else {
+        endPageStart();
+    }
+}
+
+// A setup without its end leaves the transform after the page's comments.
+void PostScriptScanner::endPageStart() {
+    pageStart_ = PageStart::Closed;
+    const std::uint64_t past = pageStartEnd_ - layout_.pages.back().lineEnd();
+    if (past > 0 && past <= UINT32_MAX)
+        layout_.pageStarts.push_back({static_cast<std::uint32_t>(layout_.pages.size() - 1),
+                                      static_cast<std::uint32_t>(past)});
+}
+
+void PostScriptScanner::takeShape(std::string_view text) {
+    if (text.starts_with("%%Orientation:")) {
+        std::string_view value = text.substr(14);
+        const std::string_view word = nextWord(value);
+        if (word == "Landscape") orientedWide_ = true;
+        if (word == "Portrait") orientedWide_ = false;
+    } else if (text.starts_with("%%DocumentMedia:")) {
+        if (!mediaWide_) mediaWide_ = mediaWide(text.substr(16));
+    } else if (text.starts_with("%%BoundingBox:")) {
+        if (!boxWide_) boxWide_ = boxWide(text.substr(14));
+    }
+}
+
+namespace {
+
+// Whether the header's shape comments say the pages are wider than tall.
+bool shownWide(std::optional<bool> oriented, std::optional<bool> media, std::optional<bool> box) {
+    if (oriented == true) return true;
+    if (media) return *media;
+    return box.value_or(false);
+}
+
+}  // namespace
 
 void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, std::uint64_t end) {
     // Counted data is skipped at every depth: an embedded document's binary data may hold the
@@ -199,8 +291,10 @@ void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, 
     if (documentDepth_ > 0) return;
 
     const bool inPages = !layout_.pages.empty() && !trailer_;
+    if (layout_.pages.empty()) takeShape(text);
     if (text.starts_with("%%Page:")) {
         if (trailer_) return;
+        if (pageStart_ != PageStart::Closed) endPageStart();
         eofLine_.reset();
         afterEof_.clear();
         if (layout_.pages.size() == mostPages_) tooMany("pages (%%Page: comments)", mostPages_);
@@ -211,8 +305,11 @@ void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, 
         page.labelFrom = static_cast<std::uint64_t>(label.data() - text.data());
         page.labelLength = label.size();
         layout_.pages.push_back(page);
+        pageStart_ = PageStart::Comments;
+        pageStartEnd_ = page.lineEnd();
     } else if (isKeyword(text, "%%Trailer")) {
         if (!inPages) return;
+        if (pageStart_ != PageStart::Closed) endPageStart();
         trailer_ = start;
     } else if (isKeyword(text, "%%EOF")) {
         if (inPages && !eofLine_) eofLine_ = start;
@@ -231,6 +328,8 @@ void PostScriptScanner::takeComment(std::string_view text, std::uint64_t start, 
 
 PostScriptLayout PostScriptScanner::finish() {
     if (inLine_) endLine(position_);
+    if (pageStart_ != PageStart::Closed) endPageStart();
+    layout_.wide = shownWide(orientedWide_, mediaWide_, boxWide_);
     PostScriptLayout layout = std::move(layout_);
     layout.length = position_;
     layout.trailerStart = position_;
@@ -294,7 +393,7 @@ private:
 }  // namespace
 
 void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, const PageAt& pageAt,
-                          const TakePiece& take) {
+                          const TakePiece& take, bool turned) {
     const std::string total = std::to_string(count);
     const std::uint64_t firstPage =
         layout.pages.empty() ? layout.trailerStart : layout.pages.front().start;
@@ -322,7 +421,16 @@ void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, con
             // the output can still find it by.
             plan.add("%%Page: " + std::to_string(index + 1) + " " + ordinal);
         }
-        plan.copy(page.lineEnd(), end);
+        if (turned) {
+            // A setup ended only past the %%EOF that ends the pages is none of the page's.
+            std::uint64_t turnAt = layout.pageStartEnd(index);
+            if (turnAt > end) turnAt = page.lineEnd();
+            plan.copy(page.lineEnd(), turnAt);
+            plan.add("\n" + std::string(kPageTurn));
+            plan.copy(turnAt, end);
+        } else {
+            plan.copy(page.lineEnd(), end);
+        }
         if (end == layout.length && layout.endsWithoutLineEnd && i + 1 < count) plan.add("\n");
     }
     plan.copyCounting(layout, layout.trailerStart, layout.length, total);

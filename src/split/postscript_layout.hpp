@@ -51,6 +51,19 @@ struct PagesComment {
     friend bool operator==(const PagesComment&, const PagesComment&) = default;
 };
 
+// Where a page's own start ends, when later than its %%Page: line: past its other page comments
+// (%%PageBoundingBox:, %%PageOrientation: ...) and its %%BeginPageSetup ... %%EndPageSetup, just
+// before the line end of the last of them. A transform of the whole page goes there: after
+// whatever sets up the page device, which would undo one put before it.
+// 8 bytes, beside the pages' 16 where every page has a setup; a start that ends further than
+// 4 GiB past the line is taken to end with it.
+struct PageStartEnd {
+    std::uint32_t page = 0;         // an index into the pages, which are fewer than 2^32
+    std::uint32_t pastTheLine = 0;  // bytes from the end of the %%Page: line's text
+
+    friend bool operator==(const PageStartEnd&, const PageStartEnd&) = default;
+};
+
 // Where the parts of a DSC PostScript document lie, as offsets into it.
 struct PostScriptLayout {
     std::uint64_t length = 0;
@@ -64,6 +77,14 @@ struct PostScriptLayout {
     std::vector<PagesComment> pagesComments;
     // The last byte is no line end, so a page that runs to it needs one before anything else.
     bool endsWithoutLineEnd = false;
+    // In page order, only for pages whose start goes on past their %%Page: line.
+    std::deque<PageStartEnd> pageStarts;
+    // The header says the pages are wider than tall: %%Orientation: Landscape, else the first
+    // %%DocumentMedia: or, without one, the %%BoundingBox:.
+    bool wide = false;
+
+    // Where a transform of page `index` goes: before the line end of the last line of its start.
+    std::uint64_t pageStartEnd(std::size_t index) const;
 
     friend bool operator==(const PostScriptLayout&, const PostScriptLayout&) = default;
 };
@@ -87,6 +108,12 @@ private:
 
     void endLine(std::uint64_t end);
     void takeComment(std::string_view text, std::uint64_t start, std::uint64_t end);
+    // Follows the start of the last page (its comments and setup) line by line.
+    void followPageStart(std::string_view text, std::uint64_t end);
+    void endPageStart();
+    void takeShape(std::string_view text);
+
+    enum class PageStart : std::uint8_t { Closed, Comments, Setup };
 
     std::size_t mostPages_;
     PostScriptLayout layout_;
@@ -105,6 +132,11 @@ private:
     // follows: an embedded EPS file without %%BeginDocument ends in one.
     std::optional<std::uint64_t> eofLine_;
     std::vector<PagesComment> afterEof_;
+    PageStart pageStart_ = PageStart::Closed;
+    std::uint64_t pageStartEnd_ = 0;  // of the last page, as far as it has been followed
+    std::optional<bool> orientedWide_;
+    std::optional<bool> mediaWide_;
+    std::optional<bool> boxWide_;
 };
 
 // One stretch of an output: bytes [offset, offset+length) of the document, or, when `text` is not
@@ -120,11 +152,16 @@ struct OutputPiece {
 // The whole of one output: everything before the first page, then its `count` pages (pageAt(i),
 // an index into layout.pages in the output's order, or kBlankPage for an empty page), then the
 // trailer. Each page comment is renumbered within the output and each %%Pages: count made the
-// output's. The pieces go to `take` one by one, in order, so that no list of them is held.
-// Throws std::out_of_range for an index that is neither a page nor kBlankPage.
+// output's; with `turned`, each page of the document is shown upside down by kPageTurn at the
+// end of its start. The pieces go to `take` one by one, in order, so that no list of them is
+// held. Throws std::out_of_range for an index that is neither a page nor kBlankPage.
 using PageAt = std::function<std::size_t(std::size_t)>;
 using TakePiece = std::function<void(const OutputPiece&)>;
 void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, const PageAt& pageAt,
-                          const TakePiece& take);
+                          const TakePiece& take, bool turned = false);
+
+// The page turned 180° about its middle, on the page device's own paper.
+inline constexpr std::string_view kPageTurn =
+    "currentpagedevice /PageSize get aload pop translate 180 rotate";
 
 }  // namespace morvane

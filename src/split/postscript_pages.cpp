@@ -33,9 +33,12 @@ public:
                 "comments (ps2ps IN OUT does)",
                 "print it on one side with lp as one job, or make it again with page comments "
                 "(ps2ps IN OUT does)"};
+        const bool turned = choice_.turnEven.forShape(layout.wide);
         for (Output output : {Output::Odd, Output::Even})
-            write(slotOf(output), layout, OutputPages(output, layout.pages.size(), choice_));
-        return {layout.pages.size(), choice_.pad && layout.pages.size() % 2 == 1, std::nullopt};
+            write(slotOf(output), layout, OutputPages(output, layout.pages.size(), choice_),
+                  turned && output == Output::Even);
+        return {layout.pages.size(), choice_.pad && layout.pages.size() % 2 == 1, std::nullopt,
+                layout.wide, turned};
     }
 
 private:
@@ -51,7 +54,7 @@ private:
         return scanner.finish();
     }
 
-    void write(int slot, const PostScriptLayout& layout, const OutputPages& pages) {
+    void write(int slot, const PostScriptLayout& layout, const OutputPages& pages, bool turned) {
         // Everything is copied into the block, which goes out each time it is full.
         iovec pieces[2];
         OutputShare gathered{pieces, 0, block_.data(), 0, 0};
@@ -76,7 +79,7 @@ private:
             }
         };
         planPostScriptOutput(
-            layout, pages.size(), [&](std::size_t i) { return pages[i]; }, take);
+            layout, pages.size(), [&](std::size_t i) { return pages[i]; }, take, turned);
         writer.flush();
     }
 

@@ -17,9 +17,18 @@ namespace morvane {
 
 class FileSlots;
 
+// Whether the even pages are turned 180°, asked for each shape the document's pages may turn
+// out to have: the splitter finds the shape (that of the first page) and takes the answer for it.
+struct EvenTurn {
+    bool portrait = false;   // pages as tall as wide, or taller
+    bool landscape = false;  // pages wider than tall
+    bool forShape(bool wide) const { return wide ? landscape : portrait; }
+};
+
 struct PageChoice {
     bool reverseEven = false;  // the even pages from the last to the first
     bool pad = false;          // an empty page after the even ones when the count is odd
+    EvenTurn turnEven = {};
 };
 
 struct WholeSplit {
@@ -27,6 +36,8 @@ struct WholeSplit {
     bool padded = false;
     // What was wrong with a damaged document that could still be read, in the program's words.
     std::optional<std::string> repaired;
+    bool landscape = false;   // the first page is wider than tall, as it is shown
+    bool evenTurned = false;  // every page of the even output was turned 180°
 };
 
 // A document that cannot be split as its format says: why, and what the user can do about it.

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/print_texts.hpp"
 #include "errors/termination.hpp"
 #include "split/document_formats.hpp"
 #include "support/temp_files.hpp"
@@ -240,6 +241,28 @@ TEST_F(PrintFlow, FaceUpWordsTheQuestionForAStackPutBackAsItLies) {
     ASSERT_EQ(prompt.questions.size(), 1u);
     EXPECT_NE(prompt.questions[0].find("as it lies"), std::string::npos);
     EXPECT_EQ(prompt.questions[0].find("turn it over"), std::string::npos);
+}
+
+// Backs that must come out turned where the job cannot turn them: the question, and the words
+// before the backs printed alone, say to feed the stack by its other edge; otherwise nothing does.
+TEST_F(PrintFlow, BacksTurnedByHandAreFedByTheOtherEdge) {
+    for (const bool byHand : {false, true}) {
+        for (const std::optional<PrintHalf> only :
+             {std::optional<PrintHalf>{}, {PrintHalf::Even}}) {
+            said.clear();
+            service.reset();
+            prompt.questions.clear();
+            setting.only = only;
+            Halves halves(2, "one\f", "two\f");
+            halves.halves.backsTurnedByHand = byHand;
+            EXPECT_EQ(print(halves.halves), 0) << said;
+            const std::string told = only ? said : prompt.questions.at(0);
+            EXPECT_EQ(told.find(print_texts::feedTheOtherEdge()) != std::string::npos, byHand)
+                << told;
+            EXPECT_EQ(told.find("bottom edge of the pages goes in first") != std::string::npos,
+                      byHand);
+        }
+    }
 }
 
 // Face up with an odd page count the even job begins with an empty page, for the back of the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_run.hpp"
+#include "support/hostile_pdfs.hpp"
 #include "support/print_service.hpp"
 #include "support/temp_files.hpp"
 
@@ -100,6 +101,13 @@ TEST(PrintCommand, ADryRunShowsThePlanAndSendsNothing) {
                    "sheets of odd pages printed before",
                    "it goes through last"},
                   "(odd pages)"},
+             // A form-feed document's bytes cannot be turned: the stack is, by the other edge.
+             Case{{"--print", "--dry-run", "--rotate-backs", "-d", "q", "doc"},
+                  {"  'doc (even pages)': 4 pages: 2 4 6 8\n",
+                   "Asked between them:\nThe backs must be turned",
+                   "the bottom edge of the pages goes in first",
+                   "The odd pages are sent: 5 pages on 5 sheets.\n"},
+                  "upside down, so that"},
              Case{{"--print", "--dry-run", "--only=odd", "-d", "q", "doc"},
                   {"  'doc (odd pages)': 5 pages: 1 3 5 7 9\n",
                    "  none for the backs: the odd pages alone\n", "  sent as "},
@@ -119,6 +127,45 @@ TEST(PrintCommand, ADryRunShowsThePlanAndSendsNothing) {
     EXPECT_TRUE(cups.queuedJobs("q").empty());
     EXPECT_TRUE(printer.jobs().empty());
     EXPECT_EQ(printer.connections(), 0u);
+}
+
+// A PDF's even pages are turned in the job when asked, or when its wide pages are bound along
+// the short edge; the plan says so, under the even job.
+TEST(PrintCommand, ADryRunSaysWhenTheEvenPagesAreTurned) {
+    MORVANE_NEEDS_CUPS();
+    testing::StandInPrinter printer;
+    testing::PrivateCups cups;
+    ASSERT_TRUE(cups.running()) << cups.failure();
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
+    testing::TempDir dir;
+    const auto pdf = [](const std::string& mediaBox) {
+        return testing::pdf_parts::withTable(
+            {{1, testing::pdf_parts::catalog()},
+             {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox " + mediaBox + " >>"},
+             {3, "<< /Type /Page /Parent 2 0 R >>"},
+             {4, "<< /Type /Page /Parent 2 0 R >>"}});
+    };
+    testing::writeFile(dir.file("tall.pdf"), pdf("[0 0 612 792]"));
+    testing::writeFile(dir.file("wide.pdf"), pdf("[0 0 792 612]"));
+    const std::string turned = "  its pages turned upside down";
+    for (const auto& [arguments, isTurned] :
+         {std::pair{std::vector<std::string>{"tall.pdf"}, false},
+          std::pair{std::vector<std::string>{"--rotate-backs", "tall.pdf"}, true},
+          std::pair{std::vector<std::string>{"wide.pdf"}, true},
+          std::pair{std::vector<std::string>{"--rotate-backs", "wide.pdf"}, false}}) {
+        std::vector<std::string> given = {"--print", "--dry-run", "-d", "q"};
+        given.insert(given.end(), arguments.begin(), arguments.end());
+        const testing::CommandResult result =
+            testing::runCommand(given, dir.path(), {}, withCups(cups));
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::size_t even = result.out.find("(even pages)");
+        ASSERT_NE(even, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find(turned, even) != std::string::npos, isTurned)
+            << arguments.back() << (arguments.size() > 1 ? " with --rotate-backs" : "") << ":\n"
+            << result.out;
+        EXPECT_EQ(result.out.find("bottom edge"), std::string::npos) << result.out;
+    }
+    EXPECT_TRUE(printer.jobs().empty());
 }
 
 // The dry run chooses and checks the destination as printing does: a queue that refuses work

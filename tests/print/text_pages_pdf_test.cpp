@@ -151,14 +151,14 @@ TextMeasure measureOf(const std::vector<Lines>& pages) {
 class TextPdf : public ::testing::Test {
 protected:
     TextPdfResult convert(const std::string& document, Paper paper,
-                          const SystemCalls& calls = realSystemCalls()) {
+                          const SystemCalls& calls = realSystemCalls(), bool upsideDown = false) {
         testing::writeFile(documentPath, document);
         const int in = calls.open(documentPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
         const int out = calls.open(pdfPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         const TextPdfResult result =
-            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, calls);
+            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, upsideDown, calls);
         calls.close(in);
         calls.close(out);
         return result;
@@ -328,6 +328,24 @@ TEST_F(TextPdf, AnOldLongerFileIsCutToThePdf) {
     expectValid();
     const std::string pdf = testing::readFile(pdfPath);
     EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+}
+
+// Turned upside down, every page is shown rotated by 180° and says the same lines.
+TEST_F(TextPdf, UpsideDownPagesAreTurnedByTheirRotationAlone) {
+    MORVANE_NEEDS_PDF_TOOLS();
+    for (const bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown ? "upside down" : "upright");
+        ASSERT_FALSE(convert("one\n\ftwo\n\f\fthree\n", kA4, realSystemCalls(), upsideDown)
+                         .failure.has_value());
+        expectValid();
+        const std::string info = shell("pdfinfo -f 1 -l 9 '" + pdfPath + "'").out;
+        static const std::regex kRotation("Page +[0-9]+ rot: +([0-9]+)");
+        std::vector<int> rotations;
+        for (std::sregex_iterator at(info.begin(), info.end(), kRotation), end; at != end; ++at)
+            rotations.push_back(std::stoi((*at)[1]));
+        EXPECT_EQ(rotations, std::vector<int>(4, upsideDown ? 180 : 0)) << info;
+        EXPECT_EQ(spacedOut(layoutTextOf(pdfPath, 4)), Lines{"three"});
+    }
 }
 
 // Thousands of pages: more cross-reference entries than wait in memory, so that they go aside.

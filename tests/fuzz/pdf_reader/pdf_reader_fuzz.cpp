@@ -9,7 +9,7 @@
 
 #include "split/pdf_module.hpp"
 
-extern "C" void morvane_split_pdf_1(const morvane::PdfHost* host,
+extern "C" void morvane_split_pdf_2(const morvane::PdfHost* host,
                                     const morvane::PdfRequest* request, morvane::PdfResult* result);
 
 namespace {
@@ -46,13 +46,15 @@ bool ended(const char* text, std::size_t room) { return std::memchr(text, '\0', 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    // The first byte chooses --reverse-even and --pad; the rest is the document.
+    // The first byte chooses the even pages' order, the pad and their turn; the rest is the
+    // document.
     Document document{data + 1, size - 1, {}};
     const morvane::PdfHost host{&document, static_cast<std::int64_t>(document.size), readAt,
                                 writeAt, never};
-    const morvane::PdfRequest request{(data[0] & 1) != 0, (data[0] & 2) != 0};
+    const morvane::PdfRequest request{(data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0,
+                                      (data[0] & 8) != 0};
     morvane::PdfResult result{};
-    morvane_split_pdf_1(&host, &request, &result);
+    morvane_split_pdf_2(&host, &request, &result);
     require(ended(result.why, sizeof result.why) && ended(result.remedy, sizeof result.remedy) &&
             ended(result.repaired, sizeof result.repaired));
     switch (result.outcome) {

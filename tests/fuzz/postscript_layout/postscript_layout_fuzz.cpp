@@ -1,6 +1,7 @@
 // The PostScript page scanner on any bytes: the layout does not depend on how the bytes are fed,
 // every offset lies inside the document and in order, and a plan of every page, in order or
-// reversed with an empty page, copies only bytes of the document, each stretch inside it.
+// reversed with an empty page and turned, copies only bytes of the document, each stretch inside
+// it.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,8 @@ PostScriptLayout scanned(std::span<const std::uint8_t> document, std::size_t blo
     return scanner.finish();
 }
 
-void requireInside(const PostScriptLayout& layout, const std::vector<std::size_t>& pages) {
+void requireInside(const PostScriptLayout& layout, const std::vector<std::size_t>& pages,
+                   bool turned) {
     const std::uint64_t length = layout.length;
     morvane::planPostScriptOutput(
         layout, pages.size(), [&](std::size_t i) { return pages[i]; },
@@ -36,7 +38,8 @@ void requireInside(const PostScriptLayout& layout, const std::vector<std::size_t
             if (!piece.text.empty()) return;
             require(piece.length > 0);
             require(piece.offset <= length && piece.length <= length - piece.offset);
-        });
+        },
+        turned);
 }
 
 }  // namespace
@@ -64,12 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previous = page.lineEnd();
     }
     for (const auto& comment : whole.pagesComments) require(comment.lineEnd <= whole.length);
+    // Each page's start ends inside the page, after its own line, and they come in page order.
+    std::uint64_t lastPage = 0;
+    for (std::size_t at = 0; at < whole.pageStarts.size(); ++at) {
+        const morvane::PageStartEnd& start = whole.pageStarts[at];
+        require(start.page < whole.pages.size() && (at == 0 || start.page > lastPage));
+        const std::uint64_t end = whole.pageStartEnd(start.page);
+        require(start.pastTheLine > 0 && end <= whole.length);
+        if (start.page + 1 < whole.pages.size()) require(end < whole.pages[start.page + 1].start);
+        lastPage = start.page;
+    }
 
     std::vector<std::size_t> inOrder;
     for (std::size_t page = 0; page < whole.pages.size(); ++page) inOrder.push_back(page);
-    requireInside(whole, inOrder);
+    requireInside(whole, inOrder, false);
     std::vector<std::size_t> reversed(inOrder.rbegin(), inOrder.rend());
     reversed.insert(reversed.begin(), morvane::kBlankPage);
-    requireInside(whole, reversed);
+    requireInside(whole, reversed, data[0] % 2 == 1);
     return 0;
 }
