@@ -64,10 +64,10 @@ private:
     // same instructions told, with nothing to answer.
     int putTheStackBack(const SheetPlan& plan, std::optional<int> oddJob) {
         if (!oddJob) {
-            tell(print_texts::beforeTheBacks(plan));
+            tell(print_texts::beforeTheBacks(plan, setting_.words));
             return 0;
         }
-        switch (prompt_.askToGoOn(print_texts::turnTheStack(oddJob, plan))) {
+        switch (prompt_.askToGoOn(print_texts::turnTheStack(oddJob, plan, setting_.words))) {
             case PrintPrompt::Answer::Go: return 0;
             case PrintPrompt::Answer::Stop:
                 say_(print_texts::stoppedAtThePrompt(*oddJob) + backsLater());
