@@ -42,9 +42,8 @@ int showThePlan(const PrintedHalves& halves, const PrintSetting& setting,
                 const StackingChoice& stacking, PrintService& service) {
     const std::function<void(std::string_view)> sayLine = say;
     if (const auto status = withoutPages(halves, setting, sayLine)) return *status;
-    const std::string plan =
-        planShown(halves, planOf(halves, setting), setting.destination, setting.only,
-                  service.ticketFor(jobType(halves)), stacking);
+    const std::string plan = planShown(halves, planOf(halves, setting), setting.destination,
+                                       setting.only, service.ticketFor(jobType(halves)), stacking);
     if (writeAllTo(STDOUT_FILENO, plan)) return 0;
     say(complaintLine({}, std::string("write error: ") + std::strerror(errno)));
     return 1;
@@ -99,8 +98,8 @@ int print(const SplitRequest& request) {
     const bool faceUp = asked.stacking == Stacking::FaceUp;
     SplitOutcome outcome;
     if (const int status = runCommandSplit(
-            asked, {faceUp, asked.pad || faceUp},
-            [&](bool) -> SplitOutputs& { return outputs; }, &outcome);
+            asked, {faceUp, asked.pad || faceUp}, [&](bool) -> SplitOutputs& { return outputs; },
+            &outcome);
         status != 0)
         return status;
 

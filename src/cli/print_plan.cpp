@@ -75,7 +75,9 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
         text += "\n";
     }
     if (fronts && backs)
-        text += "Asked between them:" + print_texts::turnTheStack(std::nullopt, plan, stacking.words) + "\n";
+        text +=
+            "Asked between them:" + print_texts::turnTheStack(std::nullopt, plan, stacking.words) +
+            "\n";
     else if (backs)
         text += "Told before the even pages:" + print_texts::beforeTheBacks(plan, stacking.words);
     return text;

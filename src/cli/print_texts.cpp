@@ -94,8 +94,8 @@ std::string documentArgument(const std::string& document) {
 std::string leftoverWords(const SheetPlan& plan, bool onTop) {
     const auto leftover = plan.leftoverPage();
     if (!leftover) return "";
-    const std::string sheet =
-        "\nPage " + std::to_string(*leftover) + "'s sheet" + (onTop ? ", on top," : ", now at the bottom,");
+    const std::string sheet = "\nPage " + std::to_string(*leftover) + "'s sheet" +
+                              (onTop ? ", on top," : ", now at the bottom,");
     if (plan.leftoverFirst())
         return sheet +
                " has no page for its back: leave it there; it goes through first and comes out "
@@ -301,11 +301,14 @@ std::string putTheStackBack(const SheetPlan& plan, bool justPrinted, const Stack
     std::string text = justPrinted ? "Once the printer has finished, take " + stack +
                                          " out of the output tray and "
                                    : "Take " + stack + " as it came out of the output tray and ";
-    text += turned ? "turn it over." : "keep it as it lies.";
+    const std::string top = "page " + std::to_string(plan.oddJobPage(plan.sheets() - 1));
+    text += turned ? "turn it over, so that page 1 is on top."
+                   : "keep it as it lies, " + top + " on top.";
     text += std::string("\nPut ") + (one ? "the sheet" : "the stack") + " back in the paper tray " +
             (goesUp ? "printed side up" : "printed side down");
     if (words.leadingEdge)
-        text += std::string(", the ") + (*words.leadingEdge == LeadingEdge::Top ? "top" : "bottom") +
+        text += std::string(", the ") +
+                (*words.leadingEdge == LeadingEdge::Top ? "top" : "bottom") +
                 " edge towards the printer.";
     else
         text += ", the top edge of the pages going in first, as the blank paper did.";
@@ -351,8 +354,8 @@ std::string stackingShown(const StackingChoice& choice, const std::string& desti
     std::string text = "Stacking: " + stackingName(choice.stacking) + ", ";
     switch (choice.source) {
         case StackingSource::Option:
-            text += "as " + std::string(choice.stacking == Stacking::FaceUp ? "--face-up"
-                                                                           : "--face-down") +
+            text += "as " +
+                    std::string(choice.stacking == Stacking::FaceUp ? "--face-up" : "--face-down") +
                     " asks";
             break;
         case StackingSource::Profile:
@@ -363,8 +366,8 @@ std::string stackingShown(const StackingChoice& choice, const std::string& desti
             text += "as " + named + " says (" + printableText(choice.words.printerSaid) + ")";
             break;
         case StackingSource::Default:
-            text += "as nothing is known of " + named + " (morvane --setup -d " + named +
-                    " learns it)";
+            text +=
+                "as nothing is known of " + named + " (morvane --setup -d " + named + " learns it)";
             break;
     }
     if (choice.rotateBacks) text += "; the backs turned 180 degrees";

@@ -241,11 +241,11 @@ public:
                  "output-bin-supported", "printer-output-tray", "page-delivery-default",
                  "printer-uuid"});
         DestinationTraits traits;
-        const cups_delivery::Delivery delivery = cups_delivery::deliveryOf(
-            {firstValueOf(response.get(), "output-bin-default"),
-             eachValueOf(response.get(), "output-bin-supported"),
-             eachValueOf(response.get(), "printer-output-tray"),
-             firstValueOf(response.get(), "page-delivery-default")});
+        const cups_delivery::Delivery delivery =
+            cups_delivery::deliveryOf({firstValueOf(response.get(), "output-bin-default"),
+                                       eachValueOf(response.get(), "output-bin-supported"),
+                                       eachValueOf(response.get(), "printer-output-tray"),
+                                       firstValueOf(response.get(), "page-delivery-default")});
         traits.delivery = delivery.delivery;
         traits.deliverySaid = delivery.said;
         traits.uuid = firstValueOf(response.get(), "printer-uuid");

@@ -66,8 +66,7 @@ Delivery deliveryOf(const DeliveryAttributes& attributes) {
     // bins are the driver's (cupsd makes a face-down bin of any PPD that does not output in
     // reverse) or the printer's.
     const std::string& page = attributes.pageDeliveryDefault;
-    if (page.ends_with("-face-up"))
-        return {PaperDelivery::FaceUp, "page-delivery-default=" + page};
+    if (page.ends_with("-face-up")) return {PaperDelivery::FaceUp, "page-delivery-default=" + page};
     if (page.ends_with("-face-down"))
         return {PaperDelivery::FaceDown, "page-delivery-default=" + page};
     const std::string& bin = attributes.outputBinDefault;

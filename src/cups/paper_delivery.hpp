@@ -10,10 +10,10 @@ namespace morvane::cups_delivery {
 
 // The attributes as the printer reports them, each value as its text.
 struct DeliveryAttributes {
-    std::string outputBinDefault;                // output-bin-default
+    std::string outputBinDefault;                 // output-bin-default
     std::vector<std::string> outputBinSupported;  // output-bin-supported
     std::vector<std::string> outputTrays;         // printer-output-tray, one entry a bin
-    std::string pageDeliveryDefault;             // page-delivery-default
+    std::string pageDeliveryDefault;              // page-delivery-default
 };
 
 struct Delivery {

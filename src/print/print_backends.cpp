@@ -72,7 +72,7 @@ public:
         PrintDestinationTraits traits{};
         calls_.destinationTraits(session_, &traits, &answer);
         check(answer);
-        return {traits.raw, traits.paperWidth,   traits.paperHeight,
+        return {traits.raw,      traits.paperWidth,   traits.paperHeight,
                 traits.delivery, traits.deliverySaid, traits.uuid};
     }
     JobTicket ticketFor(std::string_view type) override {

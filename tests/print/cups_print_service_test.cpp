@@ -372,7 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
                    false, 612, 792}),
     [](const auto& param) { return std::string(param.param.name); });
 
-
 // How a destination says it delivers paper, as cupsd reports it: a PPD that outputs in reverse
 // order is a printer that stacks face up, a plain one face down; a queue's own default page
 // delivery says the face it names; a raw queue says nothing. Each has the printer's uuid.
@@ -416,25 +415,26 @@ bool addReversedQueue(PrivateCups& cups, int port, const TempDir& home) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queues, DeliveryOf,
-    ::testing::Values(
-        DeliveryCase{"raw",
-                     [](PrivateCups& cups, int port, const TempDir&) {
-                         return cups.addRawQueue("t", port);
-                     },
-                     PaperDelivery::Unknown, ""},
-        DeliveryCase{"generic_postscript",
-                     [](PrivateCups& cups, int port, const TempDir&) {
-                         return cups.addPpdQueue("t", port, kGeneric);
-                     },
-                     PaperDelivery::FaceDown, "output-bin-default=face-down"},
-        DeliveryCase{"reverse_output_order_ppd", addReversedQueue, PaperDelivery::FaceUp,
-                     "output-bin-default=face-up"},
-        DeliveryCase{"page_delivery_face_up",
-                     [](PrivateCups& cups, int port, const TempDir&) {
-                         return cups.addPpdQueue("t", port, kGeneric,
-                                                 {"page-delivery-default=reverse-order-face-up"});
-                     },
-                     PaperDelivery::FaceUp, "page-delivery-default=reverse-order-face-up"}),
+    ::testing::Values(DeliveryCase{"raw",
+                                   [](PrivateCups& cups, int port, const TempDir&) {
+                                       return cups.addRawQueue("t", port);
+                                   },
+                                   PaperDelivery::Unknown, ""},
+                      DeliveryCase{"generic_postscript",
+                                   [](PrivateCups& cups, int port, const TempDir&) {
+                                       return cups.addPpdQueue("t", port, kGeneric);
+                                   },
+                                   PaperDelivery::FaceDown, "output-bin-default=face-down"},
+                      DeliveryCase{"reverse_output_order_ppd", addReversedQueue,
+                                   PaperDelivery::FaceUp, "output-bin-default=face-up"},
+                      DeliveryCase{"page_delivery_face_up",
+                                   [](PrivateCups& cups, int port, const TempDir&) {
+                                       return cups.addPpdQueue(
+                                           "t", port, kGeneric,
+                                           {"page-delivery-default=reverse-order-face-up"});
+                                   },
+                                   PaperDelivery::FaceUp,
+                                   "page-delivery-default=reverse-order-face-up"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
