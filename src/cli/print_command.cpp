@@ -56,8 +56,9 @@ StackingChoice stackingFor(const SplitRequest& request, const std::string& desti
                            const DestinationTraits& traits) {
     if (request.stackingGiven) return chooseStacking(request, std::nullopt, traits);
     const PrinterProfiles profiles(PrinterProfiles::defaultPath());
-    for (const std::string& complaint : profiles.complaints())
-        say(print_texts::damagedProfiles(profiles.path(), complaint));
+    // Each is a line for standard error, naming the file and the line; the rest of the file is
+    // used.
+    for (const std::string& complaint : profiles.complaints()) say(complaint);
     return chooseStacking(request, profiles.find(destination, traits.uuid), traits);
 }
 

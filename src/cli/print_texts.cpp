@@ -345,10 +345,6 @@ std::string teachIt(const std::string& destination) {
                 quotedName(destination) + ", which prints a test sheet and asks what it shows");
 }
 
-std::string damagedProfiles(const std::string& path, const std::string& complaint) {
-    return complaintLine(ShownFile::named(path), "warning: " + printableText(complaint));
-}
-
 std::string stackingShown(const StackingChoice& choice, const std::string& destination) {
     const std::string named = quotedName(destination);
     std::string text = "Stacking: " + stackingName(choice.stacking) + ", ";

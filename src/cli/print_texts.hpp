@@ -68,8 +68,6 @@ std::string turnTheStack(std::optional<int> job, const SheetPlan& plan, const St
 std::string beforeTheBacks(const SheetPlan& plan, const StackWords& words);
 // Said once for a destination of which nothing is known, before its first question.
 std::string teachIt(const std::string& destination);
-// A line of the profiles' file that could not be read, told as a warning.
-std::string damagedProfiles(const std::string& path, const std::string& complaint);
 // For the dry run: the stacking and where it came from, and whether the backs are turned.
 std::string stackingShown(const StackingChoice& choice, const std::string& destination);
 

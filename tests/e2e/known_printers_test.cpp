@@ -223,10 +223,9 @@ TEST_F(KnownPrinters, ADamagedProfileFileIsWarnedOfAndThePrintGoesOn) {
     std::filesystem::create_directories(home.file(".config/morvane"));
     testing::writeFile(home.file(".config/morvane/printers.conf"), "[q]\nstacking = sideways\n");
     const std::string said = printed({"--print", "-d", "q", "doc"}, generousWait);
-    const std::size_t warning = said.find("printers.conf");
+    const std::size_t warning = said.find("printers.conf:2: ");
     ASSERT_NE(warning, std::string::npos) << said;
-    EXPECT_NE(said.find("warning", warning), std::string::npos) << said;
-    EXPECT_NE(said.find('2', warning), std::string::npos) << said;
+    EXPECT_LT(warning, said.find(kQuestion)) << said;
     ASSERT_TRUE(printer.waitForJobs(2));
     std::string why;
     EXPECT_EQ(sidesOf(true, printer.jobs()[1], &why), (Sides{{2}, {4}}));
