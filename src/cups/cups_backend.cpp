@@ -20,7 +20,7 @@
 
 #include "cups/connect_failure.hpp"
 #include "cups/cups_calls.hpp"
-#include "cups/paper_delivery.hpp"
+#include "print/paper_delivery.hpp"
 #include "print/print_module.hpp"
 
 namespace morvane {
@@ -241,8 +241,8 @@ public:
                  "output-bin-supported", "printer-output-tray", "page-delivery-default",
                  "printer-uuid"});
         DestinationTraits traits;
-        const cups_delivery::Delivery delivery =
-            cups_delivery::deliveryOf({firstValueOf(response.get(), "output-bin-default"),
+        const paper_delivery::Delivery delivery =
+            paper_delivery::deliveryOf({firstValueOf(response.get(), "output-bin-default"),
                                        eachValueOf(response.get(), "output-bin-supported"),
                                        eachValueOf(response.get(), "printer-output-tray"),
                                        firstValueOf(response.get(), "page-delivery-default")});

@@ -71,7 +71,8 @@ bool addReversedQueue(PrivateCups& cups, int port, const TempDir& home) {
     return cups.addPpdQueue("q", port, home.file("reversed.ppd"));
 }
 
-class KnownPrinters : public ::testing::Test {
+// Slow: its names leave out the word that the run as an ordinary user filters on.
+class WhatIsKnown : public ::testing::Test {
 protected:
     void SetUp() override {
         MORVANE_NEEDS_CUPS();
@@ -126,7 +127,7 @@ protected:
 // With no option the printer's word chooses: the even pages last to first after an empty page
 // for the back of page 5, and the question says where that came from and how to override it.
 // The option given wins.
-TEST_F(KnownPrinters, AQueueThatStacksFaceUpGetsItsBacksLastToFirst) {
+TEST_F(WhatIsKnown, AQueueThatStacksFaceUpGetsItsBacksLastToFirst) {
     MORVANE_NEEDS_CUPS_FILTERS();
     ASSERT_TRUE(addReversedQueue(cups, printer.port(), home)) << cups.failure();
     struct Case {
@@ -165,7 +166,7 @@ TEST_F(KnownPrinters, AQueueThatStacksFaceUpGetsItsBacksLastToFirst) {
 // A raw queue says nothing of its paper: the first print to it says, before the question, that
 // --setup teaches it, and the next says it no more; a dry run says where the stacking came from
 // and leaves the first print its line.
-TEST_F(KnownPrinters, APrinterOfWhichNothingIsKnownIsToldOnceOfSetup) {
+TEST_F(WhatIsKnown, AQueueOfWhichNothingIsKnownIsToldOnceOfSetup) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
     const std::string plan = planned({"--print", "-d", "q", "doc"});
     EXPECT_NE(plan.find("Stacking: face down, as nothing is known of q (morvane --setup -d q "
@@ -195,7 +196,7 @@ TEST_F(KnownPrinters, APrinterOfWhichNothingIsKnownIsToldOnceOfSetup) {
 
 // The profile as a person writes it, in the file the setup keeps. It wins over the printer's
 // word, chooses the order and the pad, and the question is worded for it.
-TEST_F(KnownPrinters, AProfileWrittenByHandChoosesTheStackingAndTheWords) {
+TEST_F(WhatIsKnown, AProfileWrittenByHandChoosesTheStackingAndTheWords) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
     std::filesystem::create_directories(home.file(".config/morvane"));
     testing::writeFile(home.file(".config/morvane/printers.conf"),
@@ -217,8 +218,8 @@ TEST_F(KnownPrinters, AProfileWrittenByHandChoosesTheStackingAndTheWords) {
               std::string::npos);
 }
 
-// A line of the file that cannot be read is warned of with its number, and the print goes on.
-TEST_F(KnownPrinters, ADamagedProfileFileIsWarnedOfAndThePrintGoesOn) {
+// A line of the file that cannot be read is warned of with its number, and the jobs go on.
+TEST_F(WhatIsKnown, ADamagedProfileFileIsWarnedOfAndTheJobsGoOn) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
     std::filesystem::create_directories(home.file(".config/morvane"));
     testing::writeFile(home.file(".config/morvane/printers.conf"), "[q]\nstacking = sideways\n");

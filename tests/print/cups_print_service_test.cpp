@@ -413,6 +413,23 @@ bool addReversedQueue(PrivateCups& cups, int port, const TempDir& home) {
            cups.ppdOf("t").find("*DefaultOutputOrder: Reverse") != std::string::npos;
 }
 
+// The generic PPD with two output bins, the default one stacking in reverse order: what a
+// driver says of its bins, which cupsd does not pass on.
+bool addBinsQueue(PrivateCups& cups, int port, const TempDir& home) {
+    if (!cups.addPpdQueue("t", port, kGeneric)) return false;
+    testing::writeFile(home.file("bins.ppd"),
+                       cups.ppdOf("t") +
+                           "*OpenUI *OutputBin/Output Bin: PickOne\n"
+                           "*OrderDependency: 10 AnySetup *OutputBin\n"
+                           "*DefaultOutputBin: Rear\n"
+                           "*OutputBin Upper/Top Tray: \"<</OutputType (Upper)>>setpagedevice\"\n"
+                           "*OutputBin Rear/Rear Tray: \"<</OutputType (Rear)>>setpagedevice\"\n"
+                           "*CloseUI: *OutputBin\n"
+                           "*PageStackOrder Upper: Normal\n"
+                           "*PageStackOrder Rear: Reverse\n");
+    return cups.addPpdQueue("t", port, home.file("bins.ppd"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Queues, DeliveryOf,
     ::testing::Values(DeliveryCase{"raw",
@@ -425,6 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        return cups.addPpdQueue("t", port, kGeneric);
                                    },
                                    PaperDelivery::FaceDown, "output-bin-default=face-down"},
+                      // cupsd names a PPD's bins but reports no tray to say how each stacks.
+                      DeliveryCase{"ppd_with_named_bins", addBinsQueue, PaperDelivery::Unknown, ""},
                       DeliveryCase{"reverse_output_order_ppd", addReversedQueue,
                                    PaperDelivery::FaceUp, "output-bin-default=face-up"},
                       DeliveryCase{"page_delivery_face_up",

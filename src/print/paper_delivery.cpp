@@ -1,9 +1,9 @@
-#include "cups/paper_delivery.hpp"
+#include "print/paper_delivery.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-namespace morvane::cups_delivery {
+namespace morvane::paper_delivery {
 
 namespace {
 
@@ -89,4 +89,4 @@ Delivery deliveryOf(const DeliveryAttributes& attributes) {
     return {};
 }
 
-}  // namespace morvane::cups_delivery
+}  // namespace morvane::paper_delivery

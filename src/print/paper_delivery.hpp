@@ -1,12 +1,13 @@
 #pragma once
-// How a printer says it delivers its sheets, read from the attributes it reports.
+// How a printer says it delivers its sheets, read from the IPP attributes it reports: a pure rule
+// that the print module uses on what cupsd answers.
 
 #include <string>
 #include <vector>
 
 #include "print/print_service.hpp"
 
-namespace morvane::cups_delivery {
+namespace morvane::paper_delivery {
 
 // The attributes as the printer reports them, each value as its text.
 struct DeliveryAttributes {
@@ -23,4 +24,4 @@ struct Delivery {
 
 Delivery deliveryOf(const DeliveryAttributes& attributes);
 
-}  // namespace morvane::cups_delivery
+}  // namespace morvane::paper_delivery
