@@ -38,8 +38,10 @@ bool writeAll(int fd, const std::string& bytes) {
 std::string SetupTold::defaultPath() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
         return std::string(state) + "/morvane/setup-told";
+    // Without a home of its own, nowhere: the line is said each time rather than kept under /.
     const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/state/morvane/setup-told";
+    if (home == nullptr || *home != '/') return "";
+    return std::string(home) + "/.local/state/morvane/setup-told";
 }
 
 SetupTold::SetupTold(std::string path) : path_(std::move(path)) {
@@ -61,7 +63,7 @@ bool SetupTold::remember(const std::string& destination, const std::string& uuid
             told_.push_back(key);
     std::string bytes;
     for (const std::string& key : told_) bytes += key + "\n";
-    if (!makeDirectoriesOf(path_)) return false;
+    if (path_.empty() || !makeDirectoriesOf(path_)) return false;
     std::string temporary = path_ + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;

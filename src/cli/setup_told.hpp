@@ -11,7 +11,8 @@ namespace morvane {
 
 class SetupTold {
 public:
-    // $XDG_STATE_HOME/morvane/setup-told, else ~/.local/state/morvane/setup-told.
+    // $XDG_STATE_HOME/morvane/setup-told, else ~/.local/state/morvane/setup-told; empty, which
+    // keeps nothing, without an absolute HOME.
     static std::string defaultPath();
 
     // Reads the file at `path`, one destination's name or printer-uuid a line; a file that is

@@ -67,8 +67,15 @@ TEST(SetupTold, LivesInTheXdgStateDirectory) {
     EXPECT_EQ(SetupTold::defaultPath(), "/var/state-of-mine/morvane/setup-told");
     ::setenv("XDG_STATE_HOME", "relative", 1);
     const char* home = std::getenv("HOME");
-    EXPECT_EQ(SetupTold::defaultPath(),
-              std::string(home != nullptr ? home : "") + "/.local/state/morvane/setup-told");
+    const std::string ownHome = home != nullptr ? home : "";
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(SetupTold::defaultPath(), "/home/someone/.local/state/morvane/setup-told");
+    // Without a home, nothing is kept, and nothing is written under /.
+    ::unsetenv("HOME");
+    EXPECT_EQ(SetupTold::defaultPath(), "");
+    SetupTold nowhere(SetupTold::defaultPath());
+    EXPECT_FALSE(nowhere.remember("q", ""));
+    if (home != nullptr) ::setenv("HOME", ownHome.c_str(), 1);
     if (before != nullptr)
         ::setenv("XDG_STATE_HOME", kept.c_str(), 1);
     else
