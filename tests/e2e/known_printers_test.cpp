@@ -194,8 +194,8 @@ TEST_F(WhatIsKnown, AQueueOfWhichNothingIsKnownIsToldOnceOfSetup) {
     EXPECT_EQ(sidesOf(true, printer.jobs()[5], &why), (Sides{{2}, {4}}));
 }
 
-// The profile as a person writes it, in the file the setup keeps. It wins over the printer's
-// word, chooses the order and the pad, and the question is worded for it.
+// The profile as a person writes it, in the file the setup keeps, for a printer that says
+// nothing: it chooses the order and the pad, and the question is worded for it.
 TEST_F(WhatIsKnown, AProfileWrittenByHandChoosesTheStackingAndTheWords) {
     ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
     std::filesystem::create_directories(home.file(".config/morvane"));
@@ -216,6 +216,28 @@ TEST_F(WhatIsKnown, AProfileWrittenByHandChoosesTheStackingAndTheWords) {
     EXPECT_EQ(sidesOf(true, printer.jobs()[1], &why), (Sides{{}, {4}, {2}}));
     EXPECT_NE(planned({"--print", "-d", "q", "doc"}).find("Stacking: face up, as the profile of q"),
               std::string::npos);
+}
+
+// A profile wins over what the printer says of itself: the queue's driver says face up, the
+// profile face down, and the even pages go as they are, with no word of the driver's.
+TEST_F(WhatIsKnown, AProfileWinsOverWhatTheQueueSays) {
+    MORVANE_NEEDS_CUPS_FILTERS();
+    ASSERT_TRUE(addReversedQueue(cups, printer.port(), home)) << cups.failure();
+    std::filesystem::create_directories(home.file(".config/morvane"));
+    testing::writeFile(home.file(".config/morvane/printers.conf"),
+                       "[q]\nstacking = face-down\ntray = printed-side-up\nleading-edge = bottom\n"
+                       "rotate-backs = no\n");
+    const std::string said = printed({"--print", "-d", "q", "doc"}, kFilteredWait);
+    std::string flat = said;
+    std::erase(flat, '\r');
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    EXPECT_NE(flat.find("turn it over, so that page 1 is on top."), std::string::npos) << said;
+    EXPECT_NE(flat.find("printed side up, the bottom edge towards the printer."), std::string::npos)
+        << said;
+    EXPECT_EQ(flat.find("The printer says"), std::string::npos) << said;
+    ASSERT_TRUE(printer.waitForJobs(2, kFilteredWait)) << said << cups.errorLog();
+    std::string why;
+    EXPECT_EQ(sidesOf(false, printer.jobs()[1], &why), (Sides{{2}, {4}})) << why;
 }
 
 // A line of the file that cannot be read is warned of with its number, and the jobs go on.
