@@ -14,7 +14,10 @@
 #include "cli/print_outputs.hpp"
 #include "cli/print_plan.hpp"
 #include "cli/print_texts.hpp"
+#include "cli/printer_profiles.hpp"
 #include "cli/quoted_names.hpp"
+#include "cli/setup_told.hpp"
+#include "cli/stacking_choice.hpp"
 #include "cli/standard_error.hpp"
 #include "cli/terminal_prompt.hpp"
 #include "errors/error_numbers.hpp"
@@ -36,14 +39,37 @@ Paper paperOf(const DestinationTraits& traits) {
 }
 
 // The plan on standard output in place of the jobs.
-int showThePlan(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service) {
+int showThePlan(const PrintedHalves& halves, const PrintSetting& setting,
+                const StackingChoice& stacking, PrintService& service) {
     const std::function<void(std::string_view)> sayLine = say;
     if (const auto status = withoutPages(halves, setting, sayLine)) return *status;
     const std::string plan = planShown(halves, planOf(halves, setting), setting.destination,
-                                       setting.only, service.ticketFor(jobType(halves)));
+                                       setting.only, service.ticketFor(jobType(halves)), stacking);
     if (writeAllTo(STDOUT_FILENO, plan)) return 0;
     say(complaintLine({}, std::string("write error: ") + std::strerror(errno)));
     return 1;
+}
+
+// The stacking from the option, else the printer's profile, else what the printer says. The
+// profiles are read only when no option is given: a script that says the stacking is not warned
+// of a file it does not use.
+StackingChoice stackingFor(const SplitRequest& request, const std::string& destination,
+                           const DestinationTraits& traits) {
+    if (request.stackingGiven) return chooseStacking(request, std::nullopt, traits);
+    const PrinterProfiles profiles(PrinterProfiles::defaultPath());
+    // Each is a line for standard error, naming the file and the line; the rest of the file is
+    // used.
+    for (const std::string& complaint : profiles.complaints()) say(complaint);
+    return chooseStacking(request, profiles.find(destination, traits.uuid), traits);
+}
+
+// Once for each destination of which nothing is known, before its first question: that
+// --setup would teach it.
+void tellOfSetup(const std::string& destination, const DestinationTraits& traits) {
+    SetupTold told(SetupTold::defaultPath());
+    if (told.told(destination, traits.uuid)) return;
+    say(print_texts::teachIt(destination));
+    told.remember(destination, traits.uuid);
 }
 
 int print(const SplitRequest& request) {
@@ -65,13 +91,18 @@ int print(const SplitRequest& request) {
         say(errorLine(ShownFile::named(failure->name), failure->error, failure->systemError));
         return 1;
     }
+    const DestinationTraits traits = service->destinationTraits();
+    const StackingChoice stacking = stackingFor(request, destination, traits);
+    SplitRequest asked = request;
+    asked.stacking = stacking.stacking;
+    asked.rotateBacks = stacking.rotateBacks;
     // A printer that stacks face up takes the even pages last to first, padded to the odd count.
-    const bool faceUp = request.stacking == Stacking::FaceUp;
+    const bool faceUp = asked.stacking == Stacking::FaceUp;
     // The backs turned as the binding needs, which a PDF or PostScript split finds from the pages.
-    const EvenTurn turnEven = evenTurnOf(request.rotateBacks, request.binding);
+    const EvenTurn turnEven = evenTurnOf(asked.rotateBacks, asked.binding);
     SplitOutcome outcome;
     if (const int status = runCommandSplit(
-            request, {faceUp, request.pad || faceUp, turnEven},
+            asked, {faceUp, asked.pad || faceUp, turnEven},
             [&](bool) -> SplitOutputs& { return outputs; }, &outcome);
         status != 0)
         return status;
@@ -89,7 +120,6 @@ int print(const SplitRequest& request) {
     // Bytes that only a printer of the document's own language understands print nothing useful
     // on a PostScript, PDF or driverless printer: a queue with a driver gets the pages' lines.
     if (halves.format == DocumentFormat::FormFeed) {
-        const DestinationTraits traits = service->destinationTraits();
         if (!traits.raw)
             halves.sending = request.raw ? FormFeedSending::BytesAsked : FormFeedSending::MadePdf;
         if (halves.sending == FormFeedSending::MadePdf && prompt && halves.pages > 0) {
@@ -110,10 +140,15 @@ int print(const SplitRequest& request) {
     }
     PrintSetting setting;
     setting.destination = destination;
-    setting.stacking = request.stacking;
+    setting.stacking = stacking.stacking;
+    setting.words = stacking.words;
+    setting.rotateBacks = stacking.rotateBacks;
     setting.quiet = request.quiet;
     setting.only = request.only;
-    if (!prompt) return showThePlan(halves, setting, *service);
+    if (!prompt) return showThePlan(halves, setting, stacking, *service);
+    if (stacking.source == StackingSource::Default && !request.quiet && halves.pages > 1 &&
+        request.only != PrintHalf::Odd)
+        tellOfSetup(destination, traits);
     SystemClock clock;
     const std::function<void(std::string_view)> sayLine = say;
     return printHalves(halves, setting, *service, *prompt, clock, sayLine);

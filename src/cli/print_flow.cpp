@@ -66,10 +66,10 @@ private:
         const std::string byHand =
             halves_.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
         if (!oddJob) {
-            tell(byHand + print_texts::beforeTheBacks(plan));
+            tell(byHand + print_texts::beforeTheBacks(plan, setting_.words));
             return 0;
         }
-        switch (prompt_.askToGoOn(byHand + print_texts::turnTheStack(oddJob, plan))) {
+        switch (prompt_.askToGoOn(byHand + print_texts::turnTheStack(oddJob, plan, setting_.words))) {
             case PrintPrompt::Answer::Go: return 0;
             case PrintPrompt::Answer::Stop:
                 say_(print_texts::stoppedAtThePrompt(*oddJob) + backsLater());

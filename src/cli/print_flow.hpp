@@ -12,6 +12,7 @@
 
 #include "cli/command_request.hpp"
 #include "cli/sheet_plan.hpp"
+#include "cli/stacking_choice.hpp"
 #include "print/print_service.hpp"
 #include "split/document_formats.hpp"
 
@@ -63,6 +64,10 @@ struct PrintedHalves {
 struct PrintSetting {
     std::string destination;
     Stacking stacking = Stacking::FaceDown;
+    // What the question says of this printer beyond its stacking; and the even pages turned
+    // 180° in the job, as the printer needs.
+    StackWords words = {};
+    bool rotateBacks = false;
     bool quiet = false;
     std::optional<PrintHalf> only = std::nullopt;  // that half alone, with no question
     // How long a job may stay as it is before the program says it is still waiting.

@@ -42,13 +42,14 @@ std::string jobLine(const std::string& title, std::uint64_t count, bool padded,
 
 std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
                       const std::string& destination, std::optional<PrintHalf> only,
-                      const JobTicket& ticket) {
+                      const JobTicket& ticket, const StackingChoice& stacking) {
     std::string text = halves.document + ": ";
     if (const std::string_view shown = formatShown(halves.format); !shown.empty())
         text.append(shown) += ", ";
     text += pageCount(halves.pages) + " on " + std::to_string(plan.sheets()) +
             (plan.sheets() == 1 ? " sheet" : " sheets") + " for " + quotedName(destination) +
             "; a dry run, nothing is sent\n";
+    text += print_texts::stackingShown(stacking, destination);
     text += "Sheets, in the order the odd pages print them:\n";
     for (std::uint64_t at = 0; at < plan.sheets(); ++at) text += sheetLine(plan, at);
     const bool fronts = only != PrintHalf::Even;
@@ -79,9 +80,11 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
         halves.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
     if (fronts && backs)
         text +=
-            "Asked between them:" + byHand + print_texts::turnTheStack(std::nullopt, plan) + "\n";
+            "Asked between them:" + byHand +
+            print_texts::turnTheStack(std::nullopt, plan, stacking.words) + "\n";
     else if (backs)
-        text += "Told before the even pages:" + byHand + print_texts::beforeTheBacks(plan);
+        text += "Told before the even pages:" + byHand +
+                print_texts::beforeTheBacks(plan, stacking.words);
     return text;
 }
 

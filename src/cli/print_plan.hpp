@@ -1,11 +1,13 @@
 #pragma once
 // What `--print --dry-run` shows on standard output in place of printing: every sheet with the
-// pages on its sides, the jobs that would be sent and how, and the words said between them.
+// pages on its sides, the jobs that would be sent and how, where the stacking came from, and the
+// words said between them.
 
 #include <optional>
 #include <string>
 
 #include "cli/command_request.hpp"
+#include "cli/stacking_choice.hpp"
 #include "print/print_service.hpp"
 
 namespace morvane {
@@ -15,6 +17,6 @@ class SheetPlan;
 
 std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
                       const std::string& destination, std::optional<PrintHalf> only,
-                      const JobTicket& ticket);
+                      const JobTicket& ticket, const StackingChoice& stacking);
 
 }  // namespace morvane

@@ -89,6 +89,42 @@ std::string documentArgument(const std::string& document) {
     return document;
 }
 
+// What becomes of the sheet whose front has no page for its back, where the stack put back
+// has it: on top, or at the bottom.
+std::string leftoverWords(const SheetPlan& plan, bool onTop) {
+    const auto leftover = plan.leftoverPage();
+    if (!leftover) return "";
+    const std::string sheet = "\nPage " + std::to_string(*leftover) + "'s sheet" +
+                              (onTop ? ", on top," : ", now at the bottom,");
+    if (plan.leftoverFirst())
+        return sheet +
+               " has no page for its back: leave it there; it goes through first and comes out "
+               "with its back blank.";
+    if (plan.padded())
+        return sheet +
+               " has no page for its back: leave it there; it goes through last and comes out "
+               "with its back blank.";
+    return sheet +
+           " has no page for its back: take it out and keep it aside, or the next thing printed "
+           "goes on its back.";
+}
+
+std::string stackingName(Stacking stacking) {
+    return stacking == Stacking::FaceUp ? "face up" : "face down";
+}
+
+std::string otherOption(Stacking stacking) {
+    return stacking == Stacking::FaceUp ? "--face-down" : "--face-up";
+}
+
+// Where the stacking came from, when the printer said it.
+std::string printerSaid(const SheetPlan& plan, const StackWords& words) {
+    if (words.printerSaid.empty()) return "";
+    return wrapped("The printer says it stacks " + stackingName(plan.stacking()) + " (" +
+                   printableText(words.printerSaid) + "); give " + otherOption(plan.stacking()) +
+                   " if it does not.");
+}
+
 }  // namespace
 
 std::string sent(int job, const std::string& destination, std::string_view half) {
@@ -159,35 +195,11 @@ std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
     text += std::string("\nPut it in the paper tray printed side up, so that the printer prints ") +
             (one ? "the blank side" : "the blank sides") +
             " underneath, the top edge of the pages going in first, as the blank paper did.";
-    if (const auto leftover = plan.leftoverPage()) {
-        const std::string sheet = "Page " + std::to_string(*leftover) + "'s sheet";
-        if (plan.leftoverFirst())
-            text += "\n" + sheet +
-                    ", on top, has no page for its back: leave it there; it goes "
-                    "through first and comes out with its back blank.";
-        else if (plan.padded())
-            text += "\n" + sheet +
-                    ", now at the bottom, has no page for its back: leave it "
-                    "there; it goes through last and comes out with its back blank.";
-        else
-            text += "\n" + sheet +
-                    ", now at the bottom, has no page for its back: take it out "
-                    "and keep it aside, or the next thing printed goes on its back.";
-    }
-    return wrapped(text);
+    return wrapped(text + leftoverWords(plan, plan.leftoverFirst()));
 }
 
 std::string turnTheStack(std::optional<int> job, const SheetPlan& plan) {
-    const std::uint64_t fronts = plan.oddJobPages();
-    std::string text = std::string("\nThe odd ") + (fronts == 1 ? "page is" : "pages are") +
-                       " sent: " + (job ? jobName(*job) + ", " : "") + pageCount(fronts) + " on " +
-                       sheets(plan.sheets()) + ".\n";
-    text += putTheStackBack(plan, true);
-    const std::uint64_t backs = plan.backPages();
-    text += "Press Enter to print " +
-            (backs == 1 ? "page 2 on the back" : "the " + pageCount(backs) + " on the backs") +
-            ", or q and Enter to stop: ";
-    return text;
+    return turnTheStack(job, plan, StackWords{});
 }
 
 std::string feedTheOtherEdge() {
@@ -201,14 +213,7 @@ std::string theAnswers() {
     return "Answer with Enter to print the backs, or q and Enter to stop: ";
 }
 
-std::string beforeTheBacks(const SheetPlan& plan) {
-    const std::string fronts = plan.sheets() == 1
-                                   ? "back of page 1's sheet"
-                                   : "backs of the " + sheets(plan.sheets()) + " of odd pages";
-    return "\nThe even pages go now onto the " + fronts +
-           " printed before, which must be in the paper tray, put back like this:\n" +
-           putTheStackBack(plan, false);
-}
+std::string beforeTheBacks(const SheetPlan& plan) { return beforeTheBacks(plan, StackWords{}); }
 
 std::string summary(const PrintedHalves& halves, const SheetPlan& plan,
                     const std::string& destination, std::optional<int> oddJob,
@@ -289,6 +294,87 @@ std::string noTerminal(int systemError) {
     return line(std::string("--print asks on the terminal before the even pages, and there is "
                             "none (/dev/tty: ") +
                 std::strerror(systemError) + "); run it from a terminal");
+}
+
+std::string putTheStackBack(const SheetPlan& plan, bool justPrinted, const StackWords& words) {
+    if (!words.trayFace && !words.leadingEdge) return putTheStackBack(plan, justPrinted);
+    const bool one = plan.sheets() == 1;
+    const std::string stack = one ? "the printed sheet" : "the whole printed stack";
+    // Face up, the stack comes out printed side up; face down, printed side down. Turned over,
+    // what was on top is at the bottom.
+    const bool cameUp = plan.stacking() == Stacking::FaceUp;
+    const bool goesUp = words.trayFace ? *words.trayFace == TrayFace::PrintedSideUp : true;
+    const bool turned = cameUp != goesUp;
+    std::string text = justPrinted ? "Once the printer has finished, take " + stack +
+                                         " out of the output tray and "
+                                   : "Take " + stack + " as it came out of the output tray and ";
+    const std::string top = "page " + std::to_string(plan.oddJobPage(plan.sheets() - 1));
+    text += turned ? "turn it over, so that page 1 is on top."
+                   : "keep it as it lies, " + top + " on top.";
+    text += std::string("\nPut ") + (one ? "the sheet" : "the stack") + " back in the paper tray " +
+            (goesUp ? "printed side up" : "printed side down");
+    if (words.leadingEdge)
+        text += std::string(", the ") +
+                (*words.leadingEdge == LeadingEdge::Top ? "top" : "bottom") +
+                " edge towards the printer.";
+    else
+        text += ", the top edge of the pages going in first, as the blank paper did.";
+    return wrapped(text + leftoverWords(plan, !turned));
+}
+
+std::string turnTheStack(std::optional<int> job, const SheetPlan& plan, const StackWords& words) {
+    const std::uint64_t fronts = plan.oddJobPages();
+    std::string text = std::string("\nThe odd ") + (fronts == 1 ? "page is" : "pages are") +
+                       " sent: " + (job ? jobName(*job) + ", " : "") + pageCount(fronts) + " on " +
+                       sheets(plan.sheets()) + ".\n";
+    text += putTheStackBack(plan, true, words);
+    text += printerSaid(plan, words);
+    const std::uint64_t backs = plan.backPages();
+    text += "Press Enter to print " +
+            (backs == 1 ? "page 2 on the back" : "the " + pageCount(backs) + " on the backs") +
+            ", or q and Enter to stop: ";
+    return text;
+}
+
+std::string beforeTheBacks(const SheetPlan& plan, const StackWords& words) {
+    const std::string fronts = plan.sheets() == 1
+                                   ? "back of page 1's sheet"
+                                   : "backs of the " + sheets(plan.sheets()) + " of odd pages";
+    return "\nThe even pages go now onto the " + fronts +
+           " printed before, which must be in the paper tray, put back like this:\n" +
+           putTheStackBack(plan, false, words) + printerSaid(plan, words);
+}
+
+std::string teachIt(const std::string& destination) {
+    return line("nothing is known yet of how " + quotedName(destination) +
+                " stacks and feeds paper, so it is taken to stack face down; to teach it, run "
+                "morvane --setup -d " +
+                quotedName(destination) + ", which prints a test sheet and asks what it shows");
+}
+
+std::string stackingShown(const StackingChoice& choice, const std::string& destination) {
+    const std::string named = quotedName(destination);
+    std::string text = "Stacking: " + stackingName(choice.stacking) + ", ";
+    switch (choice.source) {
+        case StackingSource::Option:
+            text += "as " +
+                    std::string(choice.stacking == Stacking::FaceUp ? "--face-up" : "--face-down") +
+                    " asks";
+            break;
+        case StackingSource::Profile:
+            text += "as the profile of " + named + " says (morvane --setup --show -d " + named +
+                    " shows it)";
+            break;
+        case StackingSource::Printer:
+            text += "as " + named + " says (" + printableText(choice.words.printerSaid) + ")";
+            break;
+        case StackingSource::Default:
+            text +=
+                "as nothing is known of " + named + " (morvane --setup -d " + named + " learns it)";
+            break;
+    }
+    if (choice.rotateBacks) text += "; the backs turned 180 degrees";
+    return text + "\n";
 }
 
 }  // namespace morvane::print_texts

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/command_request.hpp"
+#include "cli/stacking_choice.hpp"
 #include "print/print_service.hpp"
 
 namespace morvane {
@@ -61,6 +62,17 @@ std::string backsRefused(const std::string& destination, const DestinationState&
 std::string backsLater(const std::string& destination, Stacking stacking,
                        const std::string& document);
 std::string noTerminal(int systemError);
+
+// The same instructions and question with what is known of this printer: which way up and which
+// edge first its stack goes back, from its profile; where its stacking came from, when the
+// printer said it.
+std::string putTheStackBack(const SheetPlan& plan, bool justPrinted, const StackWords& words);
+std::string turnTheStack(std::optional<int> job, const SheetPlan& plan, const StackWords& words);
+std::string beforeTheBacks(const SheetPlan& plan, const StackWords& words);
+// Said once for a destination of which nothing is known, before its first question.
+std::string teachIt(const std::string& destination);
+// For the dry run: the stacking and where it came from, and whether the backs are turned.
+std::string stackingShown(const StackingChoice& choice, const std::string& destination);
 
 }  // namespace print_texts
 }  // namespace morvane

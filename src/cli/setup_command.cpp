@@ -55,9 +55,11 @@ int setUp(const SetupRequest& request) {
     const auto service = openPrintService();
     service->connect();
     const std::string destination = service->chooseDestination(request.destination);
+    // The printer's uuid keeps what is known of it when its queue is renamed or made again.
+    const std::string uuid = service->destinationTraits().uuid;
     PrinterProfiles profiles(PrinterProfiles::defaultPath());
     for (const std::string& complaint : profiles.complaints()) say(complaint);
-    const auto known = profiles.find(destination, {});
+    const auto known = profiles.find(destination, uuid);
 
     switch (request.action) {
         case SetupRequest::Action::Show: {
@@ -68,7 +70,7 @@ int setUp(const SetupRequest& request) {
             return 1;
         }
         case SetupRequest::Action::Forget: {
-            const bool forgot = profiles.forget(destination, known ? known->uuid : std::string());
+            const bool forgot = profiles.forget(destination, known ? known->uuid : uuid);
             if (forgot) {
                 if (const auto failure = profiles.save()) {
                     say(*failure);
@@ -82,7 +84,8 @@ int setUp(const SetupRequest& request) {
     }
 
     if (request.stacking || request.rotateBacks) {
-        const PrinterProfile profile = givenProfile(request, known, destination);
+        PrinterProfile profile = givenProfile(request, known, destination);
+        profile.uuid = uuid;
         profiles.remember(profile);
         return saveTelling(profiles, profile);
     }
@@ -93,6 +96,7 @@ int setUp(const SetupRequest& request) {
     if (!learnt.profile) return learnt.status;
     PrinterProfile& profile = *learnt.profile;
     if (profile.destination.empty()) profile.destination = destination;
+    profile.uuid = uuid;
     profiles.remember(profile);
     return saveTelling(profiles, profile);
 }

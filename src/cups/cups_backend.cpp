@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cups/connect_failure.hpp"
 #include "cups/cups_calls.hpp"
+#include "print/paper_delivery.hpp"
 #include "print/print_module.hpp"
 
 namespace morvane {
@@ -122,6 +124,28 @@ std::string valuesOf(ipp_t* response, const char* name, ipp_tag_t tag) {
     return joined;
 }
 
+// Each value of an attribute of strings, keywords or octets, as its text.
+std::vector<std::string> eachValueOf(ipp_t* response, const char* name) {
+    std::vector<std::string> values;
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    for (int i = 0; attribute != nullptr && i < ippGetCount(attribute); ++i) {
+        if (ippGetValueTag(attribute) == IPP_TAG_STRING) {
+            int length = 0;
+            const auto* octets = static_cast<const char*>(ippGetOctetString(attribute, i, &length));
+            values.emplace_back(octets != nullptr ? octets : "",
+                                octets != nullptr ? static_cast<std::size_t>(length) : 0);
+        } else if (const char* value = ippGetString(attribute, i, nullptr)) {
+            values.emplace_back(value);
+        }
+    }
+    return values;
+}
+
+std::string firstValueOf(ipp_t* response, const char* name) {
+    std::vector<std::string> values = eachValueOf(response, name);
+    return values.empty() ? std::string() : std::move(values.front());
+}
+
 // A printer's or job's state reasons; empty for the keyword that says there are none.
 std::string reasonsOf(ipp_t* response, const char* name) {
     std::string reasons = valuesOf(response, name, IPP_TAG_KEYWORD);
@@ -212,8 +236,19 @@ public:
 
     DestinationTraits destinationTraits() {
         const Response response =
-            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-make-and-model", "media-default"});
+            ask(IPP_OP_GET_PRINTER_ATTRIBUTES,
+                {"printer-make-and-model", "media-default", "output-bin-default",
+                 "output-bin-supported", "printer-output-tray", "page-delivery-default",
+                 "printer-uuid"});
         DestinationTraits traits;
+        const paper_delivery::Delivery delivery =
+            paper_delivery::deliveryOf({firstValueOf(response.get(), "output-bin-default"),
+                                       eachValueOf(response.get(), "output-bin-supported"),
+                                       eachValueOf(response.get(), "printer-output-tray"),
+                                       firstValueOf(response.get(), "page-delivery-default")});
+        traits.delivery = delivery.delivery;
+        traits.deliverySaid = delivery.said;
+        traits.uuid = firstValueOf(response.get(), "printer-uuid");
         // cupsd names a queue without a driver so, and gives it no media either; no other
         // attribute of a queue tells it apart.
         traits.raw = valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) ==
@@ -390,6 +425,9 @@ void destinationTraits(void* session, PrintDestinationTraits* traits, PrintAnswe
         traits->raw = now.raw;
         traits->paperWidth = now.paperWidth;
         traits->paperHeight = now.paperHeight;
+        traits->delivery = now.delivery;
+        copyText(traits->deliverySaid, sizeof traits->deliverySaid, now.deliverySaid);
+        copyText(traits->uuid, sizeof traits->uuid, now.uuid);
     });
 }
 
@@ -431,6 +469,6 @@ constexpr PrintCalls kCalls{openSession,       closeSession, connect,
 }  // namespace morvane
 
 extern "C" __attribute__((visibility("default"))) const morvane::PrintCalls*
-morvane_print_backend_3() {
+morvane_print_backend_4() {
     return &morvane::kCalls;
 }

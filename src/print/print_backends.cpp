@@ -23,7 +23,7 @@ struct PrintBackendRow {
 // The backend printed through is the first. A second one (a spool directory, IPP without CUPS)
 // is a row here and a module of its own.
 constexpr std::array<PrintBackendRow, 1> kBackends{{
-    {"CUPS", "morvane-print.so", "morvane_print_backend_3"},
+    {"CUPS", "morvane-print.so", "morvane_print_backend_4"},
 }};
 
 PrintFailure::Kind kindOf(PrintOutcome outcome) {
@@ -72,7 +72,8 @@ public:
         PrintDestinationTraits traits{};
         calls_.destinationTraits(session_, &traits, &answer);
         check(answer);
-        return {traits.raw, traits.paperWidth, traits.paperHeight};
+        return {traits.raw,      traits.paperWidth,   traits.paperHeight,
+                traits.delivery, traits.deliverySaid, traits.uuid};
     }
     JobTicket ticketFor(std::string_view type) override {
         PrintAnswer answer{};

@@ -45,6 +45,9 @@ struct PrintDestinationTraits {
     bool raw;  // as DestinationTraits has them
     double paperWidth;
     double paperHeight;
+    PaperDelivery delivery;
+    char deliverySaid[kPrintTextSize];
+    char uuid[kPrintTextSize];
 };
 
 inline constexpr std::size_t kPrintAttributes = 16;

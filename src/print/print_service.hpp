@@ -49,12 +49,21 @@ struct DestinationState {
     std::string remedy;
 };
 
+// How a printer delivers its sheets when it prints a job's pages in their order: face up, the
+// last page on top with its printed side up; face down, page 1 at the bottom, printed side down.
+enum class PaperDelivery : std::uint8_t { Unknown, FaceUp, FaceDown };
+
 // What a destination is, as far as how a document must be sent to it goes.
 struct DestinationTraits {
     bool raw = false;  // a queue without a driver: a job's bytes reach the printer as they are
     // Its default paper in PostScript points (1/72 inch); 0 when the service does not say.
     double paperWidth = 0;
     double paperHeight = 0;
+    // How it says it delivers paper, and the attribute that said so, as name=value in the
+    // printer's own words ("output-bin-default=face-up"); empty when it says nothing of it.
+    PaperDelivery delivery = PaperDelivery::Unknown;
+    std::string deliverySaid;
+    std::string uuid;  // its printer-uuid ("urn:uuid:..."); empty when it reports none
 };
 
 // How the service sends a job of a type: the type it goes as, and the job attributes it pins

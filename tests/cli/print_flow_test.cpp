@@ -440,6 +440,38 @@ TEST_F(PrintFlow, OneHalfAloneSendsOnlyItAndAsksNothing) {
         << said;
 }
 
+// What is known of the printer reaches its words wherever the stack is put back: in the question
+// between the halves and before the backs alone; and how to print the backs later keeps the
+// stacking chosen.
+TEST_F(PrintFlow, ThePrintersWordsAreSaidWhereverTheStackGoesBack) {
+    setting.words = {TrayFace::PrintedSideDown, LeadingEdge::Bottom, ""};
+    for (const std::optional<PrintHalf> only : {std::optional<PrintHalf>(), {PrintHalf::Even}}) {
+        said.clear();
+        prompt.questions.clear();
+        service.reset();
+        setting.only = only;
+        Halves halves(4, "1\f3\f", "4\f2\f");
+        EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 0) << said;
+        const std::string shown = flat(only ? said : prompt.questions.at(0));
+        EXPECT_NE(shown.find("Put the stack back in the paper tray printed side down, the bottom "
+                             "edge towards the printer."),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("as the blank paper did"), std::string::npos) << shown;
+    }
+    setting.only.reset();
+    setting.words = {std::nullopt, std::nullopt, "output-bin-default=face-up"};
+    said.clear();
+    prompt.questions.clear();
+    service.reset();
+    prompt.goOn = PrintPrompt::Answer::Stop;
+    Halves halves(4, "1\f3\f", "4\f2\f");
+    EXPECT_EQ(print(halves.halves, Stacking::FaceUp), 1);
+    EXPECT_NE(flat(prompt.questions.at(0)).find("The printer says it stacks face up"),
+              std::string::npos);
+    EXPECT_NE(said.find("--only=even -d q --face-up doc.prn"), std::string::npos) << said;
+}
+
 // A document without pages sends nothing: an empty form-feed file is said to be so and is no
 // error; a PDF or PostScript one with no page is.
 TEST_F(PrintFlow, ADocumentWithoutPagesSendsNothing) {

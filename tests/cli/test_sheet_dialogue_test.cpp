@@ -163,7 +163,8 @@ protected:
 };
 
 TEST_F(SheetDialogueTest, ForAQueueWithADriverSendsTwoPdfsWaitingForEachThenLearnsTheAnswers) {
-    service.traits = {false, 612, 792};
+    service.traits.paperWidth = 612;
+    service.traits.paperHeight = 792;
     service.states[30] = {
         {JobState::Pending, ""}, {JobState::Processing, ""}, {JobState::Completed, ""}};
     service.states[31] = {{JobState::Processing, ""}, {JobState::Completed, ""}};
@@ -214,7 +215,7 @@ TEST_F(SheetDialogueTest, ForAQueueWithADriverSendsTwoPdfsWaitingForEachThenLear
 }
 
 TEST_F(SheetDialogueTest, ForARawQueueSendsTheTextSheetAsItsBytes) {
-    service.traits = {true, 0, 0};
+    service.traits.raw = true;
     person.choose({first, first, first, first, first});
     const LearntProfile learnt = learn();
     EXPECT_EQ(learnt.status, 0) << said;
@@ -230,7 +231,7 @@ TEST_F(SheetDialogueTest, ForARawQueueSendsTheTextSheetAsItsBytes) {
 }
 
 TEST_F(SheetDialogueTest, APdfWithoutTheQueuesPaperIsOnA4) {
-    service.traits = {false, 0, 0};
+    service.traits = {};
     person.choose({first, first, first, first, first});
     ASSERT_EQ(learn().status, 0) << said;
     EXPECT_EQ(service.submitted.at(0).bytes, testSheetPdf(SheetPass::First, {595.28, 841.89}));

@@ -41,6 +41,13 @@ protected:
         return runCommand(arguments, dir_.path(), {}, environment(xdg));
     }
     std::string conf() const { return dir_.file("config/morvane/printers.conf"); }
+    // The printer's uuid, by which what is known of it is found first.
+    std::string uuidOf(const std::string& queue) const {
+        const std::string uuid =
+            testing::attributeOf(cups_.printerAttributes(queue), "printer-uuid");
+        EXPECT_EQ(uuid.rfind("urn:uuid:", 0), 0u) << uuid << cups_.failure();
+        return uuid;
+    }
 
     testing::StandInPrinter printer_;
     testing::PrivateCups cups_;
@@ -57,9 +64,13 @@ TEST_F(SetupCommand, SavesTheAnswersGivenWithoutPrinting) {
     const CommandResult first = run({"--setup", "-d", "office", "--face-up", "--rotate-backs"});
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, "");
+    const std::string office = uuidOf("office");
+    const std::string lab = uuidOf("lab]2=x");
     EXPECT_EQ(first.err, "morvane: saved in " + conf() +
                              ":\n"
-                             "office:\n"
+                             "office (" +
+                             office +
+                             "):\n"
                              "  it stacks face up: the last page on top, printed side up\n"
                              "  how the fronts go back in the paper tray is not known: the test "
                              "sheet of morvane --setup -d office teaches it\n"
@@ -67,34 +78,38 @@ TEST_F(SetupCommand, SavesTheAnswersGivenWithoutPrinting) {
                              "job\n");
     const CommandResult second = run({"--setup", "--face-down", "-d", "lab]2=x"});
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(readFile(conf()), std::string(kHeader) +
-                                    "\n[office]\nstacking = face-up\nrotate-backs = yes\n"
-                                    "\n[lab\\]2=x]\nstacking = face-down\nrotate-backs = no\n");
+    EXPECT_EQ(readFile(conf()), std::string(kHeader) + "\n[office]\nuuid = " + office +
+                                    "\nstacking = face-up\nrotate-backs = yes\n"
+                                    "\n[lab\\]2=x]\nuuid = " +
+                                    lab + "\nstacking = face-down\nrotate-backs = no\n");
     // A stacking given again replaces the answers; --rotate-backs alone keeps the stacking.
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--setup", "-d", "office", "--face-down"},
           std::vector<std::string>{"--setup", "-d", "office", "--rotate-backs"}})
         EXPECT_EQ(run(arguments).status, 0);
-    EXPECT_EQ(readFile(conf()), std::string(kHeader) +
-                                    "\n[office]\nstacking = face-down\nrotate-backs = yes\n"
-                                    "\n[lab\\]2=x]\nstacking = face-down\nrotate-backs = no\n");
+    EXPECT_EQ(readFile(conf()), std::string(kHeader) + "\n[office]\nuuid = " + office +
+                                    "\nstacking = face-down\nrotate-backs = yes\n"
+                                    "\n[lab\\]2=x]\nuuid = " +
+                                    lab + "\nstacking = face-down\nrotate-backs = no\n");
     EXPECT_TRUE(printer_.jobs().empty());
     EXPECT_TRUE(cups_.queuedJobs("office").empty());
 }
 
 TEST_F(SetupCommand, ShowsAndForgetsWhatIsKnown) {
     std::filesystem::create_directories(dir_.file("config/morvane"));
-    writeFile(conf(),
-              "[office]\nuuid = urn:uuid:4\nstacking = face-down\ntray = printed-side-up\n"
-              "leading-edge = bottom\n[hall]\nstacking = face-up\n");
+    const std::string office = uuidOf("office");
+    writeFile(conf(), "[office]\nuuid = " + office +
+                          "\nstacking = face-down\ntray = printed-side-up\n"
+                          "leading-edge = bottom\n[hall]\nstacking = face-up\n");
     const CommandResult shown = run({"--setup", "--show", "-d", "office"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.err, "");
     EXPECT_EQ(shown.out,
-              "office (urn:uuid:4):\n"
-              "  it stacks face down: page 1 at the bottom, printed side down\n"
-              "  the fronts go back in the paper tray printed side up, the bottom edge first\n"
-              "  the backs are printed as they are, not turned\n");
+              "office (" + office +
+                  "):\n"
+                  "  it stacks face down: page 1 at the bottom, printed side down\n"
+                  "  the fronts go back in the paper tray printed side up, the bottom edge first\n"
+                  "  the backs are printed as they are, not turned\n");
 
     const CommandResult forgot = run({"--setup", "--forget", "-d", "office"});
     EXPECT_EQ(forgot.status, 0) << forgot.err;
@@ -115,7 +130,9 @@ TEST_F(SetupCommand, UsesTheDefaultDestinationAndTheHomeWithoutXdg) {
     const CommandResult saved = run({"--setup", "--face-up"}, false);
     EXPECT_EQ(saved.status, 0) << saved.err;
     const std::string path = dir_.file("home/.config/morvane/printers.conf");
-    EXPECT_NE(readFile(path).find("\n[office]\nstacking = face-up\n"), std::string::npos)
+    EXPECT_NE(
+        readFile(path).find("\n[office]\nuuid = " + uuidOf("office") + "\nstacking = face-up\n"),
+        std::string::npos)
         << readFile(path);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("config")));
 }

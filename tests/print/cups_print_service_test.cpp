@@ -372,5 +372,89 @@ INSTANTIATE_TEST_SUITE_P(
                    false, 612, 792}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// How a destination says it delivers paper, as cupsd reports it: a PPD that outputs in reverse
+// order is a printer that stacks face up, a plain one face down; a queue's own default page
+// delivery says the face it names; a raw queue says nothing. Each has the printer's uuid.
+struct DeliveryCase {
+    const char* name;
+    std::function<bool(PrivateCups&, int port, const TempDir& home)> make;
+    PaperDelivery delivery;
+    const char* said;
+};
+void PrintTo(const DeliveryCase& c, std::ostream* out) { *out << c.name; }
+
+class DeliveryOf : public CupsService, public ::testing::WithParamInterface<DeliveryCase> {};
+
+TEST_P(DeliveryOf, ReadAsCupsdReportsIt) {
+    const DeliveryCase& c = GetParam();
+    TempDir home;
+    ASSERT_TRUE(c.make(cups, printer.port(), home)) << cups.failure();
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("t"));
+    const DestinationTraits traits = service->destinationTraits();
+    EXPECT_EQ(traits.delivery, c.delivery) << traits.deliverySaid;
+    EXPECT_EQ(traits.deliverySaid, c.said);
+    const std::map<std::string, std::string> reported = cups.printerAttributes("t");
+    const auto uuid = reported.find("printer-uuid");
+    ASSERT_NE(uuid, reported.end());
+    EXPECT_TRUE(traits.uuid.starts_with("urn:uuid:")) << traits.uuid;
+    EXPECT_EQ(traits.uuid, uuid->second);
+}
+
+// The generic PPD, said to output its pages last first.
+bool addReversedQueue(PrivateCups& cups, int port, const TempDir& home) {
+    if (!cups.addPpdQueue("t", port, kGeneric)) return false;
+    std::string ppd = cups.ppdOf("t");
+    const std::size_t order = ppd.find("*DefaultOutputOrder:");
+    if (order != std::string::npos) ppd.erase(order, ppd.find('\n', order) + 1 - order);
+    testing::writeFile(home.file("reversed.ppd"), ppd + "*DefaultOutputOrder: Reverse\n");
+    return cups.addPpdQueue("t", port, home.file("reversed.ppd")) &&
+           cups.ppdOf("t").find("*DefaultOutputOrder: Reverse") != std::string::npos;
+}
+
+// The generic PPD with two output bins, the default one stacking in reverse order: what a
+// driver says of its bins, which cupsd does not pass on.
+bool addBinsQueue(PrivateCups& cups, int port, const TempDir& home) {
+    if (!cups.addPpdQueue("t", port, kGeneric)) return false;
+    testing::writeFile(home.file("bins.ppd"),
+                       cups.ppdOf("t") +
+                           "*OpenUI *OutputBin/Output Bin: PickOne\n"
+                           "*OrderDependency: 10 AnySetup *OutputBin\n"
+                           "*DefaultOutputBin: Rear\n"
+                           "*OutputBin Upper/Top Tray: \"<</OutputType (Upper)>>setpagedevice\"\n"
+                           "*OutputBin Rear/Rear Tray: \"<</OutputType (Rear)>>setpagedevice\"\n"
+                           "*CloseUI: *OutputBin\n"
+                           "*PageStackOrder Upper: Normal\n"
+                           "*PageStackOrder Rear: Reverse\n");
+    return cups.addPpdQueue("t", port, home.file("bins.ppd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, DeliveryOf,
+    ::testing::Values(DeliveryCase{"raw",
+                                   [](PrivateCups& cups, int port, const TempDir&) {
+                                       return cups.addRawQueue("t", port);
+                                   },
+                                   PaperDelivery::Unknown, ""},
+                      DeliveryCase{"generic_postscript",
+                                   [](PrivateCups& cups, int port, const TempDir&) {
+                                       return cups.addPpdQueue("t", port, kGeneric);
+                                   },
+                                   PaperDelivery::FaceDown, "output-bin-default=face-down"},
+                      // cupsd names a PPD's bins but reports no tray to say how each stacks.
+                      DeliveryCase{"ppd_with_named_bins", addBinsQueue, PaperDelivery::Unknown, ""},
+                      DeliveryCase{"reverse_output_order_ppd", addReversedQueue,
+                                   PaperDelivery::FaceUp, "output-bin-default=face-up"},
+                      DeliveryCase{"page_delivery_face_up",
+                                   [](PrivateCups& cups, int port, const TempDir&) {
+                                       return cups.addPpdQueue(
+                                           "t", port, kGeneric,
+                                           {"page-delivery-default=reverse-order-face-up"});
+                                   },
+                                   PaperDelivery::FaceUp,
+                                   "page-delivery-default=reverse-order-face-up"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace morvane
