@@ -218,6 +218,24 @@ TEST_F(WhatIsKnown, AProfileWrittenByHandChoosesTheStackingAndTheWords) {
               std::string::npos);
 }
 
+// What --setup saves is what a later --print goes by: taught face up with no test sheet, the
+// printer gets its backs last to first with no option given.
+TEST_F(WhatIsKnown, WhatSetupSavedChoosesTheStackingOfTheNextPrint) {
+    ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
+    {
+        TerminalSession term(printing({"--setup", "-d", "q", "--face-up"}));
+        const auto status = term.waitForExit();
+        ASSERT_TRUE(status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << term.transcript();
+    }
+    const std::string said = printed({"--print", "-d", "q", "doc"}, generousWait);
+    EXPECT_EQ(said.find(kTeach), std::string::npos) << said;
+    ASSERT_TRUE(printer.waitForJobs(2));
+    std::string why;
+    EXPECT_EQ(sidesOf(true, printer.jobs()[0], &why), (Sides{{1}, {3}, {5}}));
+    EXPECT_EQ(sidesOf(true, printer.jobs()[1], &why), (Sides{{}, {4}, {2}}));
+}
+
 // A profile wins over what the printer says of itself: the queue's driver says face up, the
 // profile face down, and the even pages go as they are, with no word of the driver's.
 TEST_F(WhatIsKnown, AProfileWinsOverWhatTheQueueSays) {
