@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -73,7 +74,8 @@ struct TurnCase {
     bool raw;  // the queue has no driver
     Kind kind;
     std::vector<std::string> options;
-    bool evenTurned;  // the even pages come out turned
+    bool evenTurned;                // the even pages come out turned
+    const char* profile = nullptr;  // printers.conf, when something is known of the printer
 };
 
 void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.title; }
@@ -115,6 +117,10 @@ TEST_P(TurnedBacks, ComeOutAtTheOtherCornerAndTheFrontsAsTheyWere) {
                       : cups.addPpdQueue("q", printer.port(), kGenericPpd))
         << cups.failure();
     TempDir home;
+    if (c.profile != nullptr) {
+        std::filesystem::create_directories(home.file(".config/morvane"));
+        testing::writeFile(home.file(".config/morvane/printers.conf"), c.profile);
+    }
     std::vector<std::string> arguments = {"--print", "-d", "q"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.push_back("doc");
@@ -154,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"form feeds made a pdf through the filters", false, Kind::FormFeed,
                  {"--rotate-backs"}, true},
         TurnCase{"pdf upright without the option", true, Kind::Pdf, {}, false},
+        TurnCase{"pdf turned as the printer's profile says", true, Kind::Pdf, {}, true,
+                 "[q]\nstacking = face-down\nrotate-backs = yes\n"},
         // Wide pages are bound along the short edge: turned by that alone, and back upright
         // with a printer whose backs need turning for the long edge.
         TurnCase{"wide pdf turned by its binding", true, Kind::WidePdf, {}, true},
