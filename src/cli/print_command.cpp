@@ -15,13 +15,12 @@
 #include "cli/print_plan.hpp"
 #include "cli/print_texts.hpp"
 #include "cli/printer_profiles.hpp"
+#include "cli/printing_ends.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/setup_told.hpp"
 #include "cli/stacking_choice.hpp"
 #include "cli/standard_error.hpp"
 #include "cli/terminal_prompt.hpp"
-#include "errors/error_numbers.hpp"
-#include "errors/program_end.hpp"
 #include "print/print_backends.hpp"
 
 namespace morvane {
@@ -157,21 +156,7 @@ int print(const SplitRequest& request) {
 }  // namespace
 
 int printFromCommandLine(const SplitRequest& request) noexcept {
-    try {
-        try {
-            return print(request);
-        } catch (const NoTerminal& missing) {
-            say(print_texts::noTerminal(missing.systemError));
-        } catch (const PrintError& failed) {
-            say(print_texts::failure(failed.failure()));
-        } catch (const ProgramEnd& end) {
-            if (end.way() == ProgramEnd::Way::Signal) return 128 + end.code();
-            say(errorLine({}, end.code(), 0));
-        }
-    } catch (...) {
-        say(errorLine({}, error::kOutOfMemory, 0));
-    }
-    return 1;
+    return statusOfPrinting([&] { return print(request); }, print_texts::noTerminal);
 }
 
 }  // namespace morvane

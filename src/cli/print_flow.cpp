@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/job_watch.hpp"
 #include "cli/print_texts.hpp"
 #include "cli/sheet_plan.hpp"
 #include "errors/termination.hpp"
@@ -69,7 +70,8 @@ private:
             tell(byHand + print_texts::beforeTheBacks(plan, setting_.words));
             return 0;
         }
-        switch (prompt_.askToGoOn(byHand + print_texts::turnTheStack(oddJob, plan, setting_.words))) {
+        switch (
+            prompt_.askToGoOn(byHand + print_texts::turnTheStack(oddJob, plan, setting_.words))) {
             case PrintPrompt::Answer::Go: return 0;
             case PrintPrompt::Answer::Stop:
                 say_(print_texts::stoppedAtThePrompt(*oddJob) + backsLater());
@@ -128,9 +130,7 @@ private:
     // told; a job that stays as it is for long is never cancelled on a timer, only said to be
     // waiting, since a printer that stopped answering may yet come back.
     int waitFor(int job, std::string_view half) {
-        std::string shown;
-        auto changed = clock_.now();
-        bool toldStill = false;
+        JobWatch watch(job, clock_, setting_.patience);
         for (;;) {
             const JobStatus status = service_.jobStatus(job);
             switch (status.state) {
@@ -144,17 +144,9 @@ private:
                 case JobState::Held:
                 case JobState::Processing: break;
             }
-            const std::string now =
-                print_texts::waiting(job, half, status, service_.destinationState());
-            if (now != shown) {
-                tell(now);
-                shown = now;
-                changed = clock_.now();
-                toldStill = false;
-            } else if (!toldStill && clock_.now() - changed >= setting_.patience) {
-                tell(print_texts::stillWaiting(job));
-                toldStill = true;
-            }
+            if (const auto line = watch.lineFor(
+                    print_texts::waiting(job, half, status, service_.destinationState())))
+                tell(*line);
             clock_.pause(setting_.pollEvery);
             if (terminationSignal() == SIGINT) {
                 if (const std::optional<int> ended = offerToCancel(job, half)) return *ended;

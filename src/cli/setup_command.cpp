@@ -7,14 +7,11 @@
 #include <string>
 
 #include "cli/command_messages.hpp"
-#include "cli/print_texts.hpp"
 #include "cli/printer_profiles.hpp"
+#include "cli/printing_ends.hpp"
 #include "cli/profile_words.hpp"
 #include "cli/standard_error.hpp"
-#include "cli/terminal_prompt.hpp"
 #include "cli/test_sheet_dialogue.hpp"
-#include "errors/error_numbers.hpp"
-#include "errors/program_end.hpp"
 #include "print/print_backends.hpp"
 
 namespace morvane {
@@ -104,21 +101,7 @@ int setUp(const SetupRequest& request) {
 }  // namespace
 
 int setupFromCommandLine(const SetupRequest& request) noexcept {
-    try {
-        try {
-            return setUp(request);
-        } catch (const NoTerminal& missing) {
-            say(profile_words::noTerminal(missing.systemError));
-        } catch (const PrintError& failed) {
-            say(print_texts::failure(failed.failure()));
-        } catch (const ProgramEnd& end) {
-            if (end.way() == ProgramEnd::Way::Signal) return 128 + end.code();
-            say(errorLine({}, end.code(), 0));
-        }
-    } catch (...) {
-        say(errorLine({}, error::kOutOfMemory, 0));
-    }
-    return 1;
+    return statusOfPrinting([&] { return setUp(request); }, profile_words::noTerminal);
 }
 
 }  // namespace morvane

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command_messages.hpp"
+#include "cli/job_watch.hpp"
 #include "cli/print_texts.hpp"
 #include "cli/setup_texts.hpp"
 #include "cli/sheet_answers.hpp"
@@ -118,9 +119,7 @@ private:
     // Until the printer has the pass, telling each change of its state. Ctrl-C cancels it: a test
     // sheet is no loss, and the answers would be about a sheet half printed.
     void waitFor(int job, SheetPass pass) {
-        std::string shown;
-        auto changed = clock_.now();
-        bool toldStill = false;
+        JobWatch watch(job, clock_, pacing_.patience);
         for (;;) {
             const JobStatus status = service_.jobStatus(job);
             switch (status.state) {
@@ -135,17 +134,9 @@ private:
                 case JobState::Held:
                 case JobState::Processing: break;
             }
-            const std::string now = print_texts::waiting(job, setup_texts::passName(pass), status,
-                                                         service_.destinationState());
-            if (now != shown) {
-                say_(now);
-                shown = now;
-                changed = clock_.now();
-                toldStill = false;
-            } else if (!toldStill && clock_.now() - changed >= pacing_.patience) {
-                say_(print_texts::stillWaiting(job));
-                toldStill = true;
-            }
+            if (const auto line = watch.lineFor(print_texts::waiting(
+                    job, setup_texts::passName(pass), status, service_.destinationState())))
+                say_(*line);
             clock_.pause(pacing_.pollEvery);
             if (terminationSignal() == SIGINT) {
                 service_.cancel(job);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/print_launch.hpp"
 #include "e2e/terminal_session.hpp"
 #include "support/page_texts.hpp"
 #include "support/print_service.hpp"
@@ -37,27 +38,11 @@ constexpr std::string_view kPrinterSays = "The printer says it stacks face up";
 constexpr std::chrono::seconds kFilteredWait{50};
 constexpr const char* kGenericPpd = "drv:///sample.drv/generic.ppd";
 
-// What each page of a job says: the page numbers on it, none for an empty page.
-using Sides = std::vector<std::vector<int>>;
-
 std::string fivePages() {
     std::string bytes;
     for (int page = 1; page <= 5; ++page)
         bytes += "This is page " + std::to_string(page) + " of the document.\f";
     return bytes;
-}
-
-Sides sidesOf(bool raw, const std::string& job, std::string* why) {
-    Sides sides;
-    if (raw) {
-        for (std::size_t start = 0, end; (end = job.find('\f', start)) != std::string::npos;
-             start = end + 1)
-            sides.push_back(testing::numbersSaidOn(job.substr(start, end - start)));
-        return sides;
-    }
-    for (const std::string& page : testing::pageTextsOf(job, why))
-        sides.push_back(testing::numbersSaidOn(page));
-    return sides;
 }
 
 // The generic PPD made into one that outputs last page first, which cupsd reports as a printer
@@ -81,15 +66,7 @@ protected:
 
     // The program started to print through this cupsd alone, with the test's home.
     Launch printing(std::vector<std::string> arguments) const {
-        Launch launch = morvane();
-        launch.arguments = std::move(arguments);
-        launch.files["doc"] = fivePages();
-        for (const std::string& setting : cups.clientSettings()) {
-            const std::size_t equals = setting.find('=');
-            launch.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
-        }
-        launch.environment["HOME"] = home.path().string();
-        return launch;
+        return printingThrough(cups, home, std::move(arguments), fivePages());
     }
 
     // Runs it to its end, the question answered with Enter; what it said.

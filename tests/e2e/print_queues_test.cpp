@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/print_launch.hpp"
 #include "e2e/terminal_session.hpp"
 #include "support/numbered_documents.hpp"
 #include "support/page_texts.hpp"
@@ -40,9 +41,6 @@ constexpr const char* kGenericPpd = "drv:///sample.drv/generic.ppd";
 
 enum class Kind { FormFeed, Pdf, PostScript };
 
-// What each page of a job says: the page numbers on it, none for an empty page.
-using Sides = std::vector<std::vector<int>>;
-
 std::string documentOf(Kind kind, const TempDir& dir) {
     if (kind == Kind::FormFeed) {
         std::string bytes;
@@ -54,20 +52,6 @@ std::string documentOf(Kind kind, const TempDir& dir) {
     return testing::shell("groff -ms -T " + std::string(kind == Kind::Pdf ? "pdf" : "ps") + " '" +
                           dir.file("doc.ms") + "' 2>/dev/null")
         .out;
-}
-
-// A raw job's pages end with form feeds; a filtered one is rendered as the printer would.
-Sides sidesOf(bool raw, const std::string& job, std::string* why) {
-    Sides sides;
-    if (raw) {
-        for (std::size_t start = 0, end; (end = job.find('\f', start)) != std::string::npos;
-             start = end + 1)
-            sides.push_back(testing::numbersSaidOn(job.substr(start, end - start)));
-        return sides;
-    }
-    for (const std::string& page : testing::pageTextsOf(job, why))
-        sides.push_back(testing::numbersSaidOn(page));
-    return sides;
 }
 
 // The PPD with the printer said to stack its pages face up, last page on top.
@@ -189,20 +173,6 @@ std::string queueCaseName(const ::testing::TestParamInfo<QueueCase>& info) {
            (c.faceUp ? "_face_up" : "_face_down");
 }
 
-// The program started to print through this cupsd alone, with this home.
-Launch printing(const PrivateCups& cups, const TempDir& home, std::vector<std::string> arguments,
-                std::string document) {
-    Launch launch = morvane();
-    launch.arguments = std::move(arguments);
-    launch.files["doc"] = std::move(document);
-    for (const std::string& setting : cups.clientSettings()) {
-        const std::size_t equals = setting.find('=');
-        launch.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
-    }
-    launch.environment["HOME"] = home.path().string();
-    return launch;
-}
-
 bool groffPresent() { return std::system("command -v groff >/dev/null") == 0; }
 
 class QueueDelivery : public ::testing::TestWithParam<QueueCase> {
@@ -219,9 +189,9 @@ TEST_P(QueueDelivery, EachHalfArrivesAsSentOneToASide) {
     TempDir home;
     ASSERT_TRUE(c.queue.make(cups, printer.port(), home));
 
-    TerminalSession term(
-        printing(cups, home, {"--print", "-d", "q", c.faceUp ? "--face-up" : "--face-down", "doc"},
-                 documentOf(c.kind, home)));
+    TerminalSession term(printingThrough(
+        cups, home, {"--print", "-d", "q", c.faceUp ? "--face-up" : "--face-down", "doc"},
+        documentOf(c.kind, home)));
     ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
                              kFilteredWait))
         << term.transcript() << cups.errorLog();
@@ -309,8 +279,8 @@ TEST_F(RawBytes, GoToAQueueWithADriverAsTheyAre) {
     ASSERT_TRUE(cups.running()) << cups.failure();
     ASSERT_TRUE(cups.addPpdQueue("q", printer.port(), kGenericPpd)) << cups.failure();
     TempDir home;
-    TerminalSession term(printing(cups, home, {"--print", "--raw", "-d", "q", "doc"},
-                                  documentOf(Kind::FormFeed, home)));
+    TerminalSession term(printingThrough(cups, home, {"--print", "--raw", "-d", "q", "doc"},
+                                         documentOf(Kind::FormFeed, home)));
     ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
                              kFilteredWait))
         << term.transcript() << cups.errorLog();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/print_launch.hpp"
 #include "e2e/terminal_session.hpp"
 #include "support/case_names.hpp"
 #include "support/hostile_pdfs.hpp"
@@ -80,20 +81,6 @@ struct TurnCase {
 
 void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.title; }
 
-// The program started to print through this cupsd alone, with this home.
-Launch printing(const PrivateCups& cups, const TempDir& home, std::vector<std::string> arguments,
-                std::string document) {
-    Launch launch = morvane();
-    launch.arguments = std::move(arguments);
-    launch.files["doc"] = std::move(document);
-    for (const std::string& setting : cups.clientSettings()) {
-        const std::size_t equals = setting.find('=');
-        launch.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
-    }
-    launch.environment["HOME"] = home.path().string();
-    return launch;
-}
-
 std::string described(const std::vector<std::optional<testing::InkBox>>& pages) {
     std::string text;
     for (const auto& ink : pages)
@@ -124,7 +111,7 @@ TEST_P(TurnedBacks, ComeOutAtTheOtherCornerAndTheFrontsAsTheyWere) {
     std::vector<std::string> arguments = {"--print", "-d", "q"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.push_back("doc");
-    TerminalSession term(printing(cups, home, arguments, documentOf(c.kind)));
+    TerminalSession term(printingThrough(cups, home, arguments, documentOf(c.kind)));
     ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
                              kFilteredWait))
         << term.transcript() << cups.errorLog();
@@ -182,8 +169,8 @@ TEST_F(UnturnedBytes, AskForTheStackFedByItsOtherEdge) {
     ASSERT_TRUE(cups.running()) << cups.failure();
     ASSERT_TRUE(cups.addRawQueue("q", printer.port())) << cups.failure();
     TempDir home;
-    TerminalSession term(printing(cups, home, {"--print", "--rotate-backs", "-d", "q", "doc"},
-                                  documentOf(Kind::FormFeed)));
+    TerminalSession term(printingThrough(
+        cups, home, {"--print", "--rotate-backs", "-d", "q", "doc"}, documentOf(Kind::FormFeed)));
     ASSERT_TRUE(term.waitFor([&] { return term.transcript().find(kQuestion) != std::string::npos; },
                              kFilteredWait))
         << term.transcript() << cups.errorLog();
