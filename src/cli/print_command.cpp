@@ -130,10 +130,7 @@ int print(const SplitRequest& request) {
             halves.odd = outputs.odd();
             halves.even = outputs.even();
         }
-    }
-    // A form-feed document's pages are upright, and its bytes cannot be turned; a PDF of its lines
-    // can be.
-    if (halves.format == DocumentFormat::FormFeed) {
+        // Its pages are upright, and its bytes cannot be turned; a PDF of its lines can be.
         halves.evenTurned = halves.sending == FormFeedSending::MadePdf && turnEven.portrait;
         halves.backsTurnedByHand = halves.sending != FormFeedSending::MadePdf && turnEven.portrait;
     }

@@ -1,39 +1,16 @@
 #include "cli/setup_told.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "files/file_failure.hpp"
+#include "files/slot_numbers.hpp"
+#include "files/whole_files.hpp"
 
 namespace morvane {
-
-namespace {
-
-// Makes each missing directory of the file's, private to the user as XDG asks of its own.
-bool makeDirectoriesOf(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string directory = path.substr(0, slash);
-        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        at += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string SetupTold::defaultPath() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
@@ -45,8 +22,9 @@ std::string SetupTold::defaultPath() {
 }
 
 SetupTold::SetupTold(std::string path) : path_(std::move(path)) {
-    std::ifstream file(path_);
-    for (std::string line; std::getline(file, line);)
+    const auto text = path_.empty() ? std::nullopt : readWholeFile(path_);
+    std::istringstream lines(text.value_or(""));
+    for (std::string line; std::getline(lines, line);)
         if (!line.empty()) told_.push_back(line);
 }
 
@@ -63,15 +41,14 @@ bool SetupTold::remember(const std::string& destination, const std::string& uuid
             told_.push_back(key);
     std::string bytes;
     for (const std::string& key : told_) bytes += key + "\n";
-    if (path_.empty() || !makeDirectoriesOf(path_)) return false;
-    std::string temporary = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temporary.c_str(), path_.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    if (path_.empty()) return false;
+    try {
+        // The user's own, as the state directory is.
+        replaceWholeFile(kDocumentSlot, path_, bytes, S_IRUSR | S_IWUSR);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 }  // namespace morvane

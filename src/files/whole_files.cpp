@@ -58,11 +58,17 @@ bool writeWhole(int fd, std::string_view bytes) {
     return true;
 }
 
-void replaceWholeFile(int slot, const std::string& path, std::string_view contents) {
+void replaceWholeFile(int slot, const std::string& path, std::string_view contents,
+                      std::optional<mode_t> mode) {
     if (!makeDirectories(directoryOf(path), S_IRWXU))
         raiseFailure(systemFailure(slot, FileStep::Create, errno, path));
     ReplacementFile replacement(slot, path);
     const int fd = replacement.takeDescriptor();
+    if (mode && ::fchmod(fd, *mode) != 0) {
+        const int why = errno;
+        closeDescriptor(fd);
+        raiseFailure(systemFailure(slot, FileStep::Create, why, path));
+    }
     const bool written = writeWhole(fd, contents);
     const int why = errno;
     if (closeDescriptor(fd) != 0 && written)

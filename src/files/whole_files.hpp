@@ -22,8 +22,10 @@ bool writeWhole(int fd, std::string_view bytes);
 
 // `contents` in place of the file at `path`, through a ReplacementFile: written whole and flushed
 // to the disk before the rename, so that the file is the old one or the new one, never a part.
-// The directory is made (mode 700) when missing. A failure is raised as the slot's FileError,
-// naming `path`, and the old file stays as it was.
-void replaceWholeFile(int slot, const std::string& path, std::string_view contents);
+// The directory is made (mode 700) when missing. The file keeps the old one's mode, or a new
+// file's, unless `mode` is given. A failure is raised as the slot's FileError, naming `path`, and
+// the old file stays as it was.
+void replaceWholeFile(int slot, const std::string& path, std::string_view contents,
+                      std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace morvane
