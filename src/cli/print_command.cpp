@@ -138,7 +138,6 @@ int print(const SplitRequest& request) {
     setting.destination = destination;
     setting.stacking = stacking.stacking;
     setting.words = stacking.words;
-    setting.rotateBacks = stacking.rotateBacks;
     setting.quiet = request.quiet;
     setting.only = request.only;
     if (!prompt) return showThePlan(halves, setting, stacking, *service);

@@ -64,10 +64,8 @@ struct PrintedHalves {
 struct PrintSetting {
     std::string destination;
     Stacking stacking = Stacking::FaceDown;
-    // What the question says of this printer beyond its stacking; and the even pages turned
-    // 180° in the job, as the printer needs.
+    // What the question says of this printer beyond its stacking.
     StackWords words = {};
-    bool rotateBacks = false;
     bool quiet = false;
     std::optional<PrintHalf> only = std::nullopt;  // that half alone, with no question
     // How long a job may stay as it is before the program says it is still waiting.
