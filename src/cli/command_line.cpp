@@ -11,6 +11,7 @@
 #include "cli/command_split.hpp"
 #include "cli/command_texts.hpp"
 #include "cli/print_command.hpp"
+#include "cli/resume_command.hpp"
 #include "cli/setup_command.hpp"
 #include "cli/standard_error.hpp"
 #include "errors/termination.hpp"
@@ -53,11 +54,13 @@ int runCommandLine(int argc, char* argv[]) {
             return kMisuseStatus;
         case CommandRequest::Kind::Split:
         case CommandRequest::Kind::Print:
-        case CommandRequest::Kind::Setup: break;
+        case CommandRequest::Kind::Setup:
+        case CommandRequest::Kind::Resume: break;
     }
     installTerminationHandlers();
     if (request.kind == CommandRequest::Kind::Print) return printFromCommandLine(request.split);
     if (request.kind == CommandRequest::Kind::Setup) return setupFromCommandLine(request.setup);
+    if (request.kind == CommandRequest::Kind::Resume) return resumeFromCommandLine(request.resume);
     return splitFromCommandLine(request.split);
 }
 

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "cli/command_texts.hpp"
@@ -26,10 +27,15 @@ enum LongOnly : int {
     kBinding,
     kSetup,
     kShow,
-    kForget
+    kForget,
+    kPages,
+    kBatch,
+    kNumberSheets,
+    kResume,
+    kList
 };
 
-constexpr std::array<option, 18> kOptions{{
+constexpr std::array<option, 25> kOptions{{
     {"quiet", no_argument, nullptr, 'q'},
     {"reverse-even", no_argument, nullptr, kReverseEven},
     {"pad", no_argument, nullptr, kPad},
@@ -45,6 +51,12 @@ constexpr std::array<option, 18> kOptions{{
     {"setup", no_argument, nullptr, kSetup},
     {"show", no_argument, nullptr, kShow},
     {"forget", no_argument, nullptr, kForget},
+    {"pages", required_argument, nullptr, kPages},
+    {"copies", required_argument, nullptr, 'n'},
+    {"batch", required_argument, nullptr, kBatch},
+    {"number-sheets", no_argument, nullptr, kNumberSheets},
+    {"resume", no_argument, nullptr, kResume},
+    {"list", no_argument, nullptr, kList},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -59,6 +71,66 @@ std::string formatChoices() {
 
 // What --only takes.
 constexpr std::string_view kOnlyChoices = "odd or even";
+
+// Copies made at most: more is a typing error, and the sequence of pages grows with them.
+constexpr std::uint64_t kMostCopies = 999;
+
+// The job options that would print the halves so that the backs no longer meet their fronts,
+// and what MORVANE does in their place.
+struct PairingOption {
+    std::string_view name;
+    std::string_view instead;
+};
+constexpr std::array<PairingOption, 9> kPairingOptions{{
+    {"sides",
+     "morvane prints each side itself; --binding=long or short says which edge the "
+     "backs turn on"},
+    {"number-up", "morvane prints one page on each side of a sheet"},
+    {"page-set", "give --only=odd or --only=even"},
+    {"page-ranges", "give --pages"},
+    {"copies", "give --copies, which keeps every copy on sheets of its own"},
+    {"outputorder", "give --face-up or --face-down"},
+    {"page-delivery", "give --face-up or --face-down"},
+    {"job-sheets", "a banner sheet would come between the stack's sheets; morvane sends none"},
+    {"job-hold-until", "morvane holds the backs itself until the stack is back in the tray"},
+}};
+
+// A count an option takes: digits only, from 1 to most.
+std::optional<std::uint64_t> countOf(std::string_view text, std::uint64_t most) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    std::uint64_t count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        count = count * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (count == 0 || count > most) return std::nullopt;
+    return count;
+}
+
+// -o as lp takes it: one option or several apart by spaces, each NAME or NAME=VALUE; the words
+// added to `into`, or why one is refused.
+std::string readJobOptions(std::string_view given, std::vector<std::string>& into) {
+    std::size_t start = 0;
+    bool any = false;
+    while (start < given.size()) {
+        const std::size_t space = given.find_first_of(" \t", start);
+        const std::string_view word =
+            given.substr(start, (space == std::string_view::npos ? given.size() : space) - start);
+        start = space == std::string_view::npos ? given.size() : space + 1;
+        if (word.empty()) continue;
+        any = true;
+        const std::string_view name = word.substr(0, word.find('='));
+        if (name.empty()) return "option -o needs NAME=VALUE: " + quotedWord(word) + " has no name";
+        for (const PairingOption& pairing : kPairingOptions)
+            if (name == pairing.name)
+                return "option -o " + quotedWord(word) +
+                       " would keep the backs from meeting their fronts: " +
+                       std::string(pairing.instead);
+        into.emplace_back(word);
+    }
+    if (!any) return "option -o needs NAME=VALUE";
+    return {};
+}
 
 // What --binding takes.
 constexpr std::string_view kBindingChoices = "long or short";
@@ -76,6 +148,10 @@ std::string unknownOption(std::string_view argument, int shortOption) {
     if (shortOption == kFormat) return "option '--format' needs a format: " + formatChoices();
     if (shortOption == 'd') return "option -d needs a destination";
     if (shortOption == kOnly) return "option '--only' needs a half: " + std::string(kOnlyChoices);
+    if (shortOption == kPages) return "option '--pages' needs pages, as 1-4,7,9-";
+    if (shortOption == 'n') return "option '--copies' (-n) needs a number of copies";
+    if (shortOption == kBatch) return "option '--batch' needs a number of sheets";
+    if (shortOption == 'o') return "option -o needs NAME=VALUE";
     if (shortOption == kBinding)
         return "option '--binding' needs an edge: " + std::string(kBindingChoices);
     if (!argument.starts_with("--"))
@@ -94,6 +170,10 @@ struct Given {
     bool faceUp = false;
     bool faceDown = false;
     bool format = false;
+    bool resume = false;
+    bool list = false;
+    bool copies = false;
+    bool pages = false;
 };
 
 // --setup teaches a printer what it does: it takes no document, and nothing that shapes one.
@@ -108,7 +188,9 @@ CommandRequest setupRequest(CommandRequest request, const Given& given,
     if (split.destination && split.destination->empty())
         return misuse("option -d needs a destination");
     if (split.quiet || split.reverseEven || split.pad || given.format || split.only ||
-        split.dryRun || split.raw || split.binding)
+        split.dryRun || split.raw || split.binding || given.pages || given.copies ||
+        split.batchSheets != 0 || split.numberSheets || !split.jobOptions.empty() || given.resume ||
+        given.list)
         return misuse(
             "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and "
             "--forget");
@@ -129,6 +211,30 @@ CommandRequest setupRequest(CommandRequest request, const Given& given,
     return request;
 }
 
+// --resume takes up a run with the options it was given then: nothing else shapes it now.
+CommandRequest resumeRequest(CommandRequest request, const Given& given,
+                             const std::vector<std::string>& names) {
+    const SplitRequest& split = request.split;
+    if (!given.print) return misuse("--resume is for --print");
+    if (split.reverseEven || split.pad || given.format || split.only || split.dryRun || split.raw ||
+        split.binding || given.pages || given.copies || split.batchSheets != 0 ||
+        split.numberSheets || !split.jobOptions.empty() || split.destination ||
+        split.stackingGiven || split.rotateBacks)
+        return misuse(
+            "--resume takes only -q, --list and the DOCUMENT of the run: the run goes on with "
+            "the options it was given");
+    if (names.size() > 1)
+        return misuse("--resume takes at most one name, the document: " + quotedWord(names[1]) +
+                      " is one too many");
+    if (!names.empty() && names[0] == kStandardInputName)
+        return misuse("--resume cannot take up standard input: it is read once");
+    request.resume.list = given.list;
+    request.resume.quiet = split.quiet;
+    if (!names.empty()) request.resume.document = names[0];
+    request.kind = CommandRequest::Kind::Resume;
+    return request;
+}
+
 }  // namespace
 
 CommandRequest readCommandLine(int argc, char* argv[]) {
@@ -139,7 +245,7 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     opterr = 0;
     Given given;
     for (;;) {
-        const int option = getopt_long(argc, argv, "qhVd:", kOptions.data(), nullptr);
+        const int option = getopt_long(argc, argv, "qhVd:n:o:", kOptions.data(), nullptr);
         if (option == -1) break;
         switch (option) {
             case 'q': split.quiet = true; break;
@@ -189,6 +295,40 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                 split.binding = edge == "long" ? Binding::Long : Binding::Short;
                 break;
             }
+            case kPages: {
+                RangesRead read = readPageRanges(optarg);
+                if (!read.complaint.empty())
+                    return misuse("invalid --pages " + quotedWord(optarg) + ": " + read.complaint);
+                split.selection.ranges = std::move(read.ranges);
+                split.pagesText = optarg;
+                given.pages = true;
+                break;
+            }
+            case 'n': {
+                const auto copies = countOf(optarg, kMostCopies);
+                if (!copies)
+                    return misuse("invalid --copies " + quotedWord(optarg) + ": give 1 to " +
+                                  std::to_string(kMostCopies));
+                split.selection.copies = static_cast<std::uint32_t>(*copies);
+                given.copies = true;
+                break;
+            }
+            case kBatch: {
+                const auto sheets = countOf(optarg, 1'000'000);
+                if (!sheets)
+                    return misuse("invalid --batch " + quotedWord(optarg) +
+                                  ": give the most sheets a batch may have, from 1");
+                split.batchSheets = *sheets;
+                break;
+            }
+            case kNumberSheets: split.numberSheets = true; break;
+            case 'o':
+                if (std::string complaint = readJobOptions(optarg, split.jobOptions);
+                    !complaint.empty())
+                    return misuse(std::move(complaint));
+                break;
+            case kResume: given.resume = true; break;
+            case kList: given.list = true; break;
             case 'h': request.kind = CommandRequest::Kind::Help; return request;
             case 'V': request.kind = CommandRequest::Kind::Version; return request;
             default: return misuse(unknownOption(argv[optind - 1], optopt));
@@ -198,6 +338,8 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     std::vector<std::string> names(argv + optind, argv + argc);
     if (given.setup) return setupRequest(std::move(request), given, names);
     if (given.show || given.forget) return misuse("--show and --forget are for --setup");
+    if (given.resume) return resumeRequest(std::move(request), given, names);
+    if (given.list) return misuse("--list is for --resume");
     if (given.print) {
         if (names.empty()) return misuse("missing DOCUMENT");
         if (names.size() > 1)
@@ -215,6 +357,10 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
             return misuse(
                 "--face-up and --face-down cannot both be given: the printer stacks "
                 "one way");
+        if (split.batchSheets != 0 && split.only)
+            return misuse(
+                "--batch and --only cannot both be given: a batch prints both halves of its "
+                "sheets");
         request.kind = CommandRequest::Kind::Print;
         split.document = names[0];
         return request;
@@ -225,6 +371,8 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
     if (split.raw) return misuse("--raw is for --print");
     if (split.rotateBacks) return misuse("--rotate-backs is for --print and --setup");
     if (split.binding) return misuse("--binding is for --print");
+    if (split.batchSheets != 0) return misuse("--batch is for --print");
+    if (!split.jobOptions.empty()) return misuse("-o is for --print");
     if (given.faceUp || given.faceDown)
         return misuse(
             "--face-up and --face-down are for --print; files take --reverse-even and "

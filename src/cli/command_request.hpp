@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "split/document_formats.hpp"
+#include "split/page_selection.hpp"
 
 namespace morvane {
 
@@ -39,11 +42,26 @@ struct SplitRequest {
     Stacking stacking = Stacking::FaceDown;
     // --face-up or --face-down was given: it wins over what is known of the printer.
     bool stackingGiven = false;
-    bool rotateBacks = false;         // --rotate-backs: the even pages turned 180° in the job
-    std::optional<Binding> binding;   // --binding; empty: as the pages' shape suggests
-    std::optional<PrintHalf> only;  // --only: that half alone, with no question
-    bool dryRun = false;            // --dry-run: the plan shown, nothing sent
+    bool rotateBacks = false;        // --rotate-backs: the even pages turned 180° in the job
+    std::optional<Binding> binding;  // --binding; empty: as the pages' shape suggests
+    std::optional<PrintHalf> only;   // --only: that half alone, with no question
+    bool dryRun = false;             // --dry-run: the plan shown, nothing sent
     bool raw = false;  // --raw: a form-feed document's bytes as they are, whatever the queue
+    // --pages and --copies (-n): the pages taken and how many times; its window is every sheet.
+    PageSelection selection = {};
+    std::string pagesText;          // --pages as given, empty when not given
+    std::uint64_t batchSheets = 0;  // --batch: at most this many sheets a batch; 0: one batch
+    bool numberSheets = false;      // --number-sheets: each front's sheet number in a margin
+    // -o NAME=VALUE for both jobs, as given, in order; the ones that would break the pairing are
+    // refused when the line is read.
+    std::vector<std::string> jobOptions;
+};
+
+// --print --resume: a stopped run taken up again, or (--list) the runs that can be.
+struct ResumeRequest {
+    bool list = false;
+    std::optional<std::string> document;  // the run of this document; empty: the one there is
+    bool quiet = false;
 };
 
 // What --setup is asked to do for one destination.
@@ -61,10 +79,11 @@ struct SetupRequest {
 };
 
 struct CommandRequest {
-    enum class Kind : std::uint8_t { Split, Print, Setup, Help, Version, Misuse };
+    enum class Kind : std::uint8_t { Split, Print, Setup, Resume, Help, Version, Misuse };
     Kind kind = Kind::Split;
     SplitRequest split;
     SetupRequest setup;
+    ResumeRequest resume;
     std::string complaint;  // Misuse: what was wrong, in a few words
 };
 

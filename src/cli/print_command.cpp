@@ -155,4 +155,8 @@ int printFromCommandLine(const SplitRequest& request) noexcept {
     return statusOfPrinting([&] { return print(request); }, print_texts::noTerminal);
 }
 
+int resumePrinting(const SplitRequest& request, ResumedRun) noexcept {
+    return printFromCommandLine(request);
+}
+
 }  // namespace morvane

@@ -29,6 +29,36 @@ public:
     virtual Answer askToGoOn(std::string_view question) = 0;
     // y: Yes; anything else or the end of input: No; Ctrl-C: Interrupted.
     virtual Reply askYesOrNo(std::string_view question) = 0;
+    // After the backs: Enter alone, every sheet came out right (Go, no sheet); a number and
+    // Enter, the first spoiled sheet (Go with it; one outside [first, last] is asked again); q or
+    // the end of input: Stop; Ctrl-C: Interrupted.
+    struct SheetsAnswer {
+        Answer answer = Answer::Go;
+        std::optional<std::uint64_t> spoiled;  // as the user numbered it, from 1
+    };
+    virtual SheetsAnswer askAboutSheets(std::string_view question, std::uint64_t first,
+                                        std::uint64_t last) = 0;
+};
+
+// Where a run of --print stands, in sheets of its whole sequence numbered from 0: sheets before
+// sheetsDone are printed on both sides and said to be right; those from sheetsDone to
+// frontsUntil have their fronts printed and wait for their backs (none wait when the two are
+// equal).
+struct RunProgress {
+    std::uint64_t sheetsDone = 0;
+    std::uint64_t frontsUntil = 0;
+};
+
+// Told of each step of a run, so that a run that stops can be taken up again.
+class RunRecord {
+public:
+    virtual ~RunRecord() = default;
+    // Whether the run is kept at all (a document from standard input cannot be read again, and
+    // a state directory may not be writable): the lines after a stop say how to go on from it.
+    virtual bool kept() const = 0;
+    virtual void progressed(const RunProgress& now) = 0;
+    // The run ended well: there is nothing left to take up.
+    virtual void finished() = 0;
 };
 
 class PrintClock {
@@ -59,6 +89,10 @@ struct PrintedHalves {
     bool backsTurnedByHand = false;
     std::string document;  // as the lines show it
     std::string title;     // for the jobs: "DOCUMENT (odd pages)"
+    // What the split took of the document; the halves hold the sheets from firstSheet of its
+    // sequence (all of them unless a window was asked for).
+    PagesTaken taken = {};
+    std::uint64_t firstSheet = 0;
 };
 
 struct PrintSetting {
@@ -71,6 +105,9 @@ struct PrintSetting {
     // How long a job may stay as it is before the program says it is still waiting.
     PrintClock::Clock::duration patience = std::chrono::minutes(1);
     PrintClock::Clock::duration pollEvery = std::chrono::seconds(1);
+    std::uint64_t batchSheets = 0;  // at most this many sheets a batch; 0: one batch
+    int trayCapacity = 0;           // the destination's, for a batch size to suggest; 0: unknown
+    RunProgress from = {};          // where a run taken up goes on
 };
 
 // A document without pages is printed as nothing, and said so: the exit status then; none when

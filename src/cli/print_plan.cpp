@@ -79,9 +79,8 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
     const std::string byHand =
         halves.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
     if (fronts && backs)
-        text +=
-            "Asked between them:" + byHand +
-            print_texts::turnTheStack(std::nullopt, plan, stacking.words) + "\n";
+        text += "Asked between them:" + byHand +
+                print_texts::turnTheStack(std::nullopt, plan, stacking.words) + "\n";
     else if (backs)
         text += "Told before the even pages:" + byHand +
                 print_texts::beforeTheBacks(plan, stacking.words);

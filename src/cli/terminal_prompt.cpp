@@ -138,4 +138,9 @@ void SystemClock::pause(Clock::duration length) {
     ::poll(nullptr, 0, static_cast<int>(milliseconds));  // a signal cuts it short
 }
 
+PrintPrompt::SheetsAnswer TerminalPrompt::askAboutSheets(std::string_view question, std::uint64_t,
+                                                         std::uint64_t) {
+    return {goOn(question, ""), std::nullopt};
+}
+
 }  // namespace morvane

@@ -29,6 +29,8 @@ public:
 
     Answer askToGoOn(std::string_view question) override;
     Reply askYesOrNo(std::string_view question) override;
+    SheetsAnswer askAboutSheets(std::string_view question, std::uint64_t first,
+                                std::uint64_t last) override;
     Answer askForPassTwo(std::string_view question) override;
     Choice askChoice(std::string_view question, std::span<const std::string_view> choices) override;
 

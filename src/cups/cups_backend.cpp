@@ -56,8 +56,8 @@ struct Failure {
 // number-up, duplex, banners) and the user's lpoptions would otherwise apply to our halves,
 // which are already in the order and on the sides the stack needs. All four are needed;
 // page-delivery adds nothing that outputorder does not.
-constexpr std::array<const char*, 4> kPinned{"outputorder=normal", "number-up=1",
-                                             "sides=one-sided", "job-sheets=none"};
+constexpr std::array<const char*, 4> kPinned{"outputorder=normal", "number-up=1", "sides=one-sided",
+                                             "job-sheets=none"};
 
 // A PDF whose pages are already laid out: sent as application/pdf, pdftopdf would lay it out
 // again and pdftops would drop outputorder on the way to pstops, which then reverses the pages
@@ -170,17 +170,16 @@ public:
         if (http_ != nullptr) httpClose(http_);
         // Made first and connected after, so that a name that does not resolve is told apart
         // from a server that does not answer.
-        http_ = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0,
-                             nullptr);
+        http_ =
+            httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
         if (http_ == nullptr) fail(PrintOutcome::NoService, where, cups_calls::lastError());
         if (httpReconnect2(http_, kConnectMilliseconds, nullptr) != 0) {
             const int error = httpError(http_);
             httpClose(http_);
             http_ = nullptr;
             fail(PrintOutcome::NoService, where,
-                 cups_connect::failureReason(server, port,
-                                             error != 0 ? std::strerror(error)
-                                                        : cups_calls::lastError()));
+                 cups_connect::failureReason(
+                     server, port, error != 0 ? std::strerror(error) : cups_calls::lastError()));
         }
     }
 
@@ -243,16 +242,16 @@ public:
         DestinationTraits traits;
         const paper_delivery::Delivery delivery =
             paper_delivery::deliveryOf({firstValueOf(response.get(), "output-bin-default"),
-                                       eachValueOf(response.get(), "output-bin-supported"),
-                                       eachValueOf(response.get(), "printer-output-tray"),
-                                       firstValueOf(response.get(), "page-delivery-default")});
+                                        eachValueOf(response.get(), "output-bin-supported"),
+                                        eachValueOf(response.get(), "printer-output-tray"),
+                                        firstValueOf(response.get(), "page-delivery-default")});
         traits.delivery = delivery.delivery;
         traits.deliverySaid = delivery.said;
         traits.uuid = firstValueOf(response.get(), "printer-uuid");
         // cupsd names a queue without a driver so, and gives it no media either; no other
         // attribute of a queue tells it apart.
-        traits.raw = valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) ==
-                     "Local Raw Printer";
+        traits.raw =
+            valuesOf(response.get(), "printer-make-and-model", IPP_TAG_TEXT) == "Local Raw Printer";
         // The paper a job of ours gets, as cupsd reports it: first the queue's own default (set
         // with lpadmin), then its PPD's default page size. The destination's options are not
         // it: they hold the user's lpoptions, which are not sent with our jobs, and they lack
@@ -306,7 +305,8 @@ public:
             const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0)
-                failSending(job, std::string("reading the pages to print: ") + std::strerror(errno));
+                failSending(job,
+                            std::string("reading the pages to print: ") + std::strerror(errno));
             if (got == 0) break;
             if (cupsWriteRequestData(http_, chunk.data(), static_cast<std::size_t>(got)) !=
                 HTTP_STATUS_CONTINUE)
@@ -442,9 +442,18 @@ void ticket(void*, const char* type, PrintJobTicket* ticket, PrintAnswer* out) n
     });
 }
 
-void submit(void* session, const char* title, const char* type, int fd,
+void submit(void* session, const char* title, const char* type, int fd, int /*held*/,
             int (*interrupted)(void*), void* context, int* job, PrintAnswer* out) noexcept {
     answer(out, [&] { *job = sessionOf(session).submit(title, type, fd, interrupted, context); });
+}
+
+void release(void* /*session*/, int /*job*/, PrintAnswer* out) noexcept {
+    answer(out, [&] {});
+}
+
+void setJobOptions(void* /*session*/, const char* const* /*options*/, int /*count*/,
+                   PrintAnswer* out) noexcept {
+    answer(out, [&] {});
 }
 
 void jobStatus(void* session, int job, PrintJobStatus* status, PrintAnswer* out) noexcept {
@@ -459,16 +468,15 @@ void cancel(void* session, int job, PrintAnswer* out) noexcept {
     answer(out, [&] { sessionOf(session).cancel(job); });
 }
 
-constexpr PrintCalls kCalls{openSession,       closeSession, connect,
-                            chooseDestination, destinationState, destinationTraits,
-                            ticket,            submit,       jobStatus,
-                            cancel};
+constexpr PrintCalls kCalls{openSession,      closeSession,      connect,   chooseDestination,
+                            destinationState, destinationTraits, ticket,    submit,
+                            release,          setJobOptions,     jobStatus, cancel};
 
 }  // namespace
 
 }  // namespace morvane
 
 extern "C" __attribute__((visibility("default"))) const morvane::PrintCalls*
-morvane_print_backend_4() {
+morvane_print_backend_5() {
     return &morvane::kCalls;
 }

@@ -313,7 +313,7 @@ void copyText(char* into, std::size_t room, std::string_view text) {
 
 }  // namespace morvane
 
-extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_2(
+extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_3(
     const morvane::PdfHost* host, const morvane::PdfRequest* request, morvane::PdfResult* result) {
     using namespace morvane;
     *result = PdfResult{};

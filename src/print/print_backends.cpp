@@ -23,7 +23,7 @@ struct PrintBackendRow {
 // The backend printed through is the first. A second one (a spool directory, IPP without CUPS)
 // is a row here and a module of its own.
 constexpr std::array<PrintBackendRow, 1> kBackends{{
-    {"CUPS", "morvane-print.so", "morvane_print_backend_4"},
+    {"CUPS", "morvane-print.so", "morvane_print_backend_5"},
 }};
 
 PrintFailure::Kind kindOf(PrintOutcome outcome) {
@@ -72,8 +72,8 @@ public:
         PrintDestinationTraits traits{};
         calls_.destinationTraits(session_, &traits, &answer);
         check(answer);
-        return {traits.raw,      traits.paperWidth,   traits.paperHeight,
-                traits.delivery, traits.deliverySaid, traits.uuid};
+        return {traits.raw,          traits.paperWidth, traits.paperHeight, traits.delivery,
+                traits.deliverySaid, traits.uuid,       traits.trayCapacity};
     }
     JobTicket ticketFor(std::string_view type) override {
         PrintAnswer answer{};
@@ -88,12 +88,23 @@ public:
     }
     int submit(const std::string& title, std::string_view type, int fd,
                const std::function<bool()>& interrupted) override {
+        return send(title, type, fd, false, interrupted);
+    }
+    int submitHeld(const std::string& title, std::string_view type, int fd,
+                   const std::function<bool()>& interrupted) override {
+        return send(title, type, fd, true, interrupted);
+    }
+    void release(int job) override {
         PrintAnswer answer{};
-        int job = 0;
-        calls_.submit(session_, title.c_str(), std::string(type).c_str(), fd, askInterrupted,
-                      const_cast<std::function<bool()>*>(&interrupted), &job, &answer);
+        calls_.release(session_, job, &answer);
         check(answer);
-        return job;
+    }
+    void setJobOptions(const std::vector<std::string>& options) override {
+        std::vector<const char*> given;
+        for (const std::string& option : options) given.push_back(option.c_str());
+        PrintAnswer answer{};
+        calls_.setJobOptions(session_, given.data(), static_cast<int>(given.size()), &answer);
+        check(answer);
     }
     JobStatus jobStatus(int job) override {
         PrintAnswer answer{};
@@ -109,6 +120,17 @@ public:
     }
 
 private:
+    int send(const std::string& title, std::string_view type, int fd, bool held,
+             const std::function<bool()>& interrupted) {
+        PrintAnswer answer{};
+        int job = 0;
+        calls_.submit(session_, title.c_str(), std::string(type).c_str(), fd, held ? 1 : 0,
+                      askInterrupted, const_cast<std::function<bool()>*>(&interrupted), &job,
+                      &answer);
+        check(answer);
+        return job;
+    }
+
     static int askInterrupted(void* context) {
         const auto& interrupted = *static_cast<const std::function<bool()>*>(context);
         return interrupted && interrupted() ? 1 : 0;

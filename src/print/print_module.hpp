@@ -48,9 +48,10 @@ struct PrintDestinationTraits {
     PaperDelivery delivery;
     char deliverySaid[kPrintTextSize];
     char uuid[kPrintTextSize];
+    int trayCapacity;
 };
 
-inline constexpr std::size_t kPrintAttributes = 16;
+inline constexpr std::size_t kPrintAttributes = 32;
 
 struct PrintJobTicket {
     char type[kPrintTextSize];  // as JobTicket has them; the first `count` attributes are set
@@ -75,9 +76,13 @@ struct PrintCalls {
     void (*destinationTraits)(void* session, PrintDestinationTraits* traits, PrintAnswer* answer);
     void (*ticket)(void* session, const char* type, PrintJobTicket* ticket, PrintAnswer* answer);
     // `interrupted` (with its `context`) is asked between pieces of the upload; nonzero stops it.
-    void (*submit)(void* session, const char* title, const char* type, int fd,
-                   int (*interrupted)(void* context), void* context, int* job,
-                   PrintAnswer* answer);
+    // `held` nonzero: as submitHeld.
+    void (*submit)(void* session, const char* title, const char* type, int fd, int held,
+                   int (*interrupted)(void* context), void* context, int* job, PrintAnswer* answer);
+    void (*release)(void* session, int job, PrintAnswer* answer);
+    // `count` options, each name=value, at most kPrintAttributes of them.
+    void (*setJobOptions)(void* session, const char* const* options, int count,
+                          PrintAnswer* answer);
     void (*jobStatus)(void* session, int job, PrintJobStatus* status, PrintAnswer* answer);
     void (*cancel)(void* session, int job, PrintAnswer* answer);
 };

@@ -64,6 +64,9 @@ struct DestinationTraits {
     PaperDelivery delivery = PaperDelivery::Unknown;
     std::string deliverySaid;
     std::string uuid;  // its printer-uuid ("urn:uuid:..."); empty when it reports none
+    // The sheets the smallest of its trays holds, input or output, as its printer-input-tray and
+    // printer-output-tray say (their maxcapacity); 0 when it reports none.
+    int trayCapacity = 0;
 };
 
 // How the service sends a job of a type: the type it goes as, and the job attributes it pins
@@ -109,6 +112,15 @@ public:
     // Interrupted kind. A job made and then failed is cancelled before the failure is thrown.
     virtual int submit(const std::string& title, std::string_view type, int fd,
                        const std::function<bool()>& interrupted) = 0;
+    // The same, the job held on the server (job-hold-until=indefinite) until release() lets it
+    // print, so that it is processed while the user turns the stack. Refused where the server
+    // does not hold jobs; the caller then sends it with submit when it is wanted.
+    virtual int submitHeld(const std::string& title, std::string_view type, int fd,
+                           const std::function<bool()>& interrupted) = 0;
+    virtual void release(int job) = 0;
+    // The user's job options (name=value, as lp -o takes them: media, print quality, colour),
+    // sent with every job from now on and named by ticketFor; the pinned ones still win.
+    virtual void setJobOptions(const std::vector<std::string>& options) = 0;
     virtual JobStatus jobStatus(int job) = 0;
     virtual void cancel(int job) = 0;
 };

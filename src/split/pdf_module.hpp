@@ -26,6 +26,12 @@ struct PdfHost {
     bool (*stopping)(void* context);
 };
 
+// A range of pages, numbered from 1, both included; last is UINT64_MAX for the document's end.
+struct PdfPageRange {
+    std::uint64_t first;
+    std::uint64_t last;
+};
+
 struct PdfRequest {
     bool reverseEven;
     bool pad;
@@ -33,6 +39,14 @@ struct PdfRequest {
     // (turnPortrait) or wider than tall (turnLandscape), as the first page shows.
     bool turnPortrait;
     bool turnLandscape;
+    // The pages taken, as PageSelection has them: rangeCount ranges (none: every page), copies,
+    // and the window of sheets [firstSheet, endSheet).
+    const PdfPageRange* ranges;
+    std::size_t rangeCount;
+    std::uint32_t copies;
+    std::uint64_t firstSheet;
+    std::uint64_t endSheet;
+    bool numberSheets;  // each front gets its sheet's number in a margin
 };
 
 enum class PdfOutcome : int {
@@ -46,8 +60,11 @@ struct PdfResult {
     PdfOutcome outcome;
     std::uint64_t pages;
     bool padded;
-    bool landscape;   // the first page is wider than tall, as shown
-    bool evenTurned;  // the even output's pages were turned
+    bool landscape;               // the first page is wider than tall, as shown
+    bool evenTurned;              // the even output's pages were turned
+    std::uint64_t documentPages;  // as PagesTaken has them; pages is the window's sequence
+    std::uint64_t wholeSequence;
+    bool clipped;
     // Plain printable text, each ended by a zero byte; repaired is empty when nothing was.
     char why[512];
     char remedy[256];
@@ -64,7 +81,7 @@ inline constexpr const char* kRemakeRemedy =
     "make the PDF again from its source, or save it anew from a PDF viewer, and split that";
 
 // The module's file and the name of its entry, which carries the version of these structures.
-inline constexpr const char* kPdfEntry = "morvane_split_pdf_2";
+inline constexpr const char* kPdfEntry = "morvane_split_pdf_3";
 inline constexpr const char* kPdfModuleName = "morvane-pdf.so";
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
@@ -84,8 +85,19 @@ WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& cho
     Host host{slots, events, {}, {}, 0};
     const PdfHost calls{&host, slots.knownLength(kDocumentSlot), readDocument, writeOutput,
                         stopping};
-    const PdfRequest request{choice.reverseEven, choice.pad, choice.turnEven.portrait,
-                             choice.turnEven.landscape};
+    std::vector<PdfPageRange> ranges;
+    for (const PageRange& range : choice.selection.ranges)
+        ranges.push_back({range.first, range.last});
+    const PdfRequest request{choice.reverseEven,
+                             choice.pad,
+                             choice.turnEven.portrait,
+                             choice.turnEven.landscape,
+                             ranges.data(),
+                             ranges.size(),
+                             choice.selection.copies,
+                             choice.selection.firstSheet,
+                             choice.selection.endSheet,
+                             choice.numberSheets};
     PdfResult result{};
     if (std::optional<ChildSplit> child = splitInChild(split, calls, request, readFailureOf)) {
         if (child->readFailure) raiseFailure(*child->readFailure);
@@ -110,7 +122,10 @@ WholeSplit splitPdf(FileSlots& slots, SplitEvents& events, const PageChoice& cho
         case PdfOutcome::Stopped:
         case PdfOutcome::OutOfMemory: raiseError(error::kOutOfMemory);
     }
-    WholeSplit done{result.pages, result.padded, std::nullopt, result.landscape, result.evenTurned};
+    WholeSplit done{
+        result.pages,      result.padded,
+        std::nullopt,      result.landscape,
+        result.evenTurned, {result.documentPages, result.wholeSequence, result.clipped}};
     if (result.repaired[0] != '\0') done.repaired = result.repaired;
     return done;
 }

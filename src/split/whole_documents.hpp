@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "split/output.hpp"
+#include "split/page_selection.hpp"
 #include "split/split_events.hpp"
 
 namespace morvane {
@@ -29,6 +30,19 @@ struct PageChoice {
     bool reverseEven = false;  // the even pages from the last to the first
     bool pad = false;          // an empty page after the even ones when the count is odd
     EvenTurn turnEven = {};
+    // The pages taken, in their sequence; odd and even are counted within it.
+    PageSelection selection = {};
+    // Each front (each page of the odd output) gets its sheet's number, counted through the whole
+    // sequence from 1, small in a margin.
+    bool numberSheets = false;
+};
+
+// What a split took of the document: its own pages, and the sequence the selection made of them
+// before its window of sheets.
+struct PagesTaken {
+    std::uint64_t documentPages = 0;
+    std::uint64_t wholeSequence = 0;  // every copy with its pads
+    bool clipped = false;             // a range of --pages went past the last page
 };
 
 struct WholeSplit {
@@ -38,6 +52,7 @@ struct WholeSplit {
     std::optional<std::string> repaired;
     bool landscape = false;   // the first page is wider than tall, as it is shown
     bool evenTurned = false;  // every page of the even output was turned 180°
+    PagesTaken taken = {};
 };
 
 // A document that cannot be split as its format says: why, and what the user can do about it.
@@ -59,19 +74,25 @@ using WholeSplitter = WholeSplit (*)(FileSlots& slots, SplitEvents& events,
 inline constexpr std::size_t kBlankPage = SIZE_MAX;
 
 // The pages of the document, numbered from 0, that an output holds, in the order it holds them,
-// each worked out when asked for: a list would take eight bytes a page.
+// each worked out when asked for: a list would take eight bytes a page. `pages` is the
+// document's; the choice's selection makes the sequence the outputs share.
 class OutputPages {
 public:
     OutputPages(Output output, std::size_t pages, const PageChoice& choice);
     std::size_t size() const { return size_; }
-    // The i-th page the output holds, or kBlankPage.
+    // The i-th page the output holds, or kBlankPage: the pad of --pad or of a copy.
     std::size_t operator[](std::size_t i) const;
+    // The sequence both outputs are dealt from.
+    const PageSequence& sequence() const { return sequence_; }
+    // The sheet, from 0 and through the whole sequence, that the i-th page lies on.
+    std::uint64_t sheetOf(std::size_t i) const;
 
 private:
+    PageSequence sequence_;
     bool even_;
     bool reversed_;
     std::size_t size_;
-    std::size_t pages_;  // the output's pages of the document, without the empty page
+    std::size_t pages_;  // the output's pages of the sequence, without the pad of --pad
 };
 
 // The same as a list.

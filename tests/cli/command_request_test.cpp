@@ -57,7 +57,7 @@ std::vector<RequestCase> requestCases() {
          splitOf("d", "o", "e", true, true, true, std::nullopt),
          ""},
         {"long options by their beginning",
-         {"--rev", "--pa", "--qu", "d", "o", "e"},
+         {"--rev", "--pad", "--qu", "d", "o", "e"},
          Kind::Split,
          splitOf("d", "o", "e", true, true, true, std::nullopt),
          ""},

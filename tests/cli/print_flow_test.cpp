@@ -70,6 +70,12 @@ public:
         events_.push_back("submit " + std::to_string(job));
         return job;
     }
+    int submitHeld(const std::string& title, std::string_view type, int fd,
+                   const std::function<bool()>& interrupted) override {
+        return submit(title, type, fd, interrupted);
+    }
+    void release(int) override {}
+    void setJobOptions(const std::vector<std::string>&) override {}
     JobStatus jobStatus(int job) override {
         std::deque<JobStatus>& script = states[job];
         const JobStatus status =
@@ -130,6 +136,11 @@ public:
         events_.push_back("ask to cancel");
         questions.emplace_back(question);
         return cancel;
+    }
+    SheetsAnswer askAboutSheets(std::string_view question, std::uint64_t, std::uint64_t) override {
+        events_.push_back("ask about sheets");
+        questions.emplace_back(question);
+        return {Answer::Go, std::nullopt};
     }
     Answer goOn = Answer::Go;
     Reply cancel = Reply::No;

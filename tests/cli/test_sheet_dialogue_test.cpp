@@ -52,6 +52,12 @@ public:
         events_.push_back("submit " + std::to_string(job));
         return job;
     }
+    int submitHeld(const std::string& title, std::string_view type, int fd,
+                   const std::function<bool()>& interrupted) override {
+        return submit(title, type, fd, interrupted);
+    }
+    void release(int) override {}
+    void setJobOptions(const std::vector<std::string>&) override {}
     JobStatus jobStatus(int job) override {
         std::deque<JobStatus>& script = states[job];
         const JobStatus status =
@@ -100,6 +106,9 @@ public:
     Reply askYesOrNo(std::string_view question) override {
         questions.emplace_back(question);
         return Reply::No;
+    }
+    SheetsAnswer askAboutSheets(std::string_view, std::uint64_t, std::uint64_t) override {
+        return {Answer::Go, std::nullopt};
     }
     Choice askChoice(std::string_view question,
                      std::span<const std::string_view> choices) override {

@@ -20,7 +20,7 @@ using testing::TempDir;
 
 // A real module to load: the PDF one, which the build puts beside this test.
 constexpr const char* kModule = "morvane-pdf.so";
-constexpr const char* kEntry = "morvane_split_pdf_2";
+constexpr const char* kEntry = "morvane_split_pdf_3";
 
 std::string builtModule() {
     char path[PATH_MAX];

@@ -9,7 +9,7 @@
 
 #include "split/pdf_module.hpp"
 
-extern "C" void morvane_split_pdf_2(const morvane::PdfHost* host,
+extern "C" void morvane_split_pdf_3(const morvane::PdfHost* host,
                                     const morvane::PdfRequest* request, morvane::PdfResult* result);
 
 namespace {
@@ -51,10 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Document document{data + 1, size - 1, {}};
     const morvane::PdfHost host{&document, static_cast<std::int64_t>(document.size), readAt,
                                 writeAt, never};
-    const morvane::PdfRequest request{(data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0,
-                                      (data[0] & 8) != 0};
+    const morvane::PdfRequest request{(data[0] & 1) != 0,
+                                      (data[0] & 2) != 0,
+                                      (data[0] & 4) != 0,
+                                      (data[0] & 8) != 0,
+                                      nullptr,
+                                      0,
+                                      1,
+                                      0,
+                                      UINT64_MAX,
+                                      false};
     morvane::PdfResult result{};
-    morvane_split_pdf_2(&host, &request, &result);
+    morvane_split_pdf_3(&host, &request, &result);
     require(ended(result.why, sizeof result.why) && ended(result.remedy, sizeof result.remedy) &&
             ended(result.repaired, sizeof result.repaired));
     switch (result.outcome) {
