@@ -89,10 +89,12 @@ struct PrintedHalves {
     bool backsTurnedByHand = false;
     std::string document;  // as the lines show it
     std::string title;     // for the jobs: "DOCUMENT (odd pages)"
-    // What the split took of the document; the halves hold the sheets from firstSheet of its
-    // sequence (all of them unless a window was asked for).
+    // What the split took of the document, and the selection it took them by, its window of
+    // sheets included: PageSequence(selection, taken.documentPages)[i] is the document's page
+    // on the halves' page i + 1 (as SheetPlan numbers them), and sheet s of the plan is sheet
+    // selection.firstSheet + s of the run.
     PagesTaken taken = {};
-    std::uint64_t firstSheet = 0;
+    PageSelection selection = {};
 };
 
 struct PrintSetting {
