@@ -25,9 +25,12 @@
 #include "files/slot_numbers.hpp"
 #include "pdf/decode_budget.hpp"
 #include "pdf/host_streams.hpp"
+#include "pdf/page_rotation.hpp"
 #include "pdf/page_tree.hpp"
 #include "pdf/pdf_limits.hpp"
+#include "pdf/sheet_numbers.hpp"
 #include "split/output.hpp"
+#include "split/page_selection.hpp"
 #include "split/pdf_module.hpp"
 #include "split/whole_documents.hpp"
 
@@ -122,16 +125,6 @@ QPDFObjectHandle blankPageLike(QPDF& output, QPDFPageObjectHelper like) {
     return output.makeIndirectObject(page);
 }
 
-// The page's rotation as a viewer shows it: a multiple of 90 from 0 to 270. The tree's own was
-// pushed onto every page before this is asked; anything else counts as none, as viewers take it.
-int rotationOf(QPDFObjectHandle page) {
-    QPDFObjectHandle rotate = page.getKey("/Rotate");
-    if (!rotate.isInteger()) return 0;
-    const long long degrees = rotate.getIntValue();
-    if (degrees % 90 != 0) return 0;
-    return static_cast<int>(((degrees % 360) + 360) % 360);
-}
-
 // Wider than tall as the page is shown: its media box turned by its rotation.
 bool isWide(QPDFPageObjectHelper page) {
     QPDFObjectHandle box = page.getMediaBox();
@@ -148,12 +141,26 @@ void turnHalfway(QPDFObjectHandle page) {
     page.replaceKey("/Rotate", QPDFObjectHandle::newInteger((rotationOf(page) + 180) % 360));
 }
 
+// The selection as the request carries it.
+PageSelection selectionOf(const PdfRequest& request) {
+    PageSelection selection;
+    for (std::size_t at = 0; at < request.rangeCount; ++at)
+        selection.ranges.push_back({request.ranges[at].first, request.ranges[at].last});
+    selection.copies = request.copies;
+    selection.firstSheet = request.firstSheet;
+    selection.endSheet = request.endSheet;
+    return selection;
+}
+
 class PdfSplitting {
 public:
     PdfSplitting(const PdfHost& host, const PdfRequest& request)
         : host_(host),
-          choice_{request.reverseEven, request.pad, {request.turnPortrait, request.turnLandscape}} {
-    }
+          choice_{request.reverseEven,
+                  request.pad,
+                  {request.turnPortrait, request.turnLandscape},
+                  selectionOf(request),
+                  request.numberSheets} {}
 
     // The pages split, or the reason the document cannot be.
     std::variant<WholeSplit, UnsplittableDocument> run() {
@@ -169,7 +176,21 @@ public:
                                             kRemakeRemedy};
             for (std::size_t page = 0; page < pages_.size(); ++page)
                 if (!pages_[page].getObjectHandle().isDictionary()) return damagedPage(page);
-            landscape_ = !pages_.empty() && isWide(pages_.front());
+            const PageSequence sequence(choice_.selection, pages_.size());
+            taken_ = {pages_.size(), sequence.wholeSize(), sequence.clipped()};
+            // Nothing of a document with pages to print: no output is written, and the count
+            // says so to the program, which refuses it with its own words.
+            if (!pages_.empty() && sequence.size() == 0)
+                return WholeSplit{0, false, repairs(), false, false, taken_};
+            if (sequence.size() > kMaxPages)
+                return UnsplittableDocument{
+                    "the pages asked for come to more than " + std::to_string(kMaxPages) +
+                        ", the most one split takes",
+                    "ask for fewer copies or fewer pages (--pages) in each run"};
+            sequenceSize_ = sequence.size();
+            // The shape of the first page taken, the same for every window of the same selection.
+            const PageSequence whole(choice_.selection.sheets(0, kToTheEnd), pages_.size());
+            landscape_ = !pages_.empty() && isWide(pages_[whole.size() > 0 ? whole[0] : 0]);
             turned_ = choice_.turnEven.forShape(landscape_);
             if (auto fault = write(Output::Odd)) return *fault;
             if (auto fault = write(Output::Even)) return *fault;
@@ -182,8 +203,9 @@ public:
         } catch (const std::exception& failure) {
             return unreadable(host_, failure.what());
         }
-        return WholeSplit{pages_.size(), choice_.pad && pages_.size() % 2 == 1, repairs(),
-                          landscape_, turned_};
+        return WholeSplit{sequenceSize_, choice_.pad && sequenceSize_ % 2 == 1,
+                          repairs(),     landscape_,
+                          turned_,       taken_};
     }
 
 private:
@@ -199,14 +221,39 @@ private:
     // page it does not hold made null meanwhile: what a copy into a new document would make of
     // the references to those pages, without the copy, which held as much again as the pages.
     std::optional<UnsplittableDocument> write(Output which) {
+        const OutputPages dealt(which, pages_.size(), choice_);
         const std::vector<std::size_t> given = pagesOf(which, pages_.size(), choice_);
         std::vector<bool> held(pages_.size(), false);
         for (std::size_t page : given)
             if (page != kBlankPage) held[page] = true;
-        // As large as the last page, which may be among those made null below.
-        const bool padded = std::find(given.begin(), given.end(), kBlankPage) != given.end();
-        QPDFObjectHandle blank =
-            padded ? blankPageLike(document_, pages_.back()) : QPDFObjectHandle::newNull();
+        // Each page the output holds is a page object of its own, as a page tree must have them:
+        // a page's first place takes the document's own object (which links to it reach), every
+        // other place a copy of its dictionary that shares its content. What is made for the
+        // output, and the document's own pages as they were, are kept to undo after the write.
+        std::vector<QPDFObjectHandle> objects(given.size());
+        std::vector<QPDFObjectHandle> made;
+        std::vector<QPDFObjectHandle> asTheyWere(pages_.size());
+        std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> restored;
+        // A blank is as large as the page on the other side of its sheet, which is made null
+        // below: every blank is made first.
+        for (std::size_t at = 0; at < given.size(); ++at)
+            if (given[at] == kBlankPage)
+                made.push_back(objects[at] = blankPageLike(document_, pages_[frontOf(dealt, at)]));
+        for (std::size_t at = 0; at < given.size(); ++at) {
+            const std::size_t page = given[at];
+            if (page == kBlankPage) continue;
+            QPDFObjectHandle own = pages_[page].getObjectHandle();
+            if (!asTheyWere[page].isInitialized()) {
+                asTheyWere[page] = own.shallowCopy();
+                if (own.isIndirect()) {
+                    restored.emplace_back(own.getObjGen(), asTheyWere[page]);
+                    objects[at] = own;
+                    continue;
+                }
+            }
+            made.push_back(objects[at] =
+                               document_.makeIndirectObject(asTheyWere[page].shallowCopy()));
+        }
         std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> hidden;
         for (std::size_t page = 0; page < pages_.size(); ++page) {
             QPDFObjectHandle object = pages_[page].getObjectHandle();
@@ -218,10 +265,13 @@ private:
         QPDFObjectHandle tree = document_.makeIndirectObject(QPDFObjectHandle::newDictionary());
         QPDFObjectHandle kids = QPDFObjectHandle::newArray();
         const bool turning = turned_ && which == Output::Even;
-        for (std::size_t page : given) {
-            QPDFObjectHandle object = page == kBlankPage ? blank : pages_[page].getObjectHandle();
+        std::optional<SheetNumbers> numbers;
+        if (choice_.numberSheets && which == Output::Odd) numbers.emplace(document_);
+        for (std::size_t at = 0; at < given.size(); ++at) {
+            QPDFObjectHandle object = objects[at];
             object.replaceKey("/Parent", tree);
             if (turning) turnHalfway(object);
+            if (numbers) numbers->number(object, dealt.sheetOf(at) + 1);
             kids.appendItem(object);
             if (host_.stopping(host_.context)) throw HostStopped{};
         }
@@ -255,9 +305,23 @@ private:
         writer.write();
         if (pipeline.stopped()) throw HostStopped{};
 
+        std::optional<UnsplittableDocument> fault = checkPages(kids, given);
         for (const auto& [key, value] : trailerKeys) trailer.replaceKey(key, value);
         for (auto& [number, page] : hidden) document_.replaceObject(number, page);
-        return checkPages(kids, given);
+        for (auto& [number, page] : restored) document_.replaceObject(number, page);
+        // What was made for this output is of no use to the next: it goes, and its memory with it.
+        for (QPDFObjectHandle& object : made)
+            document_.replaceObject(object.getObjGen(), QPDFObjectHandle::newNull());
+        return fault;
+    }
+
+    // The document's page on the front of the sheet that the output's page `at` lies on: the
+    // page before a blank in the sequence. The last page where the sequence has none there.
+    std::size_t frontOf(const OutputPages& dealt, std::size_t at) const {
+        const PageSequence& sequence = dealt.sequence();
+        const std::uint64_t front = 2 * (dealt.sheetOf(at) - sequence.firstSheet());
+        const std::size_t page = front < sequence.size() ? sequence[front] : kNoPage;
+        return page == kNoPage ? pages_.size() - 1 : page;
     }
 
     // The output holds a page for each page it was given, every one a page; the library mends
@@ -296,6 +360,8 @@ private:
 
     const PdfHost& host_;
     PageChoice choice_;
+    PagesTaken taken_;
+    std::uint64_t sequenceSize_ = 0;
     bool landscape_ = false;
     bool turned_ = false;
     QPDF document_;
@@ -342,6 +408,9 @@ extern "C" __attribute__((visibility("default"))) void morvane_split_pdf_3(
         result->padded = done.padded;
         result->landscape = done.landscape;
         result->evenTurned = done.evenTurned;
+        result->documentPages = done.taken.documentPages;
+        result->wholeSequence = done.taken.wholeSequence;
+        result->clipped = done.taken.clipped;
         if (done.repaired) copyText(result->repaired, sizeof result->repaired, *done.repaired);
     } catch (const HostStopped&) {
         result->outcome = PdfOutcome::Stopped;
