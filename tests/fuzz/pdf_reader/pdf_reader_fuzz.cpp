@@ -46,29 +46,36 @@ bool ended(const char* text, std::size_t room) { return std::memchr(text, '\0', 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    // The first byte chooses the even pages' order, the pad and their turn; the rest is the
-    // document.
+    // The first byte chooses the even pages' order, the pad, their turn, and a small selection:
+    // from the second page on, two copies, numbered fronts, from the second sheet on; the rest
+    // is the document.
     Document document{data + 1, size - 1, {}};
     const morvane::PdfHost host{&document, static_cast<std::int64_t>(document.size), readAt,
                                 writeAt, never};
+    const morvane::PdfPageRange fromTheSecond{2, UINT64_MAX};
+    const bool ranged = (data[0] & 16) != 0;
     const morvane::PdfRequest request{(data[0] & 1) != 0,
                                       (data[0] & 2) != 0,
                                       (data[0] & 4) != 0,
                                       (data[0] & 8) != 0,
-                                      nullptr,
-                                      0,
-                                      1,
-                                      0,
+                                      ranged ? &fromTheSecond : nullptr,
+                                      ranged ? 1u : 0u,
+                                      (data[0] & 32) != 0 ? 2u : 1u,
+                                      (data[0] & 128) != 0 ? 1u : 0u,
                                       UINT64_MAX,
-                                      false};
+                                      (data[0] & 64) != 0};
     morvane::PdfResult result{};
     morvane_split_pdf_3(&host, &request, &result);
     require(ended(result.why, sizeof result.why) && ended(result.remedy, sizeof result.remedy) &&
             ended(result.repaired, sizeof result.repaired));
     switch (result.outcome) {
         case morvane::PdfOutcome::Split:
-            require(result.pages > 0);
-            require(document.written[2] > 0 && document.written[3] > 0);
+            require(result.pages <= result.wholeSequence);
+            // Pages that the selection leaves nothing of: no output is written at all.
+            if (result.pages == 0 && result.documentPages > 0)
+                require(document.written[2] == 0 && document.written[3] == 0);
+            else
+                require(result.pages > 0 && document.written[2] > 0 && document.written[3] > 0);
             break;
         case morvane::PdfOutcome::Refused: require(result.why[0] != '\0'); break;
         case morvane::PdfOutcome::Stopped: std::abort();  // the host never says no
