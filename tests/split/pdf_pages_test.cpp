@@ -499,6 +499,37 @@ TEST(PdfPages, PadsAreAsLargeAsThePageBeforeThem) {
     EXPECT_EQ(empty, (std::vector<bool>{false, true, false, true}));
 }
 
+// The shape that decides the even pages' turn is that of the first page taken, whatever the
+// window of sheets: the same for every batch of one selection.
+TEST(PdfPages, TheTurnFollowsTheShapeOfTheFirstPageTaken) {
+    const auto page = [](int width, int height) {
+        return std::pair<std::string, std::string>{
+            "/MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "]", ""};
+    };
+    TempDir dir;
+    writeFile(dir.file("doc.pdf"), pagesOfTheirOwn({page(612, 792), page(792, 612), page(792, 612),
+                                                    page(612, 792), page(612, 792)}));
+    struct Case {
+        std::string pages;
+        std::uint64_t firstSheet;
+        bool landscape;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"", 0, false}, {"2-", 0, true}, {"2-", 1, true}, {"4-", 0, false}}) {
+        FileSlots slots(realSystemCalls());
+        slots.openSlot(1, dir.file("doc.pdf"), Naming::AsPath);
+        slots.openSlot(2, dir.file("odd.pdf"), Naming::AsPath);
+        slots.openSlot(3, dir.file("even.pdf"), Naming::AsPath);
+        CountingEvents events;
+        PageChoice choice = choiceOf(c.pages, 1);
+        choice.selection = choice.selection.sheets(c.firstSheet, kToTheEnd);
+        choice.turnEven = {false, true};
+        const WholeSplit split = splitPdf(slots, events, choice);
+        EXPECT_EQ(split.landscape, c.landscape) << c.pages << " from sheet " << c.firstSheet;
+        EXPECT_EQ(split.evenTurned, c.landscape) << c.pages << " from sheet " << c.firstSheet;
+    }
+}
+
 // A write that fails in the module's middle is the slot's own failure, with its errno and name,
 // as any other write's; so is a read of the document.
 TEST(PdfPages, FailuresOfTheSlotsComeBackAsTheirFileErrors) {
