@@ -1,10 +1,12 @@
 #include "cli/run_record.hpp"
 
+#include "cli/run_records.hpp"
+
 namespace morvane {
 
 namespace {
 
-// Not yet kept anywhere.
+// Standard input cannot be read again: there is nothing to keep, and nothing to say of it.
 class NoRecord final : public RunRecord {
 public:
     bool kept() const override { return false; }
@@ -14,9 +16,19 @@ public:
 
 }  // namespace
 
-std::unique_ptr<RunRecord> keepRun(const SplitRequest&, const std::string&,
-                                   const std::function<void(std::string_view)>&) {
-    return std::make_unique<NoRecord>();
+std::unique_ptr<RunRecord> keepRun(const SplitRequest& request, const std::string& destination,
+                                   const std::function<void(std::string_view)>& say) {
+    if (request.document == kStandardInputName) return std::make_unique<NoRecord>();
+    const std::string document = absolutePathOf(request.document);
+    // A document that cannot be stat'ed cannot be split either, which says why.
+    const auto identity = identityOf(document);
+    if (!identity) return std::make_unique<NoRecord>();
+    auto record =
+        std::make_unique<StoredRun>(RunRecords(RunRecords::defaultDirectory()),
+                                    runStateOf(request, document, *identity, destination), say);
+    // Kept from the start: a run stopped before its first step is taken up from there.
+    record->keep();
+    return record;
 }
 
 }  // namespace morvane
