@@ -81,4 +81,11 @@ std::string listedDamaged(const std::string& path, const RunStateComplaint& dama
     return quotedName(path) + ": damaged, never taken up: " + whereIsWrong(damage) + "\n";
 }
 
+std::string list(const std::vector<KeptRun>& runs) {
+    std::string lines;
+    for (const KeptRun& run : runs)
+        lines += run.state ? listed(*run.state) : listedDamaged(run.path, run.damage);
+    return lines;
+}
+
 }  // namespace morvane::resume_texts

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/run_state.hpp"
+#include <vector>
+
+#include "cli/run_records.hpp"
 
 namespace morvane::resume_texts {
 
@@ -26,6 +28,8 @@ std::string damaged(const std::string& path, const RunStateComplaint& damage);
 // A line of the list: "'report.pdf' to office: sheets 1-6 done, fronts of 7-9 printed".
 std::string listed(const RunState& state);
 std::string listedDamaged(const std::string& path, const RunStateComplaint& damage);
+// Every run, a line each, the damaged ones as such.
+std::string list(const std::vector<KeptRun>& runs);
 // How far the run got, in the words of the list.
 std::string howFar(const RunProgress& progress);
 
