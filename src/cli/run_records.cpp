@@ -134,13 +134,16 @@ StoredRun::StoredRun(RunRecords records, RunState state, std::function<void(std:
 
 bool StoredRun::keep() {
     if (!kept_) return false;
-    const auto failure = records_.directory().empty()
-                             ? std::optional<std::string>(resume_texts::nowhereToKeep())
-                             : records_.write(state_);
-    if (!failure) return true;
     kept_ = false;
+    if (records_.directory().empty()) {
+        if (say_) say_(resume_texts::nowhereToKeep());
+        return false;
+    }
+    const auto failure = records_.write(state_);
+    kept_ = !failure;
+    if (kept_) return true;
     ::unlink(records_.pathOf(state_.document, state_.destination).c_str());
-    if (say_) say_(records_.directory().empty() ? *failure : *failure + resume_texts::notKept());
+    if (say_) say_(*failure + resume_texts::notKept());
     return false;
 }
 
