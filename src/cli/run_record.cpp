@@ -6,7 +6,7 @@ namespace morvane {
 
 namespace {
 
-// Standard input cannot be read again: there is nothing to keep, and nothing to say of it.
+// Nothing to keep, and nothing to say of it: standard input cannot be read again.
 class NoRecord final : public RunRecord {
 public:
     bool kept() const override { return false; }
@@ -18,7 +18,9 @@ public:
 
 std::unique_ptr<RunRecord> keepRun(const SplitRequest& request, const std::string& destination,
                                    const std::function<void(std::string_view)>& say) {
-    if (request.document == kStandardInputName) return std::make_unique<NoRecord>();
+    // A plan sends nothing, and a half alone is one job with no question to take up again.
+    if (request.document == kStandardInputName || request.dryRun || request.only)
+        return std::make_unique<NoRecord>();
     const std::string document = absolutePathOf(request.document);
     // A document that cannot be stat'ed cannot be split either, which says why.
     const auto identity = identityOf(document);

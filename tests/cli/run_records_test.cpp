@@ -240,16 +240,30 @@ TEST(StoredRun, ThatFailsAtAStepRemovesTheRecordBehindIt) {
     EXPECT_EQ(filesIn(records.directory()), 0u);
 }
 
-TEST(KeepRun, KeepsNothingOfStandardInputAndSaysNothing) {
-    std::vector<std::string> said;
-    SplitRequest request;
-    request.document = "-";
-    const auto record =
-        keepRun(request, "office", [&](std::string_view line) { said.emplace_back(line); });
-    EXPECT_FALSE(record->kept());
-    record->progressed({1, 2});
-    record->finished();
-    EXPECT_TRUE(said.empty());
+// Standard input cannot be read again; a plan sends nothing; a half alone has no question
+// between its halves to take up. None of them is kept, and none is said.
+TEST(KeepRun, KeepsNothingOfARunThatCannotBeTakenUpAndSaysNothing) {
+    const TempDir dir;
+    const Environment state("XDG_STATE_HOME", dir.file("state").c_str());
+    writeFile(dir.file("doc.prn"), "one\ftwo\f");
+    SplitRequest fromInput;
+    fromInput.document = "-";
+    SplitRequest plan;
+    plan.document = dir.file("doc.prn");
+    plan.dryRun = true;
+    SplitRequest evenAlone;
+    evenAlone.document = dir.file("doc.prn");
+    evenAlone.only = PrintHalf::Even;
+    for (const SplitRequest& request : {fromInput, plan, evenAlone}) {
+        std::vector<std::string> said;
+        const auto record =
+            keepRun(request, "office", [&](std::string_view line) { said.emplace_back(line); });
+        EXPECT_FALSE(record->kept()) << request.document;
+        record->progressed({1, 2});
+        record->finished();
+        EXPECT_TRUE(said.empty()) << request.document;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("state")));
 }
 
 TEST(KeepRun, KeepsTheDocumentByItsAbsolutePathAndIdentity) {
