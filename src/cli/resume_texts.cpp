@@ -37,6 +37,8 @@ std::string unreadable(int systemError) {
     return std::string("it cannot be read (") + std::strerror(systemError) + ")";
 }
 
+std::string tooLarge() { return "it is too large to be the record of a run"; }
+
 std::string noneKept() { return line("no stopped run of --print is kept"); }
 
 std::string noneKeptOf(const std::string& document) {

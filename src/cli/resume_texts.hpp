@@ -17,6 +17,7 @@ std::string nowhereToKeep();
 std::string notKept();
 // Why a record's file could not be read, as its damage.
 std::string unreadable(int systemError);
+std::string tooLarge();
 
 std::string noneKept();
 std::string noneKeptOf(const std::string& document);

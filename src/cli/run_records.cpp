@@ -21,6 +21,7 @@ namespace morvane {
 namespace {
 
 constexpr std::string_view kSuffix = ".run";
+constexpr off_t kLargestRecord = 1 << 20;
 
 bool absolute(const char* path) { return path != nullptr && *path == '/'; }
 
@@ -77,8 +78,11 @@ std::vector<KeptRun> RunRecords::all() const {
         struct stat status {};
         if (::stat(run.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
         run.writtenNanoseconds = nanosecondsOf(status.st_mtim);
-        const auto text = readWholeFile(run.path);
-        if (!text) {
+        // A record is a few hundred bytes; a file far past that is not one, and is not read.
+        const auto text = status.st_size > kLargestRecord ? std::nullopt : readWholeFile(run.path);
+        if (status.st_size > kLargestRecord) {
+            run.damage = {0, resume_texts::tooLarge()};
+        } else if (!text) {
             run.damage = {0, resume_texts::unreadable(errno)};
         } else {
             auto read = readRunState(*text);

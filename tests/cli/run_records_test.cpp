@@ -128,12 +128,20 @@ TEST(RunRecords, ListADamagedFileAsDamagedAndIgnoreWhatIsNoRecord) {
     writeFile(dir.file(".0123456789abcdef.run.tmp"), "a replacement left by a crash");
     writeFile(dir.file("notes.txt"), "not a record");
     std::filesystem::create_directory(dir.file("directory.run"));
+    writeFile(dir.file("large.run"), std::string(2 << 20, '#'));
     const std::vector<KeptRun> runs = records.all();
-    ASSERT_EQ(runs.size(), 2u);
-    const auto damaged =
-        std::find_if(runs.begin(), runs.end(), [](const KeptRun& run) { return !run.state; });
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                            [](const KeptRun& run) {
+                                return !run.state &&
+                                       run.damage.complaint.find("too large") != std::string::npos;
+                            }),
+              1);
+    const auto damaged = std::find_if(runs.begin(), runs.end(), [&](const KeptRun& run) {
+        return run.path == dir.file("0123456789abcdef.run");
+    });
     ASSERT_NE(damaged, runs.end());
-    EXPECT_EQ(damaged->path, dir.file("0123456789abcdef.run"));
+    EXPECT_FALSE(damaged->state);
     EXPECT_NE(damaged->damage.complaint.find("device"), std::string::npos)
         << damaged->damage.complaint;
     EXPECT_TRUE(RunRecords(dir.file("missing")).all().empty());

@@ -9,7 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +137,38 @@ TEST_F(ResumedRuns, OfADocumentNotKeptAreRefusedWithNoCupsd) {
     EXPECT_TRUE(exitedWith(status, 1)) << describeStatus(status) << "\n" << term.transcript();
     EXPECT_NE(term.transcript().find("no stopped run of "), std::string::npos) << term.transcript();
     EXPECT_EQ(recordsKept(), 1u);
+}
+
+// Without a document, only the one run kept is taken up: several are listed for the user to
+// name one, and a damaged one is never run. Nothing here reaches a print service.
+TEST_F(ResumedRuns, WithoutADocumentTakeUpOnlyTheOneRunThereIs) {
+    testing::writeFile(home.file("other.prn"), kDocument);
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> records;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"none", {}, {"morvane: no stopped run of --print is kept"}},
+        {"several",
+         {{"a.run", recordOf(document, 0, 1)}, {"b.run", recordOf(home.file("other.prn"), 1, 1)}},
+         {"name the document", document + " to q: the front of sheet 1 printed",
+          home.file("other.prn") + " to q: sheet 1 done"}},
+        {"one, damaged", {{"a.run", "document = /x\n"}}, {"a.run: damaged record, not taken up"}},
+    };
+    for (const Case& each : cases) {
+        std::filesystem::remove_all(runs());
+        std::filesystem::create_directories(runs());
+        for (const auto& [name, text] : each.records) testing::writeFile(runs() + "/" + name, text);
+        TerminalSession term(launching({"--print", "--resume"}));
+        const auto status = term.waitForExit();
+        EXPECT_TRUE(exitedWith(status, 1)) << each.name << ": " << describeStatus(status) << "\n"
+                                           << term.transcript();
+        for (const std::string& words : each.said)
+            EXPECT_NE(term.transcript().find(words), std::string::npos)
+                << each.name << ": " << term.transcript();
+        EXPECT_EQ(recordsKept(), each.records.size()) << each.name;
+    }
 }
 
 // Against a cupsd: a run stopped at the question is taken up there, and only its backs are sent.
