@@ -25,7 +25,8 @@ constexpr off_t kLargestRecord = 1 << 20;
 
 bool absolute(const char* path) { return path != nullptr && *path == '/'; }
 
-// FNV-1a, 64 bits: a name for the pair that any bytes of either make, in sixteen hex digits.
+// FNV-1a (64 bits) of the document's path and the destination with a NUL between them: sixteen
+// hex digits, a file name whatever bytes either holds.
 std::string hashName(const std::string& document, const std::string& destination) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     const auto add = [&](std::string_view bytes) {
