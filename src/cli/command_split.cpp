@@ -66,7 +66,7 @@ public:
                 std::get<WholeSplitter>(splitter)(files_, *this,
                                                   {order_.reverseEven, order_.pad, order_.turnEven,
                                                    request_.selection, request_.numberSheets});
-            requireSomePage(split.taken);
+            requireSomePage(split.taken, split.pages);
             end_ = {
                 {format, split.pages, split.padded, split.landscape, split.evenTurned, split.taken},
                 true,
@@ -92,8 +92,8 @@ public:
 
 private:
     // --pages that took none of the document's pages ends the split as an error would.
-    void requireSomePage(const PagesTaken& taken) const {
-        if (request_.selection.ranges.empty() || taken.wholeSequence > 0) return;
+    void requireSomePage(const PagesTaken& taken, std::uint64_t pages) const {
+        if (request_.selection.ranges.empty() || taken.wholeSequence > 0 || pages > 0) return;
         throw Refusal{std::nullopt,
                       nothingTakenComplaint(report_.shown(request_.document), taken.documentPages,
                                             report_.pagesAsked())};
@@ -117,7 +117,7 @@ private:
                 chosen_.adoptDescriptor(slot, writer, Reading::AtPositions, path);
             },
             request_.selection, *this);
-        requireSomePage(selected.taken);
+        requireSomePage(selected.taken, selected.pages);
         const int index = selected.slot - 1;
         chosen_.closeSlot(1);
         chosen_.closeSlot(2);
