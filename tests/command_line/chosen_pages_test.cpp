@@ -2,6 +2,8 @@
 // PostScript documents, and what standard error says of it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -19,8 +21,10 @@ namespace {
 
 using testing::CommandInput;
 using testing::CommandResult;
+using testing::eventually;
 using testing::readFile;
 using testing::runCommand;
+using testing::RunningCommand;
 using testing::shell;
 using testing::TempDir;
 using testing::writeFile;
@@ -265,6 +269,51 @@ TEST(ChosenPagedPages, NoPageTakenIsAnErrorThatLeavesTheOutputs) {
         EXPECT_EQ(readFile(dir.file("odd")), "old odd");
         EXPECT_EQ(readFile(dir.file("even")), "old even");
     }
+}
+
+// Whether the process holds a file in `directory` open: the chosen pages' file, which has no
+// name there.
+bool holdsAFileIn(pid_t pid, const std::string& directory) {
+    std::error_code failed;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failed)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        if (target.rfind(directory + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+TEST(ChosenFormFeedPages, TermWhileThePagesAreReadLeavesTheOutputsAsTheyWere) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("tmp"));
+    writeFile(dir.file("odd"), "old odd");
+    writeFile(dir.file("even"), "old even");
+    RunningCommand command({"--pages=2-", "-n", "2", "-", "odd", "even"}, dir.path().string(),
+                           false, {"TMPDIR=" + dir.file("tmp")});
+    command.feed("one\ftwo\fthree\f");
+    ASSERT_TRUE(eventually(
+        [&] { return command.unread() == 0 && holdsAFileIn(command.pid(), dir.file("tmp")); }));
+    command.signal(SIGTERM);
+    const CommandResult result = command.finish();
+    EXPECT_EQ(result.signal, 0) << "ended by the signal's default action";
+    EXPECT_EQ(result.status, 143);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(dir.file("odd")), "old odd");
+    EXPECT_EQ(readFile(dir.file("even")), "old even");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+}
+
+// The chosen pages' file goes where TMPDIR says; where it cannot be made, the error names it.
+TEST(ChosenFormFeedPages, InAMissingTmpdirIsAnErrorThatNamesIt) {
+    TempDir dir;
+    writeFile(dir.file("d.prn"), kFive);
+    const std::string missing = dir.file("no-such-dir");
+    const CommandResult result =
+        runCommand({"--pages=2-", "d.prn", "odd", "even"}, dir.path(), {}, {"TMPDIR=" + missing});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvane: " + missing + "/morvane-XXXXXX: Path not found\n");
+    EXPECT_EQ(readFile(dir.file("odd")), "");
+    EXPECT_EQ(readFile(dir.file("even")), "");
 }
 
 }  // namespace
