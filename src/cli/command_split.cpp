@@ -73,11 +73,16 @@ public:
                 false,
                 split.repaired};
         } else {
-            std::optional<PagesTaken> taken;
-            if (choosing) taken = splitChosenPages();
+            std::optional<FormFeedSelected> chosen;
+            if (choosing) chosen = splitChosenPages();
             splitByFormFeeds(std::get<ByteSplitter>(splitter));
-            end_.outcome.taken =
-                taken ? *taken : PagesTaken{end_.outcome.pages, end_.outcome.pages, false};
+            end_.outcome.taken = PagesTaken{end_.outcome.pages, end_.outcome.pages, false};
+            if (chosen) {
+                // What the document itself held, not the file of its chosen pages.
+                end_.outcome.taken = chosen->taken;
+                end_.withoutFormFeeds =
+                    chosen->document.pages() > 0 && chosen->document.formFeeds == 0;
+            }
         }
         checkTermination();
         // Everything that can still fail is done before the outputs take their places, so that
@@ -101,7 +106,7 @@ private:
 
     // The sequence's pages are written to an unnamed temporary, which then stands in the
     // document's place on slot 1.
-    PagesTaken splitChosenPages() {
+    FormFeedSelected splitChosenPages() {
         std::string paths[2];
         UnnamedFile kept[2];
         const FormFeedSelected selected = selectFormFeedPages(
@@ -126,7 +131,7 @@ private:
         kept[index].fd = -1;
         report_.nameCopy(paths[index]);
         report_.beginPhase(static_cast<std::uint64_t>(files_.knownLength(kDocumentSlot)));
-        return selected.taken;
+        return selected;
     }
 
     // A temporary's descriptor until the slot takes it.

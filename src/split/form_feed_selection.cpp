@@ -64,9 +64,9 @@ private:
 // ends with its form feed; bytes after the last one are one page more), and writes to `to` the
 // pages that keep(page) takes, numbered from 0. Returns how many pages there were.
 template <class Keep, class AfterBlock>
-std::uint64_t copyPages(FileSlots& from, int slot, PageWriter& to, AlignedBytes& block, Keep&& keep,
-                        AfterBlock&& afterBlock) {
-    std::uint64_t page = 0;
+PageTally copyPages(FileSlots& from, int slot, PageWriter& to, AlignedBytes& block, Keep&& keep,
+                    AfterBlock&& afterBlock) {
+    PageTally tally;
     bool inPage = false;
     bool kept = false;
     for (;;) {
@@ -76,7 +76,7 @@ std::uint64_t copyPages(FileSlots& from, int slot, PageWriter& to, AlignedBytes&
         while (!rest.empty()) {
             if (!inPage) {
                 inPage = true;
-                kept = keep(page);
+                kept = keep(tally.formFeeds);
                 if (kept) to.beginPage();
             }
             const void* feed = std::memchr(rest.data(), kFormFeed, rest.size());
@@ -88,7 +88,7 @@ std::uint64_t copyPages(FileSlots& from, int slot, PageWriter& to, AlignedBytes&
             if (kept) to.put(rest.first(length));
             if (feed != nullptr) {
                 inPage = false;
-                ++page;
+                ++tally.formFeeds;
             }
             rest = rest.subspan(length);
         }
@@ -96,10 +96,10 @@ std::uint64_t copyPages(FileSlots& from, int slot, PageWriter& to, AlignedBytes&
         checkTermination();
     }
     if (inPage) {
-        ++page;
+        tally.endsInsidePage = true;
         if (kept) to.leftUnended();
     }
-    return page;
+    return tally;
 }
 
 // Whether the sheet that the sequence's page `index` lies on is in the window.
@@ -135,7 +135,7 @@ FormFeedSelected selectFormFeedPages(FileSlots& document, FileSlots& scratch,
     PageWriter chosen(scratch, kFirstScratch);
     RangeWalk walk(selection.ranges);
     std::uint64_t selected = 0;
-    const std::uint64_t documentPages = copyPages(
+    const PageTally read = copyPages(
         document, kDocumentSlot, chosen, block,
         [&](std::uint64_t page) {
             if (!walk.takes(page)) return false;
@@ -145,9 +145,12 @@ FormFeedSelected selectFormFeedPages(FileSlots& document, FileSlots& scratch,
         [&](std::int64_t position, std::size_t size) { events.blockDone(position, size); });
     chosen.flush();
 
+    const std::uint64_t documentPages = read.pages();
     const PageSequence sequence(selection, documentPages);
-    FormFeedSelected result{
-        {documentPages, sequence.wholeSize(), sequence.clipped()}, chosen.pages(), kFirstScratch};
+    FormFeedSelected result{{documentPages, sequence.wholeSize(), sequence.clipped()},
+                            read,
+                            chosen.pages(),
+                            kFirstScratch};
     if (copies == 1) return result;
 
     openScratch(kSecondScratch);

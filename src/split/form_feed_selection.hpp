@@ -17,6 +17,7 @@ class FileSlots;
 
 struct FormFeedSelected {
     PagesTaken taken;
+    PageTally document;       // the document's pages as the split counts them
     std::uint64_t pages = 0;  // what the written file holds: the sequence in its window
     int slot = 1;             // the scratch slot that holds it
 };

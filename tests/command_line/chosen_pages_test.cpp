@@ -96,6 +96,13 @@ std::vector<FormFeedCase> formFeedCases() {
          "morvane: DOC: warning: --number-sheets: a form-feed document's bytes cannot carry "
          "sheet numbers; split without them\n"
          "DOC: 5 pages, pages 1-2 taken (2 pages): 1 to odd, 1 to even\n"},
+        // The document has form feeds, though the page taken has none.
+        {"the last page alone",
+         {"--pages=5"},
+         false,
+         "p5",
+         "",
+         "DOC: 5 pages, page 5 taken (1 page): 1 to odd, 0 to even\n"},
         {"without a selection",
          {},
          false,

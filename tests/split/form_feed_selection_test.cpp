@@ -121,6 +121,7 @@ TEST_P(FormFeedSelection, WritesTheSequenceInItsWindow) {
     EXPECT_EQ(selected.taken.documentPages, c.documentPages);
     EXPECT_EQ(selected.taken.wholeSequence, c.wholeSequence);
     EXPECT_EQ(selected.taken.clipped, c.clipped);
+    EXPECT_EQ(selected.document.endsInsidePage, !c.document.empty() && c.document.back() != '\f');
     EXPECT_EQ(selected.pages, PageSequence(c.selection, c.documentPages).size());
     EXPECT_EQ(rig.events.lastPosition, static_cast<std::int64_t>(c.document.size()));
 }
