@@ -96,6 +96,13 @@ std::vector<FormFeedCase> formFeedCases() {
          "morvane: DOC: warning: --number-sheets: a form-feed document's bytes cannot carry "
          "sheet numbers; split without them\n"
          "DOC: 5 pages, pages 1-2 taken (2 pages): 1 to odd, 1 to even\n"},
+        // Read once from the pipe: the reversed even pages come from the file of those chosen.
+        {"a range from a pipe, reversed",
+         {"--pages=1-4", "--reverse-even"},
+         true,
+         "p1\fp3\f",
+         "p4\fp2\f",
+         "standard input: 5 pages, pages 1-4 taken (4 pages): 2 to odd, 2 to even\n"},
         // The document has form feeds, though the page taken has none.
         {"the last page alone",
          {"--pages=5"},
