@@ -65,12 +65,44 @@ std::string summaryLine(const ShownFile& document, const ShownFile& odd, const S
     std::string line(document.text());
     line += ": ";
     if (!counts.format.empty()) line.append(counts.format) += ", ";
-    line += pageCount(counts.pages) + ", ";
+    if (const auto& selection = counts.selection) {
+        line += pageCount(selection->documentPages);
+        if (!selection->taken.empty()) {
+            const bool onePage = selection->taken.find_first_of(",-") == std::string::npos;
+            line.append(onePage ? ", page " : ", pages ").append(selection->taken);
+            line += " taken (" + pageCount(selection->takenPages) + ")";
+        }
+        if (selection->copies > 1) line += ", " + std::to_string(selection->copies) + " copies";
+        line += ": ";
+    } else {
+        line += pageCount(counts.pages) + ", ";
+    }
     line += std::to_string((counts.pages + 1) / 2) + " to ";
     line.append(odd.text()) += ", " + std::to_string(counts.pages / 2);
     if (counts.padded) line += " and an empty one";
     line += " to ";
     return line.append(even.text()) + "\n";
+}
+
+std::string rangesCutLine(const ShownFile& document, std::uint64_t documentPages,
+                          std::string_view asked, std::string_view taken) {
+    std::string complaint("warning: ");
+    complaint.append(document.text()) += " has " + pageCount(documentPages) + ": --pages=";
+    complaint.append(asked).append(" taken as ").append(taken);
+    return complaintLine(std::nullopt, complaint);
+}
+
+std::string nothingTakenComplaint(const ShownFile& document, std::uint64_t documentPages,
+                                  std::string_view asked) {
+    std::string complaint(document.text());
+    complaint += " has " + pageCount(documentPages) + ": --pages=";
+    return complaint.append(asked).append(" takes none");
+}
+
+std::string unnumberedSheetsLine(const ShownFile& document) {
+    return complaintLine(document,
+                         "warning: --number-sheets: a form-feed document's bytes cannot carry "
+                         "sheet numbers; split without them");
 }
 
 std::string noFormFeedLine(const ShownFile& document, const ShownFile& odd) {

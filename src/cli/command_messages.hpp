@@ -38,16 +38,36 @@ std::string errorLine(const std::optional<ShownFile>& file, std::uint16_t error,
 // "morvane: NAME: COMPLAINT" for what the command line itself refuses.
 std::string complaintLine(const std::optional<ShownFile>& file, std::string_view complaint);
 
+// What --pages and --copies made of the document, for the summary.
+struct SelectionCounts {
+    std::uint64_t documentPages = 0;
+    std::string taken = {};  // the ranges taken ("14-48"); empty without --pages
+    std::uint64_t takenPages = 0;
+    std::uint32_t copies = 1;
+};
+
 struct SplitCounts {
     std::uint64_t pages = 0;
     bool padded = false;           // an empty page was added to the even pages
     std::string_view format = {};  // said before the count when not empty ("PDF")
+    std::optional<SelectionCounts> selection = std::nullopt;
 };
 
 // "doc.prn: 37 pages, 19 to odd.prn, 18 to even.prn", and the empty page when there is one;
-// "doc.pdf: PDF, 37 pages, ..." for a document split by its format's own pages.
+// "doc.pdf: PDF, 37 pages, ..." for a document split by its format's own pages. With a
+// selection: "doc.pdf: PDF, 60 pages, pages 14-48 taken (35 pages), 2 copies: 36 to ..., 35 to
+// ...", the counts after the colon being what the outputs hold.
 std::string summaryLine(const ShownFile& document, const ShownFile& odd, const ShownFile& even,
                         const SplitCounts& counts);
+
+// "morvane: warning: doc.pdf has 60 pages: --pages=50-70 taken as 50-60".
+std::string rangesCutLine(const ShownFile& document, std::uint64_t documentPages,
+                          std::string_view asked, std::string_view taken);
+// "doc.pdf has 60 pages: --pages=70- takes none", for the error line.
+std::string nothingTakenComplaint(const ShownFile& document, std::uint64_t documentPages,
+                                  std::string_view asked);
+// The warning for --number-sheets on a split of a form-feed document.
+std::string unnumberedSheetsLine(const ShownFile& document);
 
 // The warning for a document that holds bytes but not one form feed.
 std::string noFormFeedLine(const ShownFile& document, const ShownFile& odd);

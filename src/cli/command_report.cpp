@@ -10,6 +10,7 @@
 #include "cli/output_refusals.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/standard_error.hpp"
+#include "cli/taken_ranges.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/program_end.hpp"
 #include "files/file_failure.hpp"
@@ -51,15 +52,31 @@ void CommandReport::finished(const SplitEnd& end, SplitOutcome* outcome) {
     if (!quiet_ && end.repaired)
         say(complaintLine(shown(document_), "warning: damaged " + std::string(format) +
                                                 ", repaired to split it: " + *end.repaired));
+    const bool selected = selection_ != nullptr && !selection_->everything();
+    const std::uint64_t documentPages = end.outcome.taken.documentPages;
+    // Said by the split that begins the sequence, not again by those of later sheets.
+    if (!quiet_ && selected && selection_->firstSheet == 0 &&
+        rangesCut(selection_->ranges, documentPages))
+        say(rangesCutLine(shown(document_), documentPages, pagesAsked(),
+                          pageRangesText(takenRanges(selection_->ranges, documentPages))));
     if (outcome != nullptr) {
         *outcome = end.outcome;
         return;
     }
     if (quiet_) return;
+    SplitCounts counts{end.outcome.pages, end.outcome.padded, format};
+    if (selected)
+        counts.selection = SelectionCounts{
+            documentPages, pageRangesText(takenRanges(selection_->ranges, documentPages)),
+            PageSequence(*selection_, documentPages).selectedPages(), selection_->copies};
     const ShownFile odd = shown(outputs_->name(kOddSlot));
-    say(summaryLine(shown(document_), odd, shown(outputs_->name(kEvenSlot)),
-                    {end.outcome.pages, end.outcome.padded, format}));
+    say(summaryLine(shown(document_), odd, shown(outputs_->name(kEvenSlot)), counts));
     if (end.withoutFormFeeds) say(noFormFeedLine(shown(document_), odd));
+}
+
+std::string CommandReport::pagesAsked() const {
+    if (!pagesText_.empty() || selection_ == nullptr) return std::string(pagesText_);
+    return pageRangesText(selection_->ranges);
 }
 
 int CommandReport::failed() noexcept {

@@ -10,6 +10,8 @@
 #include "cli/command_messages.hpp"
 #include "cli/progress_line.hpp"
 #include "split/document_formats.hpp"
+#include "split/page_selection.hpp"
+#include "split/whole_documents.hpp"
 
 namespace morvane {
 
@@ -22,6 +24,7 @@ struct SplitOutcome {
     bool padded = false;
     bool landscape = false;   // the first page is wider than tall (never for form feeds)
     bool evenTurned = false;  // the even pages were turned 180° in the output
+    PagesTaken taken = {};    // the document's pages and the sequence --pages and --copies made
 };
 
 // The end of a complete split, as the report needs it.
@@ -39,6 +42,13 @@ public:
     // The names that lines show with words after them: the outputs', the document's copy.
     void nameOutputs(const SplitOutputs* outputs) { outputs_ = outputs; }
     void nameCopy(const std::string& path) { copyPath_ = path; }
+    // The pages asked for (--pages as given), for the lines that say what was taken.
+    void askedFor(const PageSelection& selection, std::string_view pagesText) {
+        selection_ = &selection;
+        pagesText_ = pagesText;
+    }
+    // --pages as given, or as read when it came from elsewhere.
+    std::string pagesAsked() const;
 
     void beginPhase(std::optional<std::uint64_t> total);
     void showProgress(std::uint64_t done);
@@ -60,6 +70,8 @@ private:
     bool quiet_;
     const SplitOutputs* outputs_ = nullptr;
     std::string copyPath_;  // the copy of a document read in order, once it is made
+    const PageSelection* selection_ = nullptr;
+    std::string_view pagesText_;
     std::optional<ProgressLine> progress_;
 };
 

@@ -123,8 +123,9 @@ constexpr std::string_view kHelpEnd =
     "its number, and left out. The file is written whole or not at all.\n"
     "\n"
     "On standard error: a summary line at the end, a warning when a form-feed\n"
-    "document holds no form feed or a damaged PDF had to be repaired, and the\n"
-    "progress while a long split runs on a terminal.\n"
+    "document holds no form feed, a damaged PDF had to be repaired or --pages\n"
+    "went past the last page, and the progress while a long split runs on a\n"
+    "terminal.\n"
     "\n"
     "Exit status: 0 when the split is complete, 1 after an error, 2 for a wrong\n"
     "command line, 128+N when ended by signal N.\n";

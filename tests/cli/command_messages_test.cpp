@@ -54,6 +54,38 @@ TEST(SummaryLines, CountThePagesEachFileGot) {
               "d: 5000000000 pages, 2500000000 to o, 2500000000 to e\n");
 }
 
+TEST(SummaryLines, SayWhatASelectionTook) {
+    struct Case {
+        std::uint64_t pages;
+        bool padded;
+        std::string_view format;
+        SelectionCounts selection;
+        std::string line;
+    };
+    const Case cases[] = {
+        {71,
+         false,
+         "PDF",
+         {60, "14-48", 35, 2},
+         "r.pdf: PDF, 60 pages, pages 14-48 taken (35 pages), 2 copies: 36 to o, 35 to e\n"},
+        {1, false, {}, {60, "7", 1, 1}, "r.pdf: 60 pages, page 7 taken (1 page): 1 to o, 0 to e\n"},
+        {3, true, {}, {3, "", 3, 1}, "r.pdf: 3 pages: 2 to o, 1 and an empty one to e\n"},
+        {6, false, {}, {3, "", 3, 2}, "r.pdf: 3 pages, 2 copies: 3 to o, 3 to e\n"},
+    };
+    for (const Case& c : cases) {
+        SplitCounts counts{c.pages, c.padded, c.format};
+        counts.selection = c.selection;
+        EXPECT_EQ(summaryLine(named("r.pdf"), named("o"), named("e"), counts), c.line);
+    }
+}
+
+TEST(SummaryLines, TellOfRangesCutAndOfNoneTaken) {
+    EXPECT_EQ(rangesCutLine(named("r.pdf"), 60, "50-70", "50-60"),
+              "morvane: warning: r.pdf has 60 pages: --pages=50-70 taken as 50-60\n");
+    EXPECT_EQ(nothingTakenComplaint(ShownFile::called("standard input"), 1, "2-"),
+              "standard input has 1 page: --pages=2- takes none");
+}
+
 TEST(SummaryLines, WarnOfADocumentWithoutFormFeeds) {
     EXPECT_EQ(noFormFeedLine(named("doc.ps"), named("odd.ps")),
               "morvane: doc.ps: no form feed: the whole document went to odd.ps as page 1 "
