@@ -106,7 +106,7 @@ std::string takenLine(const PrintedHalves& halves) {
 std::string batchLines(const SheetPlan& plan, const RunPages& run, std::uint64_t batchSheets) {
     std::string text = "Batches of at most " + std::to_string(batchSheets) +
                        (batchSheets == 1 ? " sheet" : " sheets") +
-                       ", each printed on its fronts, asked about, then printed on its backs:\n";
+                       ", each its fronts, a question, then its backs:\n";
     const std::uint64_t first = run.runSheet(0);
     const std::uint64_t end = run.runSheet(plan.sheets());
     for (std::uint64_t from = first; from < end;) {
