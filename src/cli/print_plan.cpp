@@ -69,15 +69,21 @@ std::string sheetLine(const SheetPlan& plan, const RunPages& run, std::uint64_t 
     return text + "\n";
 }
 
-std::string jobLine(const std::string& title, std::uint64_t count, bool padded,
-                    const auto& pageAt) {
-    std::string text = "  " + quotedName(title) + ": " + pageCount(count - (padded ? 1 : 0)) +
-                       (padded ? " and an empty one" : "") + ":";
+// A job's pages in the order they go; the empty ones are the --pad page and the backs that end
+// a copy.
+std::string jobLine(const std::string& title, std::uint64_t count, const auto& pageAt) {
+    std::string pages;
+    std::uint64_t empty = 0;
     for (std::uint64_t at = 0; at < count; ++at) {
         const std::uint64_t page = pageAt(at);
-        text += " " + (page == kEmptyPage ? std::string("empty") : std::to_string(page));
+        if (page == kEmptyPage) ++empty;
+        pages += " " + (page == kEmptyPage ? std::string("empty") : std::to_string(page));
     }
-    return text + "\n";
+    const std::string empties = empty == 0   ? ""
+                                : empty == 1 ? " and an empty one"
+                                             : " and " + std::to_string(empty) + " empty ones";
+    return "  " + quotedName(title) + ": " + pageCount(count - empty) + empties + ":" + pages +
+           "\n";
 }
 
 // What a selection takes of the document, as the plan's second line.
@@ -144,11 +150,11 @@ std::string planShown(const PrintedHalves& halves, const SheetPlan& plan,
     text += "Jobs:\n";
     if (fronts)
         text += jobLine(halves.title + " (" + std::string(print_texts::kOddPages) + ")",
-                        plan.oddJobPages(), false,
+                        plan.oddJobPages(),
                         [&](std::uint64_t at) { return run.documentPage(plan.oddJobPage(at)); });
     if (backs)
         text += jobLine(halves.title + " (" + std::string(print_texts::kEvenPages) + ")",
-                        plan.evenJobPages(), plan.padded(),
+                        plan.evenJobPages(),
                         [&](std::uint64_t at) { return run.documentPage(plan.evenJobPage(at)); });
     if (backs && halves.evenTurned)
         text += "  its pages turned upside down, so that the backs come out the right way up\n";

@@ -61,7 +61,7 @@ TEST(PrintPlan, ASelectionShowsTheDocumentsPagesOnTheRunsSheets) {
           "  sheet 6 (copy 2): front page 6, back not printed (left over: taken out before the "
           "backs)\n",
           "  'doc (odd pages)': 6 pages: 2 4 6 2 4 6\n",
-          "  'doc (even pages)': 5 pages: 3 5 empty 3 5\n"},
+          "  'doc (even pages)': 4 pages and an empty one: 3 5 empty 3 5\n"},
          {"Batches"}},
         {"face up, the backs last to first after the empty one",
          twoCopies,
@@ -70,7 +70,7 @@ TEST(PrintPlan, ASelectionShowsTheDocumentsPagesOnTheRunsSheets) {
          0,
          {"  sheet 6 (copy 2): front page 6, back an empty page (left over: it goes through "
           "first)\n",
-          "  'doc (even pages)': 5 pages and an empty one: empty 5 3 empty 5 3\n"},
+          "  'doc (even pages)': 4 pages and 2 empty ones: empty 5 3 empty 5 3\n"},
          {}},
         {"a window of the run: its sheets keep their numbers in the run",
          PageSelection{{{2, 6}}, 2, 3, 5},
