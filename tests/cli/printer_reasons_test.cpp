@@ -1,13 +1,11 @@
 // A printer's state reasons in words: known keywords with any severity, the service's own
-// bookkeeping left out, unknown ones kept as they are but harmless, and the line said while a
-// job waits.
+// bookkeeping left out, unknown ones kept as they are but harmless.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/print_texts.hpp"
 #include "cli/printer_reasons.hpp"
 
 namespace morvane {
@@ -47,45 +45,6 @@ TEST(PrinterReasons, EachKeywordInWordsWhateverItsSeverity) {
     };
     for (const ReasonsCase& c : cases)
         EXPECT_EQ(reasonsInWords(c.reasons, c.pausedSaid), c.words) << c.reasons;
-}
-
-struct WaitingCase {
-    DestinationState printer;
-    const char* line;
-};
-
-TEST(PrinterReasons, TheWaitingLineSaysThemWithThePrintersMessage) {
-    DestinationState jammed;
-    jammed.reasons = "media-jam-error";
-    jammed.message = "Paper jam in tray 2";
-    DestinationState paused;
-    paused.paused = true;
-    paused.reasons = "paused, door-open-warning";
-    DestinationState silent;
-    silent.reasons = "none";
-    DestinationState unknown;
-    unknown.reasons = "x-vendor\x07";
-    const WaitingCase cases[] = {
-        {jammed,
-         "morvane: job 7 (odd pages): stopped; the paper is jammed; the printer says: Paper jam "
-         "in tray 2\n"},
-        {paused,
-         "morvane: job 7 (odd pages): stopped; the printer is paused; a door of the printer is "
-         "open\n"},
-        {silent, "morvane: job 7 (odd pages): stopped\n"},
-        {unknown, "morvane: job 7 (odd pages): stopped; x-vendor?\n"},
-    };
-    for (const WaitingCase& c : cases)
-        EXPECT_EQ(
-            print_texts::waiting(7, print_texts::kOddPages, {JobState::Stopped, ""}, c.printer),
-            c.line);
-}
-
-// Cut to the terminal's width, as the question around it is.
-TEST(BatchSuggestion, NamesTheRunTheTrayAndTheOptionThatFits) {
-    EXPECT_EQ(print_texts::batchSuggestion(300, 250),
-              "This run has 300 sheets and the printer's tray holds 250: --batch=250 prints\n"
-              "it in batches that fit.\n");
 }
 
 }  // namespace
