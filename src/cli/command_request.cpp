@@ -75,6 +75,9 @@ constexpr std::string_view kOnlyChoices = "odd or even";
 // Copies made at most: more is a typing error, and the sequence of pages grows with them.
 constexpr std::uint64_t kMostCopies = 999;
 
+// Sheets a batch holds at most: no tray holds more.
+constexpr std::uint64_t kMostBatchSheets = 1'000'000;
+
 // The job options that would print the halves so that the backs no longer meet their fronts,
 // and what MORVANE does in their place.
 struct PairingOption {
@@ -314,10 +317,11 @@ CommandRequest readCommandLine(int argc, char* argv[]) {
                 break;
             }
             case kBatch: {
-                const auto sheets = countOf(optarg, 1'000'000);
+                const auto sheets = countOf(optarg, kMostBatchSheets);
                 if (!sheets)
                     return misuse("invalid --batch " + quotedWord(optarg) +
-                                  ": give the most sheets a batch may have, from 1");
+                                  ": give the most sheets a batch may have, 1 to " +
+                                  std::to_string(kMostBatchSheets));
                 split.batchSheets = *sheets;
                 break;
             }

@@ -5,6 +5,7 @@
 
 #include "cli/command_messages.hpp"
 #include "cli/print_flow.hpp"
+#include "cli/printer_reasons.hpp"
 #include "cli/quoted_names.hpp"
 #include "cli/sheet_plan.hpp"
 #include "split/document_formats.hpp"
@@ -136,8 +137,9 @@ std::string waiting(int job, std::string_view half, const JobStatus& status,
                     const DestinationState& printer) {
     std::string text = jobName(job) + " (" + std::string(half) + "): " + stateWords(status.state);
     if (printer.paused) text += "; the printer is paused";
-    if (const std::string said = why(printer.message, printer.reasons); !said.empty())
-        text += "; the printer says: " + said;
+    for (const std::string& reason : reasonsInWords(printer.reasons, printer.paused))
+        text += "; " + reason;
+    if (!printer.message.empty()) text += "; the printer says: " + printableText(printer.message);
     return line(text);
 }
 
@@ -294,6 +296,13 @@ std::string noTerminal(int systemError) {
     return line(std::string("--print asks on the terminal before the even pages, and there is "
                             "none (/dev/tty: ") +
                 std::strerror(systemError) + "); run it from a terminal");
+}
+
+std::string batchSuggestion(std::uint64_t sheets, int capacity) {
+    const std::string holds = std::to_string(capacity);
+    return wrapped("This run has " + std::to_string(sheets) +
+                   " sheets and the printer's tray holds " + holds + ": --batch=" + holds +
+                   " prints it in batches that fit.");
 }
 
 std::string putTheStackBack(const SheetPlan& plan, bool justPrinted, const StackWords& words) {

@@ -21,6 +21,8 @@ inline constexpr std::string_view kOddPages = "odd pages";
 inline constexpr std::string_view kEvenPages = "even pages";
 
 std::string sent(int job, const std::string& destination, std::string_view half);
+// A waiting job's state as it changes, with the destination's reasons in words and its own
+// message.
 std::string waiting(int job, std::string_view half, const JobStatus& status,
                     const DestinationState& printer);
 std::string stillWaiting(int job);
@@ -62,6 +64,9 @@ std::string backsRefused(const std::string& destination, const DestinationState&
 std::string backsLater(const std::string& destination, Stacking stacking,
                        const std::string& document);
 std::string noTerminal(int systemError);
+// For the put-back question of a run with more sheets than the destination's tray holds: the
+// --batch that fits, as a paragraph of its own.
+std::string batchSuggestion(std::uint64_t sheets, int capacity);
 
 // The same instructions and question with what is known of this printer: which way up and which
 // edge first its stack goes back, from its profile; where its stacking came from, when the

@@ -415,6 +415,165 @@ TEST(CommandRequests, SetupTakesAnActionADestinationAndTheAnswersGiven) {
     }
 }
 
+// The options of long jobs as they are read: the pages, the copies, the batches, the sheet
+// numbers and the job options, which the plain command line takes too where they shape a split.
+TEST(CommandRequests, PrintTakesPagesCopiesBatchesAndJobOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Kind kind;
+        std::vector<PageRange> ranges;
+        std::uint32_t copies;
+        std::uint64_t batchSheets;
+        bool numberSheets;
+        std::vector<std::string> jobOptions;
+    };
+    for (const Case& c : {
+             Case{{"--print", "doc"}, Kind::Print, {}, 1, 0, false, {}},
+             Case{{"--print", "--pages=1-4,7,9-", "doc"},
+                  Kind::Print,
+                  {{1, 4}, {7, 7}, {9, kToTheEnd}},
+                  1,
+                  0,
+                  false,
+                  {}},
+             Case{{"--print", "-n", "3", "--batch", "250", "--number-sheets", "doc"},
+                  Kind::Print,
+                  {},
+                  3,
+                  250,
+                  true,
+                  {}},
+             Case{{"--print", "--copies=2", "--copies=5", "doc"}, Kind::Print, {}, 5, 0, false, {}},
+             // As lp takes them: several in one -o, apart by spaces, and a name alone.
+             Case{{"--print", "-o", "media=A5  print-quality=5", "-olandscape", "doc"},
+                  Kind::Print,
+                  {},
+                  1,
+                  0,
+                  false,
+                  {"media=A5", "print-quality=5", "landscape"}},
+             Case{{"--pages", "2-3", "-n2", "--number-sheets", "d", "o", "e"},
+                  Kind::Split,
+                  {{2, 3}},
+                  2,
+                  0,
+                  true,
+                  {}},
+         }) {
+        const CommandRequest request = read(c.arguments);
+        ASSERT_EQ(request.kind, c.kind) << c.arguments[1] << ": " << request.complaint;
+        EXPECT_EQ(request.split.selection.ranges, c.ranges) << c.arguments[1];
+        EXPECT_EQ(request.split.selection.copies, c.copies) << c.arguments[1];
+        EXPECT_TRUE(request.split.selection.firstSheet == 0 &&
+                    request.split.selection.endSheet == kToTheEnd);
+        EXPECT_EQ(request.split.batchSheets, c.batchSheets) << c.arguments[1];
+        EXPECT_EQ(request.split.numberSheets, c.numberSheets) << c.arguments[1];
+        EXPECT_EQ(request.split.jobOptions, c.jobOptions) << c.arguments[1];
+    }
+}
+
+// Each wrong use of them is refused with a line that says what to give instead; a job option
+// that would break the pairing names the option of morvane's that does its work.
+TEST(CommandRequests, LongJobOptionsRefusedSayWhatToGive) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    };
+    const std::string pairing = "would keep the backs from meeting their fronts: ";
+    for (const Case& c : {
+             Case{{"--print", "-o", "sides=two-sided-long-edge", "doc"},
+                  "option -o 'sides=two-sided-long-edge' " + pairing +
+                      "morvane prints each side itself; --binding=long or short says which edge "
+                      "the backs turn on"},
+             Case{{"--print", "-o", "media=A5 copies=2", "doc"},
+                  "option -o 'copies=2' " + pairing +
+                      "give --copies, which keeps every copy on sheets of its own"},
+             Case{{"--print", "-o", "page-ranges=1-3", "doc"},
+                  "option -o 'page-ranges=1-3' " + pairing + "give --pages"},
+             Case{{"--print", "-o", "page-set=odd", "doc"},
+                  "option -o 'page-set=odd' " + pairing + "give --only=odd or --only=even"},
+             Case{{"--print", "-o", "outputorder=reverse", "doc"},
+                  "option -o 'outputorder=reverse' " + pairing + "give --face-up or --face-down"},
+             Case{{"--print", "-o", "number-up=2", "doc"},
+                  "option -o 'number-up=2' " + pairing +
+                      "morvane prints one page on each side of a sheet"},
+             Case{{"--print", "-o", "job-hold-until=indefinite", "doc"},
+                  "option -o 'job-hold-until=indefinite' " + pairing +
+                      "morvane holds the backs itself until the stack is back in the tray"},
+             Case{{"--print", "-o", "=A5", "doc"}, "option -o needs NAME=VALUE: '=A5' has no name"},
+             Case{{"--print", "-o", " ", "doc"}, "option -o needs NAME=VALUE"},
+             Case{{"--print", "doc", "-o"}, "option -o needs NAME=VALUE"},
+             Case{{"-o", "media=A5", "d", "o", "e"}, "-o is for --print"},
+             Case{{"--print", "--pages=3-1", "doc"}, "invalid --pages '3-1': '3-1' goes backwards"},
+             Case{{"--print", "--pages=1-3,2", "doc"},
+                  "invalid --pages '1-3,2': '2' is not after the pages before it: give each page "
+                  "once, in order"},
+             Case{{"--print", "--pages=0", "doc"},
+                  "invalid --pages '0': '0' is not a page or a range"},
+             Case{{"--print", "doc", "--pages"}, "option '--pages' needs pages, as 1-4,7,9-"},
+             Case{{"--print", "--copies=0", "doc"}, "invalid --copies '0': give 1 to 999"},
+             Case{{"--print", "-n", "1000", "doc"}, "invalid --copies '1000': give 1 to 999"},
+             Case{{"--print", "doc", "-n"}, "option '--copies' (-n) needs a number of copies"},
+             Case{{"--print", "--batch=0", "doc"},
+                  "invalid --batch '0': give the most sheets a batch may have, 1 to 1000000"},
+             Case{{"--print", "--batch=1000001", "doc"},
+                  "invalid --batch '1000001': give the most sheets a batch may have, 1 to "
+                  "1000000"},
+             Case{{"--print", "doc", "--batch"}, "option '--batch' needs a number of sheets"},
+             Case{{"--print", "--batch=5", "--only=even", "doc"},
+                  "--batch and --only cannot both be given: a batch prints both halves of its "
+                  "sheets"},
+             Case{{"--batch=5", "d", "o", "e"}, "--batch is for --print"},
+             Case{{"--setup", "--pages=1"},
+                  "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and "
+                  "--forget"},
+             Case{{"--setup", "-o", "media=A4"},
+                  "--setup takes only -d, --face-up, --face-down, --rotate-backs, --show and "
+                  "--forget"},
+             Case{{"--resume", "doc"}, "--resume is for --print"},
+             Case{{"--print", "--list"}, "--list is for --resume"},
+             Case{{"--print", "--resume", "--copies=2", "doc"},
+                  "--resume takes only -q, --list and the DOCUMENT of the run: the run goes on "
+                  "with the options it was given"},
+             Case{{"--print", "--resume", "-o", "media=A5"},
+                  "--resume takes only -q, --list and the DOCUMENT of the run: the run goes on "
+                  "with the options it was given"},
+             Case{{"--print", "--resume", "-d", "q"},
+                  "--resume takes only -q, --list and the DOCUMENT of the run: the run goes on "
+                  "with the options it was given"},
+             Case{{"--print", "--resume", "a", "b"},
+                  "--resume takes at most one name, the document: 'b' is one too many"},
+             Case{{"--print", "--resume", "-"},
+                  "--resume cannot take up standard input: it is read once"},
+         }) {
+        const CommandRequest request = read(c.arguments);
+        ASSERT_EQ(request.kind, Kind::Misuse) << c.arguments[1];
+        EXPECT_EQ(request.complaint, c.complaint);
+    }
+}
+
+// --resume takes up a run, of the document named or the one there is, or lists them.
+TEST(CommandRequests, ResumeTakesTheDocumentOrLists) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool list;
+        std::optional<std::string> document;
+        bool quiet;
+    };
+    for (const Case& c : {
+             Case{{"--print", "--resume"}, false, std::nullopt, false},
+             Case{{"--resume", "--print", "doc"}, false, "doc", false},
+             Case{{"--print", "--res", "--list"}, true, std::nullopt, false},
+             Case{{"--print", "--resume", "-q", "--", "-doc"}, false, "-doc", true},
+         }) {
+        const CommandRequest request = read(c.arguments);
+        ASSERT_EQ(request.kind, Kind::Resume) << request.complaint;
+        EXPECT_EQ(request.resume.list, c.list);
+        EXPECT_EQ(request.resume.document, c.document);
+        EXPECT_EQ(request.resume.quiet, c.quiet);
+    }
+}
+
 TEST(CommandRequests, CanBeReadAgainInOneProcess) {
     EXPECT_EQ(read({"-x"}).kind, Kind::Misuse);
     EXPECT_EQ(read({"d", "o", "e"}).kind, Kind::Split);
