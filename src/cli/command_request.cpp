@@ -84,8 +84,12 @@ struct PairingOption {
     std::string_view name;
     std::string_view instead;
 };
-constexpr std::array<PairingOption, 9> kPairingOptions{{
+constexpr std::array<PairingOption, 10> kPairingOptions{{
     {"sides",
+     "morvane prints each side itself; --binding=long or short says which edge the "
+     "backs turn on"},
+    // A PPD's own name for it, which a queue with a driver takes as well.
+    {"duplex",
      "morvane prints each side itself; --binding=long or short says which edge the "
      "backs turn on"},
     {"number-up", "morvane prints one page on each side of a sheet"},
@@ -97,6 +101,17 @@ constexpr std::array<PairingOption, 9> kPairingOptions{{
     {"job-sheets", "a banner sheet would come between the stack's sheets; morvane sends none"},
     {"job-hold-until", "morvane holds the backs itself until the stack is back in the tray"},
 }};
+
+// CUPS takes option names in any letter case.
+bool sameName(std::string_view given, std::string_view name) {
+    if (given.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = given[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i]) return false;
+    }
+    return true;
+}
 
 // A count an option takes: digits only, from 1 to most.
 std::optional<std::uint64_t> countOf(std::string_view text, std::uint64_t most) {
@@ -125,7 +140,7 @@ std::string readJobOptions(std::string_view given, std::vector<std::string>& int
         const std::string_view name = word.substr(0, word.find('='));
         if (name.empty()) return "option -o needs NAME=VALUE: " + quotedWord(word) + " has no name";
         for (const PairingOption& pairing : kPairingOptions)
-            if (name == pairing.name)
+            if (sameName(name, pairing.name))
                 return "option -o " + quotedWord(word) +
                        " would keep the backs from meeting their fronts: " +
                        std::string(pairing.instead);

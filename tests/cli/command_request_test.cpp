@@ -485,6 +485,14 @@ TEST(CommandRequests, LongJobOptionsRefusedSayWhatToGive) {
                   "option -o 'sides=two-sided-long-edge' " + pairing +
                       "morvane prints each side itself; --binding=long or short says which edge "
                       "the backs turn on"},
+             // As CUPS takes them, in any letter case, and a PPD's own name for the sides.
+             Case{{"--print", "-o", "Duplex=DuplexNoTumble", "doc"},
+                  "option -o 'Duplex=DuplexNoTumble' " + pairing +
+                      "morvane prints each side itself; --binding=long or short says which edge "
+                      "the backs turn on"},
+             Case{{"--print", "-o", "Number-Up=2", "doc"},
+                  "option -o 'Number-Up=2' " + pairing +
+                      "morvane prints one page on each side of a sheet"},
              Case{{"--print", "-o", "media=A5 copies=2", "doc"},
                   "option -o 'copies=2' " + pairing +
                       "give --copies, which keeps every copy on sheets of its own"},
