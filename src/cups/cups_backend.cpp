@@ -513,6 +513,7 @@ void destinationTraits(void* session, PrintDestinationTraits* traits, PrintAnswe
         traits->delivery = now.delivery;
         copyText(traits->deliverySaid, sizeof traits->deliverySaid, now.deliverySaid);
         copyText(traits->uuid, sizeof traits->uuid, now.uuid);
+        traits->trayCapacity = now.trayCapacity;
     });
 }
 
