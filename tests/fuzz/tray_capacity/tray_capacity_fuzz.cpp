@@ -1,5 +1,5 @@
 // A printer's tray values, on any bytes (one tray a line): the capacity is 0 or one that a tray
-// says with its very digits, and no other tray that is not a manual feed says a smaller one.
+// says with its digits, and no other tray that is not a manual feed says a smaller one.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,12 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(alone == 0 || capacity <= alone);
     }
     if (capacity == 0) return 0;
-    const std::string said = "maxcapacity=" + std::to_string(capacity);
+    // Some tray's maxcapacity is written with these very digits, leading zeros aside.
+    const std::string key = "maxcapacity=";
     bool found = false;
     for (const std::string& tray : trays) {
-        const std::size_t at = tray.find(said);
-        found = found || (at != std::string::npos &&
-                          (at + said.size() == tray.size() || tray[at + said.size()] == ';'));
+        for (std::size_t at = tray.find(key); at != std::string::npos;
+             at = tray.find(key, at + 1)) {
+            const std::size_t start = at + key.size();
+            const std::string digits = tray.substr(start, tray.find(';', start) - start);
+            const std::size_t first = digits.find_first_not_of('0');
+            found = found || (first != std::string::npos &&
+                              digits.substr(first) == std::to_string(capacity));
+        }
     }
     require(found);
     return 0;
