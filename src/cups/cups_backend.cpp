@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -55,16 +54,18 @@ struct Failure {
 
 // What the filters are told with every job. The queue's defaults (a PPD's reverse output order,
 // number-up, duplex, banners) and the user's lpoptions would otherwise apply to our halves,
-// which are already in the order and on the sides the stack needs. All four are needed;
-// page-delivery adds nothing that outputorder does not. The copies are made by the program, each
-// on sheets of its own: the printer's would put the second copy's fronts before the first's
+// which are already in the order and on the sides the stack needs. The first four are all
+// needed; page-delivery adds nothing that outputorder does not. The copies are made by the program,
+// each on sheets of its own: the printer's would put the second copy's fronts before the first's
 // backs.
 constexpr std::array<const char*, 5> kPinned{"outputorder=normal", "number-up=1", "sides=one-sided",
                                              "job-sheets=none", "copies=1"};
 
-// What asks cupsd to keep a job until it is released.
+// What asks cupsd to keep a job until it is released, and why a held job is refused by a server
+// that would not keep it.
 constexpr const char* kHoldName = "job-hold-until";
 constexpr const char* kHoldValue = "indefinite";
+constexpr const char* kNotHeld = "it does not hold jobs until they are released";
 
 // Options as libcups keeps them, freed with the list.
 class Options {
@@ -355,7 +356,7 @@ public:
         // job at once is told before any of its pages are sent.
         if (held && !holds(job)) {
             cupsCancelDestJob(http_, destination_, job);
-            fail(PrintOutcome::Refused, name_, "it does not hold jobs until they are released");
+            fail(PrintOutcome::Refused, name_, kNotHeld, {}, job);
         }
         const JobTicket ticket = ticketFor(format);
         if (cupsStartDestDocument(http_, destination_, info_, job, title, ticket.type.c_str(), 0,
@@ -382,8 +383,7 @@ public:
         }
         if (held && jobStatus(job).state != JobState::Held) {
             cupsCancelDestJob(http_, destination_, job);
-            fail(PrintOutcome::Refused, name_, "it does not hold jobs until they are released", {},
-                 job);
+            fail(PrintOutcome::Refused, name_, kNotHeld, {}, job);
         }
         return job;
     }

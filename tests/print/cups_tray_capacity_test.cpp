@@ -98,6 +98,7 @@ TEST_F(IppPrinter, AJobWhoseHoldIsIgnoredIsCancelledUnsent) {
         ADD_FAILURE() << "a job sent held that the printer does not hold";
     } catch (const PrintError& failed) {
         EXPECT_EQ(failed.failure().kind, PrintFailure::Kind::Refused);
+        EXPECT_EQ(failed.failure().job, testing::IppPrinterStandIn::kJob);
     }
     ::close(fd);
     const std::vector<ipp_op_t> asked = printer.operations();
