@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "cups/cups_calls.hpp"
 #include "print/paper_delivery.hpp"
 #include "print/print_module.hpp"
+#include "print/tray_capacity.hpp"
 
 namespace morvane {
 
@@ -54,10 +54,50 @@ struct Failure {
 
 // What the filters are told with every job. The queue's defaults (a PPD's reverse output order,
 // number-up, duplex, banners) and the user's lpoptions would otherwise apply to our halves,
-// which are already in the order and on the sides the stack needs. All four are needed;
-// page-delivery adds nothing that outputorder does not.
-constexpr std::array<const char*, 4> kPinned{"outputorder=normal", "number-up=1", "sides=one-sided",
-                                             "job-sheets=none"};
+// which are already in the order and on the sides the stack needs. The first four are all
+// needed; page-delivery adds nothing that outputorder does not. The copies are made by the program,
+// each on sheets of its own: the printer's would put the second copy's fronts before the first's
+// backs.
+constexpr std::array<const char*, 5> kPinned{"outputorder=normal", "number-up=1", "sides=one-sided",
+                                             "job-sheets=none", "copies=1"};
+
+// What asks cupsd to keep a job until it is released, and why a held job is refused by a server
+// that would not keep it.
+constexpr const char* kHoldName = "job-hold-until";
+constexpr const char* kHoldValue = "indefinite";
+constexpr const char* kNotHeld = "it does not hold jobs until they are released";
+
+// Options as libcups keeps them, freed with the list.
+class Options {
+public:
+    Options() = default;
+    ~Options() { cupsFreeOptions(count_, options_); }
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+
+    // The words as lp -o reads them: NAME=VALUE, a bare NAME for NAME=true (noNAME for false),
+    // several in one word apart by spaces; a later one of a name replaces the earlier.
+    void parse(const char* words) { count_ = cupsParseOptions(words, count_, &options_); }
+    void add(const char* name, const char* value) {
+        count_ = cupsAddOption(name, value, count_, &options_);
+    }
+    int count() const { return count_; }
+    cups_option_t* get() const { return options_; }
+
+private:
+    int count_ = 0;
+    cups_option_t* options_ = nullptr;
+};
+
+// The attributes a user's option may not set: the pinned ones, and the hold, which only the
+// program's call sets, or the user's would hold a job that no one releases.
+bool isOurs(std::string_view name) {
+    return name == kHoldName ||
+           std::any_of(kPinned.begin(), kPinned.end(), [&](const char* pinned) {
+               const std::string_view word(pinned);
+               return word.substr(0, word.find('=')) == name;
+           });
+}
 
 // A PDF whose pages are already laid out: sent as application/pdf, pdftopdf would lay it out
 // again and pdftops would drop outputorder on the way to pstops, which then reverses the pages
@@ -237,8 +277,8 @@ public:
         const Response response =
             ask(IPP_OP_GET_PRINTER_ATTRIBUTES,
                 {"printer-make-and-model", "media-default", "output-bin-default",
-                 "output-bin-supported", "printer-output-tray", "page-delivery-default",
-                 "printer-uuid"});
+                 "output-bin-supported", "printer-input-tray", "printer-output-tray",
+                 "page-delivery-default", "printer-uuid"});
         DestinationTraits traits;
         const paper_delivery::Delivery delivery =
             paper_delivery::deliveryOf({firstValueOf(response.get(), "output-bin-default"),
@@ -248,6 +288,10 @@ public:
         traits.delivery = delivery.delivery;
         traits.deliverySaid = delivery.said;
         traits.uuid = firstValueOf(response.get(), "printer-uuid");
+        std::vector<std::string> trays = eachValueOf(response.get(), "printer-input-tray");
+        for (std::string& tray : eachValueOf(response.get(), "printer-output-tray"))
+            trays.push_back(std::move(tray));
+        traits.trayCapacity = tray_capacity::capacityOf(trays);
         // cupsd names a queue without a driver so, and gives it no media either; no other
         // attribute of a queue tells it apart.
         traits.raw =
@@ -276,26 +320,45 @@ public:
         return traits;
     }
 
-    static JobTicket ticketFor(std::string_view type) {
+    // The pinned attributes, then the user's options that they leave as given: what a job is
+    // sent with.
+    JobTicket ticketFor(std::string_view type) const {
         JobTicket ticket{std::string(typeSentAs(type)), {}};
         for (const char* attribute : kPinned) ticket.attributes.emplace_back(attribute);
+        for (const auto& [name, value] : jobOptions_)
+            if (!isOurs(name)) ticket.attributes.push_back(name + "=" + value);
         return ticket;
     }
 
-    int submit(const char* title, const char* format, int fd, int (*interrupted)(void*),
+    void setJobOptions(const char* const* words, int count) {
+        Options parsed;
+        for (int i = 0; i < count; ++i) parsed.parse(words[i]);
+        std::vector<std::pair<std::string, std::string>> options;
+        for (int i = 0; i < parsed.count(); ++i)
+            options.emplace_back(parsed.get()[i].name, parsed.get()[i].value);
+        jobOptions_ = std::move(options);
+    }
+
+    int submit(const char* title, const char* format, int fd, bool held, int (*interrupted)(void*),
                void* context) {
         if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, destination_);
-        const JobTicket ticket = ticketFor(format);
-        int count = 0;
-        cups_option_t* options = nullptr;
-        for (const std::string& attribute : ticket.attributes)
-            count = cupsParseOptions(attribute.c_str(), count, &options);
-        const std::unique_ptr<cups_option_t, std::function<void(cups_option_t*)>> owned(
-            options, [count](cups_option_t* all) { cupsFreeOptions(count, all); });
+        // The pinned attributes are added last, over any of the user's of the same name.
+        Options options;
+        for (const auto& [name, value] : jobOptions_)
+            if (name != kHoldName) options.add(name.c_str(), value.c_str());
+        for (const char* attribute : kPinned) options.parse(attribute);
+        if (held) options.add(kHoldName, kHoldValue);
         int job = 0;
-        if (cupsCreateDestJob(http_, destination_, info_, &job, title, count, options) >
-            IPP_STATUS_OK_CONFLICTING)
+        if (cupsCreateDestJob(http_, destination_, info_, &job, title, options.count(),
+                              options.get()) > IPP_STATUS_OK_CONFLICTING)
             fail(PrintOutcome::Refused, name_, cups_calls::lastError());
+        // A server may take a job and drop what it does not support: one that would print this
+        // job at once is told before any of its pages are sent.
+        if (held && !holds(job)) {
+            cupsCancelDestJob(http_, destination_, job);
+            fail(PrintOutcome::Refused, name_, kNotHeld, {}, job);
+        }
+        const JobTicket ticket = ticketFor(format);
         if (cupsStartDestDocument(http_, destination_, info_, job, title, ticket.type.c_str(), 0,
                                   nullptr, 1) != HTTP_STATUS_CONTINUE)
             failSending(job, cups_calls::lastError());
@@ -318,7 +381,22 @@ public:
             cupsCancelDestJob(http_, destination_, job);
             fail(PrintOutcome::Refused, name_, why, {}, job);
         }
+        if (held && jobStatus(job).state != JobState::Held) {
+            cupsCancelDestJob(http_, destination_, job);
+            fail(PrintOutcome::Refused, name_, kNotHeld, {}, job);
+        }
         return job;
+    }
+
+    void release(int job) {
+        ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        const Response response(cupsDoRequest(http_, request, "/jobs/"), ippDelete);
+        if (response == nullptr || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+            fail(PrintOutcome::Refused, name_, cups_calls::lastError());
     }
 
     JobStatus jobStatus(int job) {
@@ -338,6 +416,12 @@ public:
 
 private:
     using Response = std::unique_ptr<ipp_t, decltype(&ippDelete)>;
+
+    // Whether the job made is to be held until released, as the server kept it.
+    bool holds(int job) {
+        const Response response = ask(IPP_OP_GET_JOB_ATTRIBUTES, {kHoldName}, job);
+        return valuesOf(response.get(), kHoldName, IPP_TAG_ZERO) == kHoldValue;
+    }
 
     // The attributes asked for, of the destination or of one of its jobs.
     Response ask(ipp_op_t operation, std::initializer_list<const char*> wanted,
@@ -383,6 +467,7 @@ private:
     std::string name_;
     std::string uri_;
     std::string server_;
+    std::vector<std::pair<std::string, std::string>> jobOptions_;  // the user's, name and value
 };
 
 using Session = CupsService;
@@ -428,12 +513,13 @@ void destinationTraits(void* session, PrintDestinationTraits* traits, PrintAnswe
         traits->delivery = now.delivery;
         copyText(traits->deliverySaid, sizeof traits->deliverySaid, now.deliverySaid);
         copyText(traits->uuid, sizeof traits->uuid, now.uuid);
+        traits->trayCapacity = now.trayCapacity;
     });
 }
 
-void ticket(void*, const char* type, PrintJobTicket* ticket, PrintAnswer* out) noexcept {
+void ticket(void* session, const char* type, PrintJobTicket* ticket, PrintAnswer* out) noexcept {
     answer(out, [&] {
-        const JobTicket made = Session::ticketFor(type);
+        const JobTicket made = sessionOf(session).ticketFor(type);
         copyText(ticket->type, sizeof ticket->type, made.type);
         ticket->count = 0;
         for (const std::string& attribute : made.attributes)
@@ -442,18 +528,20 @@ void ticket(void*, const char* type, PrintJobTicket* ticket, PrintAnswer* out) n
     });
 }
 
-void submit(void* session, const char* title, const char* type, int fd, int /*held*/,
+void submit(void* session, const char* title, const char* type, int fd, int held,
             int (*interrupted)(void*), void* context, int* job, PrintAnswer* out) noexcept {
-    answer(out, [&] { *job = sessionOf(session).submit(title, type, fd, interrupted, context); });
+    answer(out, [&] {
+        *job = sessionOf(session).submit(title, type, fd, held != 0, interrupted, context);
+    });
 }
 
-void release(void* /*session*/, int /*job*/, PrintAnswer* out) noexcept {
-    answer(out, [&] {});
+void release(void* session, int job, PrintAnswer* out) noexcept {
+    answer(out, [&] { sessionOf(session).release(job); });
 }
 
-void setJobOptions(void* /*session*/, const char* const* /*options*/, int /*count*/,
+void setJobOptions(void* session, const char* const* options, int count,
                    PrintAnswer* out) noexcept {
-    answer(out, [&] {});
+    answer(out, [&] { sessionOf(session).setJobOptions(options, count); });
 }
 
 void jobStatus(void* session, int job, PrintJobStatus* status, PrintAnswer* out) noexcept {

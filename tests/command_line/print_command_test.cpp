@@ -85,7 +85,7 @@ TEST(PrintCommand, ADryRunShowsThePlanAndSendsNothing) {
                    "  'doc (odd pages)': 5 pages: 1 3 5 7 9\n",
                    "  'doc (even pages)': 4 pages: 2 4 6 8\n",
                    "  each as application/vnd.cups-raw with outputorder=normal number-up=1 "
-                   "sides=one-sided job-sheets=none\n",
+                   "sides=one-sided job-sheets=none copies=1\n",
                    "Asked between them:\nThe odd pages are sent: 5 pages on 5 sheets.\n",
                    "turn it over", "Press Enter to print the 4 pages on the backs"},
                   "job "},

@@ -109,9 +109,8 @@ TEST_F(CupsService, TitlesAndTypesEachJobAsAsked) {
             cups.jobAttributes("q-" + std::to_string(job));
         ASSERT_FALSE(attributes.empty()) << cups.failure();
         EXPECT_EQ(testing::attributeOf(attributes, "job-name"), title);
-        const std::string sentAs = std::string_view(format) == "application/pdf"
-                                       ? "application/vnd.cups-pdf"
-                                       : format;
+        const std::string sentAs =
+            std::string_view(format) == "application/pdf" ? "application/vnd.cups-pdf" : format;
         EXPECT_EQ(testing::attributeOf(attributes, "document-format"), sentAs);
         EXPECT_EQ(service->ticketFor(format).type, sentAs);
     }
@@ -203,6 +202,143 @@ TEST_F(CupsService, CancelsAJobThatThePrinterHolds) {
     EXPECT_EQ(waitForEnd(*service, job), JobState::Canceled);
 }
 
+// A held job stays on the server, none of it at the printer, while jobs sent after it print;
+// released, it prints whole. The job sent after it is what shows, without a wait on the clock,
+// that the printer had the chance to get it.
+TEST_F(CupsService, HoldsAJobUntilItIsReleased) {
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    const std::string backs = everyByte(500);
+    const int heldFd = fileOf(backs);
+    const int held =
+        service->submitHeld("doc (even pages)", "application/vnd.cups-raw", heldFd, {});
+    ::close(heldFd);
+    EXPECT_EQ(service->jobStatus(held).state, JobState::Held);
+    EXPECT_EQ(
+        testing::attributeOf(cups.jobAttributes("q-" + std::to_string(held)), "job-hold-until"),
+        "indefinite");
+    const int laterFd = fileOf("sent after it\f");
+    const int later = service->submit("other", "application/vnd.cups-raw", laterFd, {});
+    ::close(laterFd);
+    EXPECT_EQ(waitForEnd(*service, later), JobState::Completed);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(service->jobStatus(held).state, JobState::Held);
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"sent after it\f"});
+    service->release(held);
+    EXPECT_EQ(waitForEnd(*service, held), JobState::Completed);
+    ASSERT_TRUE(printer.waitForJobs(2));
+    EXPECT_TRUE(printer.jobs()[1] == backs) << printer.jobs()[1].size() << " bytes arrived";
+}
+
+// A held job cancelled never reaches the printer, and a job released that is no longer there is
+// refused.
+TEST_F(CupsService, CancelsAHeldJob) {
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    const int heldFd = fileOf("the even pages\f");
+    const int held =
+        service->submitHeld("doc (even pages)", "application/vnd.cups-raw", heldFd, {});
+    ::close(heldFd);
+    service->cancel(held);
+    EXPECT_EQ(waitForEnd(*service, held), JobState::Canceled);
+    EXPECT_THROW(service->release(held), PrintError);
+    const int laterFd = fileOf("sent after it\f");
+    const int later = service->submit("other", "application/vnd.cups-raw", laterFd, {});
+    ::close(laterFd);
+    EXPECT_EQ(waitForEnd(*service, later), JobState::Completed);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"sent after it\f"});
+}
+
+// The user's job options reach the job as cupsd keeps it, as lp -o gives them; one that names a
+// pinned attribute, or the hold, is overruled, and the ticket that the dry run shows says what
+// was sent.
+struct JobOptionsCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> onTheJob;  // attribute, as ipptool shows it
+    std::vector<std::string> inTheTicket;                       // after the pinned ones
+};
+void PrintTo(const JobOptionsCase& c, std::ostream* out) { *out << c.name; }
+
+class JobOptions : public CupsService, public ::testing::WithParamInterface<JobOptionsCase> {};
+
+TEST_P(JobOptions, ReachTheJobUnderThePinnedOnes) {
+    const JobOptionsCase& c = GetParam();
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("q"));
+    service->setJobOptions(c.options);
+    const int fd = fileOf("the pages\f");
+    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", fd, {});
+    ::close(fd);
+    const std::map<std::string, std::string> attributes =
+        cups.jobAttributes("q-" + std::to_string(job));
+    ASSERT_FALSE(attributes.empty()) << cups.failure();
+    for (const auto& [name, value] : c.onTheJob)
+        EXPECT_EQ(testing::attributeOf(attributes, name), value) << name;
+    EXPECT_EQ(waitForEnd(*service, job), JobState::Completed);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"the pages\f"});
+    std::vector<std::string> expected{"outputorder=normal", "number-up=1", "sides=one-sided",
+                                      "job-sheets=none", "copies=1"};
+    expected.insert(expected.end(), c.inTheTicket.begin(), c.inTheTicket.end());
+    EXPECT_EQ(service->ticketFor("application/vnd.cups-raw").attributes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, JobOptions,
+    ::testing::Values(JobOptionsCase{"none", {}, {{"copies", "1"}, {"media", "(none)"}}, {}},
+                      JobOptionsCase{"media", {"media=A5"}, {{"media", "A5"}}, {"media=A5"}},
+                      JobOptionsCase{"bare_name_is_true",
+                                     {"fit-to-page", "media=A5"},
+                                     {{"fit-to-page", "true"}, {"media", "A5"}},
+                                     {"fit-to-page=true", "media=A5"}},
+                      JobOptionsCase{"no_name_is_false",
+                                     {"nofit-to-page"},
+                                     {{"fit-to-page", "false"}},
+                                     {"fit-to-page=false"}},
+                      JobOptionsCase{"later_replaces_earlier",
+                                     {"media=A5", "media=A4"},
+                                     {{"media", "A4"}},
+                                     {"media=A4"}},
+                      JobOptionsCase{"pinned_win",
+                                     {"copies=4", "sides=two-sided-long-edge", "number-up=2",
+                                      "outputorder=reverse", "job-sheets=standard", "media=A5"},
+                                     {{"copies", "1"},
+                                      {"sides", "one-sided"},
+                                      {"number-up", "1"},
+                                      {"outputorder", "normal"},
+                                      {"job-sheets", "none"},
+                                      {"media", "A5"}},
+                                     {"media=A5"}},
+                      JobOptionsCase{"no_hold_but_ours",
+                                     {"job-hold-until=indefinite"},
+                                     {{"job-hold-until", "no-hold"}},
+                                     {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A queue whose own default makes copies still prints one of each job: the program makes its
+// copies itself.
+TEST_F(CupsService, PrintsOneCopyWhateverTheQueueSays) {
+    ASSERT_TRUE(cups.addRawQueue("three", printer.port()));
+    ASSERT_EQ(cups.run({"lpadmin", "-p", "three", "-o", "copies-default=3"}).status, 0);
+    ASSERT_EQ(testing::attributeOf(cups.printerAttributes("three"), "copies-default"), "3");
+    const auto service = openPrintService();
+    service->connect();
+    service->chooseDestination(std::string("three"));
+    const int fd = fileOf("the pages\f");
+    const int job = service->submit("doc (odd pages)", "application/vnd.cups-raw", fd, {});
+    ::close(fd);
+    EXPECT_EQ(testing::attributeOf(cups.jobAttributes("three-" + std::to_string(job)), "copies"),
+              "1");
+    EXPECT_EQ(waitForEnd(*service, job), JobState::Completed);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"the pages\f"});
+}
+
 // An upload stopped part way is never finished as a document, whose part would print: the job is
 // cancelled with none of its pages at the printer, and the failure names it.
 TEST_F(CupsService, AnUploadStoppedPartWayPrintsNothingOfIt) {
@@ -242,8 +378,7 @@ struct BrokenUploadCase {
 };
 void PrintTo(const BrokenUploadCase& c, std::ostream* out) { *out << c.name; }
 
-class BrokenUploads : public CupsService, public ::testing::WithParamInterface<BrokenUploadCase> {
-};
+class BrokenUploads : public CupsService, public ::testing::WithParamInterface<BrokenUploadCase> {};
 
 TEST_P(BrokenUploads, CancelTheJobTheyMade) {
     const BrokenUploadCase& c = GetParam();
@@ -282,18 +417,17 @@ TEST_P(BrokenUploads, CancelTheJobTheyMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenUploads,
-    ::testing::Values(
-        BrokenUploadCase{"interrupted_after_the_first_piece",
-                         [](CupsService& test) { return test.fileOf(everyByte(4096)); },
-                         [](int asked) { return asked > 1; }, PrintFailure::Kind::Interrupted,
-                         ""},
-        BrokenUploadCase{"unreadable_document",
-                         [](CupsService& test) {
-                             return ::open(test.dir.path().c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                         },
-                         [](int) { return false; }, PrintFailure::Kind::Refused,
-                         "reading the pages to print: Is a directory"}),
+    ::testing::Values(BrokenUploadCase{
+                          "interrupted_after_the_first_piece",
+                          [](CupsService& test) { return test.fileOf(everyByte(4096)); },
+                          [](int asked) { return asked > 1; }, PrintFailure::Kind::Interrupted, ""},
+                      BrokenUploadCase{"unreadable_document",
+                                       [](CupsService& test) {
+                                           return ::open(test.dir.path().c_str(),
+                                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                                       },
+                                       [](int) { return false; }, PrintFailure::Kind::Refused,
+                                       "reading the pages to print: Is a directory"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // What a destination is, as cupsd reports it: a raw queue has no driver; a queue with one has
@@ -308,8 +442,7 @@ struct TraitsCase {
 };
 void PrintTo(const TraitsCase& c, std::ostream* out) { *out << c.name; }
 
-class DestinationTraitsOf : public CupsService,
-                            public ::testing::WithParamInterface<TraitsCase> {};
+class DestinationTraitsOf : public CupsService, public ::testing::WithParamInterface<TraitsCase> {};
 
 TEST_P(DestinationTraitsOf, ReadAsCupsdHasThem) {
     const TraitsCase& c = GetParam();
@@ -335,41 +468,41 @@ constexpr const char* kGeneric = "drv:///sample.drv/generic.ppd";
 
 INSTANTIATE_TEST_SUITE_P(
     Queues, DestinationTraitsOf,
-    ::testing::Values(
-        TraitsCase{"raw",
-                   [](PrivateCups& cups, int port, const TempDir&) {
-                       return cups.addRawQueue("t", port);
-                   },
-                   true, 0, 0},
-        TraitsCase{"generic_postscript",
-                   [](PrivateCups& cups, int port, const TempDir&) {
-                       return cups.addPpdQueue("t", port, kGeneric);
-                   },
-                   false, 612, 792},
-        TraitsCase{"generic_postscript_a4_media",
-                   [](PrivateCups& cups, int port, const TempDir&) {
-                       return cups.addPpdQueue("t", port, kGeneric,
-                                               {"media-default=iso_a4_210x297mm"});
-                   },
-                   false, 595.28, 841.89},
-        TraitsCase{"generic_postscript_a4_page_size",
-                   [](PrivateCups& cups, int port, const TempDir&) {
-                       return cups.addPpdQueue("t", port, kGeneric, {"PageSize=A4"});
-                   },
-                   false, 595.28, 841.89},
-        TraitsCase{"generic_postscript_a4_in_lpoptions",
-                   [](PrivateCups& cups, int port, const TempDir& home) {
-                       return cups.addPpdQueue("t", port, kGeneric) &&
-                              cups.run({"lpoptions", "-p", "t", "-o", "media=iso_a4_210x297mm"},
-                                       {"HOME=" + home.path().string()})
-                                      .status == 0;
-                   },
-                   false, 612, 792},
-        TraitsCase{"pdf_printer",
-                   [](PrivateCups& cups, int port, const TempDir&) {
-                       return cups.addPpdQueue("t", port, testing::kPdfPrinterPpd);
-                   },
-                   false, 612, 792}),
+    ::testing::Values(TraitsCase{"raw",
+                                 [](PrivateCups& cups, int port, const TempDir&) {
+                                     return cups.addRawQueue("t", port);
+                                 },
+                                 true, 0, 0},
+                      TraitsCase{"generic_postscript",
+                                 [](PrivateCups& cups, int port, const TempDir&) {
+                                     return cups.addPpdQueue("t", port, kGeneric);
+                                 },
+                                 false, 612, 792},
+                      TraitsCase{"generic_postscript_a4_media",
+                                 [](PrivateCups& cups, int port, const TempDir&) {
+                                     return cups.addPpdQueue("t", port, kGeneric,
+                                                             {"media-default=iso_a4_210x297mm"});
+                                 },
+                                 false, 595.28, 841.89},
+                      TraitsCase{"generic_postscript_a4_page_size",
+                                 [](PrivateCups& cups, int port, const TempDir&) {
+                                     return cups.addPpdQueue("t", port, kGeneric, {"PageSize=A4"});
+                                 },
+                                 false, 595.28, 841.89},
+                      TraitsCase{"generic_postscript_a4_in_lpoptions",
+                                 [](PrivateCups& cups, int port, const TempDir& home) {
+                                     return cups.addPpdQueue("t", port, kGeneric) &&
+                                            cups.run({"lpoptions", "-p", "t", "-o",
+                                                      "media=iso_a4_210x297mm"},
+                                                     {"HOME=" + home.path().string()})
+                                                    .status == 0;
+                                 },
+                                 false, 612, 792},
+                      TraitsCase{"pdf_printer",
+                                 [](PrivateCups& cups, int port, const TempDir&) {
+                                     return cups.addPpdQueue("t", port, testing::kPdfPrinterPpd);
+                                 },
+                                 false, 612, 792}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // How a destination says it delivers paper, as cupsd reports it: a PPD that outputs in reverse

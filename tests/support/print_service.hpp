@@ -104,6 +104,13 @@ public:
         return connections_;
     }
 
+    // When the first byte of each connection came, in the order they came: for the benches, which
+    // time how soon a job starts to reach the printer.
+    std::vector<std::chrono::steady_clock::time_point> firstBytes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return firstBytes_;
+    }
+
     // Waits (generously, up to `limit`) until `count` jobs are finished.
     bool waitForJobs(std::size_t count,
                      std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
@@ -164,6 +171,10 @@ private:
                 char buffer[65536];
                 const ssize_t got = ::read(connection.fd, buffer, sizeof buffer);
                 if (got > 0) {
+                    if (connection.bytes.empty()) {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        firstBytes_.push_back(std::chrono::steady_clock::now());
+                    }
                     connection.bytes.append(buffer, static_cast<std::size_t>(got));
                     continue;
                 }
@@ -187,6 +198,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::string> jobs_;
+    std::vector<std::chrono::steady_clock::time_point> firstBytes_;
     std::size_t connections_ = 0;
     std::thread thread_;
 };
@@ -430,8 +442,7 @@ public:
 
     // A queue's attributes as this cupsd reports them ("media-default"), the same way.
     std::map<std::string, std::string> printerAttributes(const std::string& queue) const {
-        return attributesOf("/printers/" + queue, "Get-Printer-Attributes", "printer-uri",
-                            queue);
+        return attributesOf("/printers/" + queue, "Get-Printer-Attributes", "printer-uri", queue);
     }
 
     // Sends a file as a raw job with lp; the job's id ("q-1"), or empty with `why` set.
@@ -737,7 +748,7 @@ LogLevel warn
                   "CUPS (cupsd, lpadmin, lpstat, lp, ipptool and the socket backend)")
 
 // The same for a test that also prints through the filters of a queue with a driver.
-#define MORVANE_NEEDS_CUPS_FILTERS()                                          \
-    MORVANE_NEEDS_CUPS();                                                     \
-    MORVANE_NEEDS(::morvane::testing::filtersAvailable(),                     \
+#define MORVANE_NEEDS_CUPS_FILTERS()                      \
+    MORVANE_NEEDS_CUPS();                                 \
+    MORVANE_NEEDS(::morvane::testing::filtersAvailable(), \
                   "cups-filters (pstops, pdftopdf, pdftops, its PPDs) or ghostscript")
