@@ -10,6 +10,7 @@
 #include "cli/command_messages.hpp"
 #include "cli/progress_line.hpp"
 #include "split/document_formats.hpp"
+#include "split/whole_documents.hpp"
 
 namespace morvane {
 
@@ -22,6 +23,8 @@ struct SplitOutcome {
     bool padded = false;
     bool landscape = false;   // the first page is wider than tall (never for form feeds)
     bool evenTurned = false;  // the even pages were turned 180° in the output
+    // What the split took of the document; a form-feed split takes every page as it is.
+    PagesTaken taken = {};
 };
 
 // The end of a complete split, as the report needs it.

@@ -51,12 +51,15 @@ public:
 
         report_.beginPhase(document.total());
         if (whole) {
-            const WholeSplit split = std::get<WholeSplitter>(splitter)(
-                files_, *this, {order_.reverseEven, order_.pad, order_.turnEven});
-            end_ = {{format, split.pages, split.padded, split.landscape, split.evenTurned},
-                    true,
-                    false,
-                    split.repaired};
+            const WholeSplit split =
+                std::get<WholeSplitter>(splitter)(files_, *this,
+                                                  {order_.reverseEven, order_.pad, order_.turnEven,
+                                                   request_.selection, request_.numberSheets});
+            end_ = {
+                {format, split.pages, split.padded, split.landscape, split.evenTurned, split.taken},
+                true,
+                false,
+                split.repaired};
         } else {
             splitByFormFeeds(std::get<ByteSplitter>(splitter));
         }
@@ -86,7 +89,7 @@ private:
                     report_.showProgress(static_cast<std::uint64_t>(reversed_.position(kEvenSlot)));
                 });
         }
-        end_ = {{DocumentFormat::FormFeed, pages, padded},
+        end_ = {{DocumentFormat::FormFeed, pages, padded, false, false, {pages, pages, false}},
                 false,
                 pages > 0 && tally_.formFeeds == 0,
                 std::nullopt};
