@@ -58,7 +58,10 @@ public:
             described_ = *halves;
             if (const auto status = withoutPages(*halves, setting_, say_)) return *status;
             total_ = sheetsOfRun(*halves);
-            if (setting_.only || planOf(*halves, setting_).evenJobPages() == 0)
+            // A run of one page has no backs, and no question; a window of one page within a
+            // longer run is one of its batches.
+            if (setting_.only ||
+                (first == 0 && end >= total_ && planOf(*halves, setting_).evenJobPages() == 0))
                 return alone(*halves);
             for (bool fronts = !frontsOut; first < total_; fronts = true) {
                 end = std::min(end, total_);
@@ -128,12 +131,12 @@ private:
                 if (const int status = waitFor(*oddJob, print_texts::kOddPages); status != 0)
                     return status;
                 progressed({first, end});
-                if (plan.evenJobPages() == 0) {
-                    progressed({end, end});
-                    return 0;
-                }
-                heldJob = sendHeld(*halves);
             }
+            if (plan.evenJobPages() == 0) {
+                progressed({end, end});
+                return 0;
+            }
+            if (fronts) heldJob = sendHeld(*halves);
             if (const int status =
                     putTheStackBack(*halves, plan, oddJob, heldJob, heading(first, end, again));
                 status != 0)
@@ -191,8 +194,16 @@ private:
                         const std::string& heading) {
         const std::string byHand =
             halves.backsTurnedByHand ? print_texts::feedTheOtherEdge() : std::string();
-        const PrintPrompt::Answer answer = prompt_.askToGoOn(
-            heading + byHand + print_texts::turnTheStack(oddJob, plan, setting_.words));
+        const std::string question =
+            heading + byHand + print_texts::turnTheStack(oddJob, plan, setting_.words);
+        PrintPrompt::Answer answer = PrintPrompt::Answer::Stop;
+        try {
+            answer = prompt_.askToGoOn(question);
+        } catch (...) {
+            // Ended by a signal there, the program leaves no job held on the server for ever.
+            if (heldJob) cancelHeld(*heldJob);
+            throw;
+        }
         if (answer == PrintPrompt::Answer::Go) return 0;
         if (heldJob) cancelHeld(*heldJob);
         const std::string stopped = oddJob ? print_texts::stoppedAtThePrompt(*oddJob)
@@ -230,7 +241,7 @@ private:
             // Nothing of an even job stopped so reached the printer: the backs can be printed
             // alone later.
             throw JobLost{print_texts::failure(failed.failure()) +
-                              (half == print_texts::kEvenPages ? later() : ""),
+                              (half == print_texts::kEvenPages ? later() : resumeAdvice()),
                           kInterrupted};
         }
         tell(held ? print_texts::sentHeld(job, setting_.destination)
@@ -272,12 +283,17 @@ private:
     // How to go on after a stop within the sheets being printed: from the run's record when it
     // is kept, else, when those are the whole run, by the backs alone.
     std::string later() const {
-        if (record_ != nullptr && record_->kept())
-            return print_texts::resumeLater(described_.document);
+        if (const std::string resume = resumeAdvice(); !resume.empty()) return resume;
         if (first_ == 0 && end_ >= total_)
             return print_texts::backsLater(setting_.destination, setting_.stacking,
                                            described_.document);
         return "";
+    }
+
+    // Where the run's record is kept, how to take it up after any stop.
+    std::string resumeAdvice() const {
+        if (record_ == nullptr || !record_->kept()) return "";
+        return print_texts::resumeLater(described_.document);
     }
 
     // Until the job is completed: the printer has taken its data. Every change of its state, or
@@ -293,7 +309,8 @@ private:
                 case JobState::Canceled:
                 case JobState::Aborted:
                 case JobState::Stopped:
-                    throw JobLost{print_texts::jobEnded(job, setting_.destination, status)};
+                    throw JobLost{print_texts::jobEnded(job, setting_.destination, status) +
+                                  resumeAdvice()};
                 case JobState::Unknown:
                 case JobState::Pending:
                 case JobState::Held:
@@ -324,10 +341,10 @@ private:
             // The job may have reached the printer while the question was shown; its state says
             // so more surely than the service's words for the refusal.
             if (service_.jobStatus(job).state != JobState::Completed) throw;
-            say_(print_texts::printedBeforeCancel(job, half));
+            say_(print_texts::printedBeforeCancel(job, half) + resumeAdvice());
             return kInterrupted;
         }
-        say_(print_texts::cancelled(job));
+        say_(print_texts::cancelled(job) + resumeAdvice());
         return kInterrupted;
     }
 

@@ -1042,6 +1042,14 @@ TEST_F(PrintRun, ARunTakenUpBeginsWhereItStood) {
     EXPECT_NE(prompt.questions[0].find("Batch 2 of 4, sheets 4 to 6."), std::string::npos)
         << prompt.questions[0];
 
+    // Taken up with the fronts of the last sheet out, which has no back: nothing is left to send.
+    events.clear();
+    service.reset();
+    setting.from = {9, 10};
+    EXPECT_EQ(printPages(19), 0) << said;
+    EXPECT_TRUE(bytesSent().empty());
+    EXPECT_EQ(picked(events, {"ask", "record", "finished"}), (Events{"record 10-10", "finished"}));
+
     // Taken up where every sheet so far was said right, it starts with the next batch's fronts.
     events.clear();
     service.reset();
@@ -1074,6 +1082,19 @@ TEST_F(PrintRun, AStopSaysHowToGoOn) {
         EXPECT_NE(said.find(c.told), std::string::npos) << said;
         EXPECT_EQ(said.find(c.notTold), std::string::npos) << said;
         EXPECT_EQ(std::count(events.begin(), events.end(), "finished"), 0) << said;
+    }
+}
+
+// A job lost in the printer of a run whose record is kept says how to take the run up.
+TEST_F(PrintRun, AJobLostSaysHowToTakeTheRunUp) {
+    for (const bool kept : {true, false}) {
+        said.clear();
+        service.reset();
+        record.keeps = kept;
+        service.states[13] = {{JobState::Aborted, "media-jam"}};
+        EXPECT_EQ(printPages(6), 1) << said;
+        EXPECT_NE(said.find("job 13 on q was"), std::string::npos) << said;
+        EXPECT_EQ(said.find("morvane --print --resume doc.prn") != std::string::npos, kept) << said;
     }
 }
 
