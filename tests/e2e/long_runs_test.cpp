@@ -127,7 +127,7 @@ TEST_F(LongRuns, BatchesGoFrontsThenBacksOneAfterTheOther) {
 
 // Sheet 4 of 9 named as the first spoiled one: sheets 4 to 9 are printed again, fronts and backs,
 // after a question that names them, and asked about again.
-TEST_F(LongRuns, ASpoiledSheetIsPrintedAgainWithThoseAfterIt) {
+TEST_F(LongRuns, ASpoiledSheetGoesThroughAgainWithThoseAfterIt) {
     TerminalSession term(printing({}, 18));
     ASSERT_TRUE(answerThe(term, kPutBack, 1, "\r"));
     ASSERT_TRUE(answerThe(term, kSheetsQuestion, 1, "12\r"));
@@ -147,7 +147,7 @@ TEST_F(LongRuns, ASpoiledSheetIsPrintedAgainWithThoseAfterIt) {
 
 // While the question waits, the backs' job is on the server, held; Enter lets it print, q cancels
 // it before it prints anything.
-TEST_F(LongRuns, TheHeldBacksPrintAtEnter) {
+TEST_F(LongRuns, TheHeldBacksGoAtEnter) {
     TerminalSession term(printing({}, 4));
     ASSERT_TRUE(answerThe(term, kPutBack, 1, ""));
     EXPECT_EQ(jobState("q-2"), "pending-held") << term.transcript();
