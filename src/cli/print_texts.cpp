@@ -379,6 +379,13 @@ std::string stackingShown(const StackingChoice& choice, const std::string& desti
 
 namespace {
 
+// Wrapped, without the line's end, for words that something else follows on the terminal.
+std::string unended(std::string_view text) {
+    std::string lines = wrapped(text);
+    lines.pop_back();
+    return lines;
+}
+
 std::string sheetsFromTo(std::uint64_t first, std::uint64_t last) {
     return first == last ? "sheet " + std::to_string(first)
                          : "sheets " + std::to_string(first) + " to " + std::to_string(last);
@@ -393,21 +400,23 @@ std::string batchHeading(std::uint64_t batch, std::uint64_t batches, std::uint64
 }
 
 std::string againHeading(std::uint64_t firstSheet, std::uint64_t lastSheet) {
-    return wrapped("\nAgain " + sheetsFromTo(firstSheet, lastSheet) +
+    return unended("\nAgain " + sheetsFromTo(firstSheet, lastSheet) +
                    ": set the spoiled sheets aside; the fronts just printed take their place.");
 }
 
 std::string batchSuggestion(std::uint64_t sheets, int capacity) {
-    return wrapped("\nThe printer's tray holds " + std::to_string(capacity) +
+    return unended("\nThe printer's tray holds " + std::to_string(capacity) +
                    " sheets and this run has " + std::to_string(sheets) + ": next time, --batch=" +
                    std::to_string(capacity) + " prints it in batches that fit.");
 }
 
 std::string sheetsQuestion(std::uint64_t firstSheet, std::uint64_t lastSheet) {
-    return "\nDid every sheet come out right? Press Enter if so, or type the number of the first "
-           "spoiled sheet (" +
-           std::to_string(firstSheet) + " to " + std::to_string(lastSheet) +
-           ") and Enter to print it and those after it again, or q and Enter to stop: ";
+    return unended(
+               "\nDid every sheet come out right? Press Enter if so, or type the number of the "
+               "first spoiled sheet (" +
+               std::to_string(firstSheet) + " to " + std::to_string(lastSheet) +
+               ") and Enter to print it and those after it again, or q and Enter to stop:") +
+           " ";
 }
 
 std::string theSheetsAnswers(std::uint64_t firstSheet, std::uint64_t lastSheet) {
