@@ -23,6 +23,9 @@
 #include "cli/stacking_choice.hpp"
 #include "cli/standard_error.hpp"
 #include "cli/terminal_prompt.hpp"
+#include "errors/termination.hpp"
+#include "files/file_system.hpp"
+#include "files/temporary_files.hpp"
 #include "print/print_backends.hpp"
 
 namespace morvane {
@@ -84,6 +87,7 @@ public:
     const PrintedHalves& halvesOf(std::uint64_t first, std::uint64_t end) override {
         // The first window is split before the run begins, to know the document.
         if (outputs_ && first == first_ && end == end_) return halves_;
+        if (printing_ && !asked_.only && asked_.document == kStandardInputName) readInputAgain();
         first_ = first;
         end_ = end;
         outputs_.reset();
@@ -107,6 +111,45 @@ public:
     }
 
 private:
+    // Each window reads the document from its start: standard input is read from where it
+    // began, and one that cannot be read twice (a pipe) is first copied whole to a file that no
+    // name refers to, which then stands for it.
+    void readInputAgain() {
+        if (!inputStart_) {
+            const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+            if (at < 0) copyInput();
+            inputStart_ = at < 0 ? 0 : at;
+        }
+        if (::lseek(STDIN_FILENO, *inputStart_, SEEK_SET) < 0) inputFailed(errno);
+    }
+
+    void copyInput() {
+        std::string name;
+        const int copy = unnamedTemporary(name, "morvane-input");
+        if (copy < 0) {
+            say(complaintLine(ShownFile::named(name), std::strerror(errno)));
+            throw WindowFailed{1};
+        }
+        char block[65536];
+        for (;;) {
+            checkTermination();
+            const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) inputFailed(errno);
+            if (got == 0) break;
+            if (!writeAllTo(copy, std::string_view(block, static_cast<std::size_t>(got))))
+                inputFailed(errno);
+        }
+        if (::dup2(copy, STDIN_FILENO) < 0) inputFailed(errno);
+        closeDescriptor(copy);
+    }
+
+    [[noreturn]] static void inputFailed(int systemError) {
+        say(complaintLine(std::nullopt,
+                          std::string(kStandardInputShown) + ": " + std::strerror(systemError)));
+        throw WindowFailed{1};
+    }
+
     PrintedHalves halvesFrom(const SplitOutcome& outcome, const PageSelection& selection) {
         PrintedHalves halves;
         halves.odd = outputs_->odd();
@@ -154,6 +197,7 @@ private:
     bool made_ = false;
     std::uint64_t first_ = 0;
     std::uint64_t end_ = 0;
+    std::optional<off_t> inputStart_;
     std::unique_ptr<PrintOutputs> outputs_;
     PrintedHalves halves_;
 };

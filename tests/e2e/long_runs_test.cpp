@@ -145,6 +145,36 @@ TEST_F(LongRuns, ASpoiledSheetGoesThroughAgainWithThoseAfterIt) {
                                                                   {8, 10, 12, 14, 16, 18}}));
 }
 
+// A document from standard input is read again for the sheets printed again, whether it is a file
+// or a pipe that can be read only once.
+TEST_F(LongRuns, StandardInputIsReadAgainForASpoiledSheet) {
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a file");
+        const std::size_t before = printer.jobs().size();
+        Launch launch = printing({}, 6);
+        launch.arguments.back() = "-";
+        if (pipe) {
+            std::string line = "cat doc | exec '" + launch.program + "'";
+            for (const std::string& argument : launch.arguments) line += " '" + argument + "'";
+            launch.arguments = {"-c", line};
+            launch.program = "/bin/sh";
+        } else {
+            launch.standardInputFile = "doc";
+        }
+        TerminalSession term(launch);
+        ASSERT_TRUE(answerThe(term, kPutBack, 1, "\r"));
+        ASSERT_TRUE(answerThe(term, kSheetsQuestion, 1, "2\r"));
+        ASSERT_TRUE(answerThe(term, kPutBack, 2, "\r"));
+        ASSERT_TRUE(answerThe(term, kSheetsQuestion, 2, "\r"));
+        const auto status = term.waitForExit();
+        EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << "\n" << term.transcript();
+        ASSERT_TRUE(printer.waitForJobs(before + 4)) << term.transcript();
+        const auto pages = pagesAtThePrinter();
+        EXPECT_EQ(std::vector(pages.begin() + static_cast<std::ptrdiff_t>(before), pages.end()),
+                  (std::vector<std::vector<int>>{{1, 3, 5}, {2, 4, 6}, {3, 5}, {4, 6}}));
+    }
+}
+
 // While the question waits, the backs' job is on the server, held; Enter lets it print, q cancels
 // it before it prints anything.
 TEST_F(LongRuns, TheHeldBacksGoAtEnter) {
