@@ -154,7 +154,7 @@ private:
                     report_.showProgress(static_cast<std::uint64_t>(reversed_.position(kEvenSlot)));
                 });
         }
-        end_ = {{DocumentFormat::FormFeed, pages, padded},
+        end_ = {{DocumentFormat::FormFeed, pages, padded, false, false, {pages, pages, false}},
                 false,
                 pages > 0 && tally_.formFeeds == 0,
                 std::nullopt};

@@ -121,12 +121,35 @@ SheetPlan planOf(const PrintedHalves& halves, const PrintSetting& setting);
 // The type a half's job goes as.
 std::string_view jobType(const PrintedHalves& halves);
 
-// Sends both halves (or the one asked for alone), asking in between; returns the exit status. `say`
-// writes a line to standard error. Throws PrintError for a failure of the service, and ProgramEnd
-// for a signal that is not Ctrl-C.
-int printHalves(const PrintedHalves& halves, const PrintSetting& setting, PrintService& service,
-                PrintPrompt& prompt, PrintClock& clock,
-                const std::function<void(std::string_view)>& say);
+// The sheets [first, end) of the run's sequence, numbered from 0.
+struct SheetWindow {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+};
+// The window a run begins with: where it stands, and its first batch or the sheets whose fronts
+// are printed.
+SheetWindow firstWindow(const PrintSetting& setting);
+
+// The halves of a window of the run's sheets, made when the run comes to them: a batch, or the
+// sheets of one printed again.
+class RunWindows {
+public:
+    virtual ~RunWindows() = default;
+    // The halves of the run's sheets [first, end) (numbered from 0, cut to those there are),
+    // valid until the next call. A failure is said here and thrown as WindowFailed.
+    virtual const PrintedHalves& halvesOf(std::uint64_t first, std::uint64_t end) = 0;
+};
+struct WindowFailed {
+    int status = 1;
+};
+
+// Prints the run in batches of the setting's size (or the half asked for alone), asking between
+// the halves of each and, after its backs, whether every sheet came out right; returns the exit
+// status. `say` writes a line to standard error; `record`, when given, is told each step. Throws
+// PrintError for a failure of the service, and ProgramEnd for a signal that is not Ctrl-C.
+int printRun(RunWindows& windows, const PrintSetting& setting, PrintService& service,
+             PrintPrompt& prompt, PrintClock& clock, RunRecord* record,
+             const std::function<void(std::string_view)>& say);
 
 // The destination refuses work before anything is sent: why, and what makes it take jobs.
 // Empty when it takes them.

@@ -386,4 +386,93 @@ std::string stackingShown(const StackingChoice& choice, const std::string& desti
     return text + "\n";
 }
 
+namespace {
+
+// Wrapped, without the line's end, for words that something else follows on the terminal.
+std::string unended(std::string_view text) {
+    std::string lines = wrapped(text);
+    lines.pop_back();
+    return lines;
+}
+
+std::string sheetsFromTo(std::uint64_t first, std::uint64_t last) {
+    return first == last ? "sheet " + std::to_string(first)
+                         : "sheets " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+}  // namespace
+
+std::string batchHeading(std::uint64_t batch, std::uint64_t batches, std::uint64_t firstSheet,
+                         std::uint64_t lastSheet) {
+    return "\nBatch " + std::to_string(batch) + " of " + std::to_string(batches) + ", " +
+           sheetsFromTo(firstSheet, lastSheet) + ".";
+}
+
+std::string againHeading(std::uint64_t firstSheet, std::uint64_t lastSheet) {
+    return unended("\nAgain " + sheetsFromTo(firstSheet, lastSheet) +
+                   ": set the spoiled sheets aside; the fronts just printed take their place.");
+}
+
+std::string batchSuggestion(std::uint64_t sheets, int capacity) {
+    return unended("\nThe printer's tray holds " + std::to_string(capacity) +
+                   " sheets and this run has " + std::to_string(sheets) + ": next time, --batch=" +
+                   std::to_string(capacity) + " prints it in batches that fit.");
+}
+
+std::string sheetsQuestion(std::uint64_t firstSheet, std::uint64_t lastSheet) {
+    return unended(
+               "\nDid every sheet come out right? Press Enter if so, or type the number of the "
+               "first spoiled sheet (" +
+               std::to_string(firstSheet) + " to " + std::to_string(lastSheet) +
+               ") and Enter to print it and those after it again, or q and Enter to stop:") +
+           " ";
+}
+
+std::string theSheetsAnswers(std::uint64_t firstSheet, std::uint64_t lastSheet) {
+    return "Answer with Enter, a sheet from " + std::to_string(firstSheet) + " to " +
+           std::to_string(lastSheet) + " and Enter, or q and Enter to stop: ";
+}
+
+std::string stoppedAfterTheBacks(std::uint64_t firstSheet, std::uint64_t lastSheet) {
+    return line("stopped after the backs of " + sheetsFromTo(firstSheet, lastSheet));
+}
+
+std::string stoppedBeforeTheBacks(std::uint64_t firstSheet, std::uint64_t lastSheet) {
+    return line("stopped: the backs of " + sheetsFromTo(firstSheet, lastSheet) +
+                " are not printed");
+}
+
+std::string sentHeld(int job, const std::string& destination) {
+    return line(jobName(job) + " (even pages) is queued on " + quotedName(destination) +
+                ", held until the stack is back");
+}
+
+std::string heldCancelled(int job) {
+    return line(jobName(job) + " (even pages) cancelled before it printed anything");
+}
+
+std::string resumeLater(const std::string& document) {
+    return line("to go on later from where it stopped: morvane --print --resume " +
+                documentArgument(document));
+}
+
+std::string runSummary(const PrintedHalves& halves, const std::string& destination,
+                       const std::vector<int>& jobs, std::uint64_t sheets,
+                       std::uint64_t reprinted) {
+    std::string text = halves.document + ": ";
+    if (const std::string_view shown = formatShown(halves.format); !shown.empty())
+        text.append(shown) += ", ";
+    text += print_texts::sheets(sheets) + " printed on " + quotedName(destination);
+    if (jobs.size() <= 4) {
+        text += " as ";
+        for (std::size_t at = 0; at < jobs.size(); ++at)
+            text += (at == 0 ? "" : at + 1 == jobs.size() ? " and " : ", ") + jobName(jobs[at]);
+    } else {
+        text += " in " + std::to_string((jobs.size() + 1) / 2) + " pairs of jobs, " +
+                jobName(jobs.front()) + " to " + std::to_string(jobs.back());
+    }
+    if (reprinted > 0) text += "; " + print_texts::sheets(reprinted) + " of them printed again";
+    return text + "\n";
+}
+
 }  // namespace morvane::print_texts

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_request.hpp"
 #include "cli/stacking_choice.hpp"
@@ -78,6 +79,33 @@ std::string beforeTheBacks(const SheetPlan& plan, const StackWords& words);
 std::string teachIt(const std::string& destination);
 // For the dry run: the stacking and where it came from, and whether the backs are turned.
 std::string stackingShown(const StackingChoice& choice, const std::string& destination);
+
+// A run in batches or sheets printed again, sheets numbered through the run from 1. Before the
+// question to put the stack back: which batch it is, or which sheets go through again.
+std::string batchHeading(std::uint64_t batch, std::uint64_t batches, std::uint64_t firstSheet,
+                         std::uint64_t lastSheet);
+std::string againHeading(std::uint64_t firstSheet, std::uint64_t lastSheet);
+// A run of more sheets than the destination's tray holds, printed in one batch: --batch for next
+// time.
+std::string batchSuggestion(std::uint64_t sheets, int capacity);
+// After the backs: whether every sheet came out right, else the first spoiled one.
+std::string sheetsQuestion(std::uint64_t firstSheet, std::uint64_t lastSheet);
+// After an answer that is none of them.
+std::string theSheetsAnswers(std::uint64_t firstSheet, std::uint64_t lastSheet);
+std::string stoppedAfterTheBacks(std::uint64_t firstSheet, std::uint64_t lastSheet);
+// A run taken up, stopped at the question before the backs of sheets whose fronts were printed
+// before.
+std::string stoppedBeforeTheBacks(std::uint64_t firstSheet, std::uint64_t lastSheet);
+// The backs sent as soon as the fronts are out, held until the stack is back.
+std::string sentHeld(int job, const std::string& destination);
+// A stop at the question: the held backs will never print.
+std::string heldCancelled(int job);
+// How to go on from a stop when the run's record is kept; `document` as the lines show it.
+std::string resumeLater(const std::string& document);
+// The last line of a run of several pairs of jobs or of sheets printed again: how many jobs,
+// the first and last of them, and the sheets.
+std::string runSummary(const PrintedHalves& halves, const std::string& destination,
+                       const std::vector<int>& jobs, std::uint64_t sheets, std::uint64_t reprinted);
 
 }  // namespace print_texts
 }  // namespace morvane

@@ -138,9 +138,28 @@ void SystemClock::pause(Clock::duration length) {
     ::poll(nullptr, 0, static_cast<int>(milliseconds));  // a signal cuts it short
 }
 
-PrintPrompt::SheetsAnswer TerminalPrompt::askAboutSheets(std::string_view question, std::uint64_t,
-                                                         std::uint64_t) {
-    return {goOn(question, ""), std::nullopt};
+// Digits alone name a sheet; anything else that is not q is asked again, so that a stray key
+// never reprints the wrong sheets.
+PrintPrompt::SheetsAnswer TerminalPrompt::askAboutSheets(std::string_view question,
+                                                         std::uint64_t first, std::uint64_t last) {
+    ask(question);
+    for (;;) {
+        const std::optional<std::string> answer = readLine();
+        if (!answer)
+            return {terminationSignal() == SIGINT ? Answer::Interrupted : Answer::Stop,
+                    std::nullopt};
+        const std::size_t start = answer->find_first_not_of(' ');
+        const std::size_t end = answer->find_last_not_of(' ');
+        const std::string word =
+            start == std::string::npos ? std::string() : answer->substr(start, end - start + 1);
+        if (word.empty()) return {Answer::Go, std::nullopt};
+        if (word == "q" || word == "Q") return {Answer::Stop, std::nullopt};
+        if (word.size() <= 19 && word.find_first_not_of("0123456789") == std::string::npos) {
+            const std::uint64_t sheet = std::stoull(word);
+            if (sheet >= first && sheet <= last) return {Answer::Go, sheet};
+        }
+        writeAllTo(fd_, print_texts::theSheetsAnswers(first, last));
+    }
 }
 
 }  // namespace morvane

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -70,11 +71,21 @@ public:
         events_.push_back("submit " + std::to_string(job));
         return job;
     }
+    // A service that holds jobs tells them apart; one that does not refuses, and nothing of it
+    // shows in the events.
     int submitHeld(const std::string& title, std::string_view type, int fd,
                    const std::function<bool()>& interrupted) override {
-        return submit(title, type, fd, interrupted);
+        if (!holds) {
+            PrintFailure refused;
+            refused.kind = PrintFailure::Kind::Refused;
+            refused.detail = "job-hold-until is not supported";
+            throw PrintError(refused);
+        }
+        const int job = submit(title, type, fd, interrupted);
+        events_.back() = "submit held " + std::to_string(job);
+        return job;
     }
-    void release(int) override {}
+    void release(int job) override { events_.push_back("release " + std::to_string(job)); }
     void setJobOptions(const std::vector<std::string>&) override {}
     JobStatus jobStatus(int job) override {
         std::deque<JobStatus>& script = states[job];
@@ -99,6 +110,7 @@ public:
         cancelRefused.reset();
         pieces = 0;
         interruptAtPiece = -1;
+        holds = false;
         nextJob_ = 12;
     }
 
@@ -118,6 +130,7 @@ public:
     // Pieces sent so far, counted across jobs; Ctrl-C comes before the one of this number.
     int pieces = 0;
     int interruptAtPiece = -1;
+    bool holds = false;
 
 private:
     Events& events_;
@@ -130,18 +143,30 @@ public:
     Answer askToGoOn(std::string_view question) override {
         events_.push_back("ask");
         questions.emplace_back(question);
-        return goOn;
+        if (goOnAnswers.empty()) return goOn;
+        const Answer answer = goOnAnswers.front();
+        goOnAnswers.pop_front();
+        return answer;
     }
     Reply askYesOrNo(std::string_view question) override {
         events_.push_back("ask to cancel");
         questions.emplace_back(question);
         return cancel;
     }
-    SheetsAnswer askAboutSheets(std::string_view question, std::uint64_t, std::uint64_t) override {
-        events_.push_back("ask about sheets");
-        questions.emplace_back(question);
-        return {Answer::Go, std::nullopt};
+    // Each answer in turn, else every sheet right.
+    SheetsAnswer askAboutSheets(std::string_view question, std::uint64_t first,
+                                std::uint64_t last) override {
+        events_.push_back("ask about sheets " + std::to_string(first) + "-" + std::to_string(last));
+        sheetsQuestions.emplace_back(question);
+        if (sheetsAnswers.empty()) return {Answer::Go, std::nullopt};
+        const SheetsAnswer answer = sheetsAnswers.front();
+        sheetsAnswers.pop_front();
+        return answer;
     }
+    // The put-back questions' answers in turn, then goOn.
+    std::deque<Answer> goOnAnswers;
+    std::deque<SheetsAnswer> sheetsAnswers;
+    std::vector<std::string> sheetsQuestions;
     Answer goOn = Answer::Go;
     Reply cancel = Reply::No;
     std::vector<std::string> questions;
@@ -198,7 +223,13 @@ protected:
         const std::function<void(std::string_view)> say = [this](std::string_view line) {
             said += line;
         };
-        return printHalves(halves, setting, service, prompt, clock, say);
+        // Halves made beforehand are the whole run, whatever window is asked of them.
+        struct Made final : RunWindows {
+            const PrintedHalves& made;
+            explicit Made(const PrintedHalves& halves) : made(halves) {}
+            const PrintedHalves& halvesOf(std::uint64_t, std::uint64_t) override { return made; }
+        } windows(halves);
+        return printRun(windows, setting, service, prompt, clock, nullptr, say);
     }
 
     Events events;
@@ -215,7 +246,7 @@ TEST_F(PrintFlow, AsksOnlyOnceTheOddJobIsCompletedThenSendsTheEvenPages) {
         {JobState::Pending, ""}, {JobState::Processing, ""}, {JobState::Completed, ""}};
     EXPECT_EQ(print(halves.halves), 0) << said;
     EXPECT_EQ(events, (Events{"submit 12", "status 12 1", "status 12 3", "status 12 7", "ask",
-                              "submit 13", "status 13 7"}));
+                              "submit 13", "status 13 7", "ask about sheets 1-2"}));
     ASSERT_EQ(service.submitted.size(), 2u);
     EXPECT_EQ(service.submitted[0].title, "doc.prn (odd pages)");
     EXPECT_EQ(service.submitted[0].bytes, "one\fthree\f");
@@ -820,6 +851,309 @@ TEST(PrintRefusals, NameTheReasonAndTheCommandThatMends) {
     EXPECT_EQ(refusalOf("q", paused),
               "morvane: q is paused (paper jam): 'cupsenable q' starts it again\n");
     EXPECT_EQ(refusalOf("q", DestinationState{}), "");
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A run of `pages` pages split a window of sheets at a time, as the splitters do it for a printer
+// that stacks face down: each page says its number, so a job's bytes tell which pages it holds.
+class RunOfPages final : public RunWindows {
+public:
+    RunOfPages(std::uint64_t pages, Events& events) : pages_(pages), events_(events) {}
+    const PrintedHalves& halvesOf(std::uint64_t first, std::uint64_t end) override {
+        events_.push_back("window " + std::to_string(first) + "-" +
+                          (end == kToTheEnd ? std::string("end") : std::to_string(end)));
+        end = std::min(end, (pages_ + 1) / 2);
+        std::string odd;
+        std::string even;
+        for (std::uint64_t sheet = first; sheet < end; ++sheet) {
+            odd += std::to_string(2 * sheet + 1) + "\f";
+            if (2 * sheet + 2 <= pages_) even += std::to_string(2 * sheet + 2) + "\f";
+        }
+        made_ = std::make_unique<Halves>(std::min(2 * end, pages_) - 2 * first, odd, even);
+        made_->halves.taken = {pages_, pages_, false};
+        made_->halves.selection.firstSheet = first;
+        made_->halves.selection.endSheet = end;
+        return made_->halves;
+    }
+
+private:
+    std::uint64_t pages_;
+    Events& events_;
+    std::unique_ptr<Halves> made_;
+};
+
+class ScriptedRecord final : public RunRecord {
+public:
+    explicit ScriptedRecord(Events& events) : events_(events) {}
+    bool kept() const override { return keeps; }
+    void progressed(const RunProgress& now) override {
+        events_.push_back("record " + std::to_string(now.sheetsDone) + "-" +
+                          std::to_string(now.frontsUntil));
+    }
+    void finished() override { events_.push_back("finished"); }
+    bool keeps = true;
+
+private:
+    Events& events_;
+};
+
+// The events that begin with one of the words, in order.
+Events picked(const Events& events, std::initializer_list<std::string_view> starts) {
+    Events kept;
+    for (const std::string& event : events)
+        for (const std::string_view start : starts)
+            if (event.starts_with(start)) {
+                kept.push_back(event);
+                break;
+            }
+    return kept;
+}
+
+class PrintRun : public PrintFlow {
+protected:
+    int printPages(std::uint64_t pages) {
+        RunOfPages windows(pages, events);
+        const std::function<void(std::string_view)> say = [this](std::string_view line) {
+            said += line;
+        };
+        return printRun(windows, setting, service, prompt, clock, &record, say);
+    }
+    std::vector<std::string> bytesSent() const {
+        std::vector<std::string> bytes;
+        for (const auto& job : service.submitted) bytes.push_back(job.bytes);
+        return bytes;
+    }
+    ScriptedRecord record{events};
+};
+
+// Twenty pages in batches of three sheets: four batches, each its fronts, the question to put
+// them back, its backs and the question about its sheets, before the next is split; the last
+// batch is the one sheet left. The record follows each step, and the end.
+TEST_F(PrintRun, BatchesPrintTheirFrontsAndBacksInTurn) {
+    setting.batchSheets = 3;
+    EXPECT_EQ(printPages(20), 0) << said;
+    EXPECT_EQ(bytesSent(),
+              (std::vector<std::string>{"1\f3\f5\f", "2\f4\f6\f", "7\f9\f11\f", "8\f10\f12\f",
+                                        "13\f15\f17\f", "14\f16\f18\f", "19\f", "20\f"}));
+    EXPECT_EQ(picked(events, {"window", "ask", "record", "finished"}),
+              (Events{"window 0-3",  "record 0-3",  "ask", "ask about sheets 1-3",   "record 3-3",
+                      "window 3-6",  "record 3-6",  "ask", "ask about sheets 4-6",   "record 6-6",
+                      "window 6-9",  "record 6-9",  "ask", "ask about sheets 7-9",   "record 9-9",
+                      "window 9-10", "record 9-10", "ask", "ask about sheets 10-10", "record 10-10",
+                      "finished"}));
+    ASSERT_EQ(prompt.questions.size(), 4u);
+    EXPECT_NE(prompt.questions[1].find("Batch 2 of 4, sheets 4 to 6."), std::string::npos)
+        << prompt.questions[1];
+    EXPECT_NE(prompt.questions[3].find("Batch 4 of 4, sheet 10."), std::string::npos)
+        << prompt.questions[3];
+    EXPECT_NE(prompt.sheetsQuestions[1].find("(4 to 6)"), std::string::npos);
+    EXPECT_NE(said.find("doc.prn: 10 sheets printed on q in 4 pairs of jobs, job 12 to 19\n"),
+              std::string::npos)
+        << said;
+}
+
+// Sheet 4 of 9 spoiled: sheets 4 to 9 are split again and printed front and back, with a put-back
+// question that says which they are, and asked about again; the record goes back to sheet 3 (from
+// 0) before the reprint.
+TEST_F(PrintRun, ASpoiledSheetIsPrintedAgainWithThoseAfterIt) {
+    prompt.sheetsAnswers = {{PrintPrompt::Answer::Go, 4}};
+    EXPECT_EQ(printPages(18), 0) << said;
+    EXPECT_EQ(bytesSent(),
+              (std::vector<std::string>{"1\f3\f5\f7\f9\f11\f13\f15\f17\f",
+                                        "2\f4\f6\f8\f10\f12\f14\f16\f18\f",
+                                        "7\f9\f11\f13\f15\f17\f", "8\f10\f12\f14\f16\f18\f"}));
+    EXPECT_EQ(picked(events, {"window", "ask", "record", "finished"}),
+              (Events{"window 0-end", "record 0-9", "ask", "ask about sheets 1-9", "record 3-3",
+                      "window 3-9", "record 3-9", "ask", "ask about sheets 4-9", "record 9-9",
+                      "finished"}));
+    ASSERT_EQ(prompt.questions.size(), 2u);
+    EXPECT_EQ(prompt.questions[0].find("Again"), std::string::npos) << prompt.questions[0];
+    EXPECT_NE(prompt.questions[1].find("Again sheets 4 to 9"), std::string::npos)
+        << prompt.questions[1];
+    EXPECT_NE(said.find("9 sheets printed on q as job 12, job 13, job 14 and job 15; 6 sheets of "
+                        "them printed again\n"),
+              std::string::npos)
+        << said;
+}
+
+// Where the service holds jobs, the backs go as soon as the fronts are out and wait on the server:
+// Enter releases them; q or Ctrl-C at the question cancels them, and says so.
+TEST_F(PrintRun, HeldBacksAreReleasedAtEnterAndCancelledAtAStop) {
+    struct Case {
+        PrintPrompt::Answer answer;
+        int status;
+        Events steps;
+    };
+    for (const Case& c : {
+             Case{PrintPrompt::Answer::Go,
+                  0,
+                  {"submit 12", "submit held 13", "ask", "release 13", "ask about sheets 1-2"}},
+             Case{
+                 PrintPrompt::Answer::Stop, 1, {"submit 12", "submit held 13", "ask", "cancel 13"}},
+             Case{PrintPrompt::Answer::Interrupted,
+                  130,
+                  {"submit 12", "submit held 13", "ask", "cancel 13"}},
+         }) {
+        events.clear();
+        said.clear();
+        service.reset();
+        service.holds = true;
+        prompt.goOn = c.answer;
+        EXPECT_EQ(printPages(4), c.status) << said;
+        EXPECT_EQ(picked(events, {"submit", "ask", "release", "cancel"}), c.steps);
+        EXPECT_NE(said.find("job 13 (even pages) is queued on q, held until the stack is back"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("job 13 (even pages) cancelled") != std::string::npos,
+                  c.answer != PrintPrompt::Answer::Go)
+            << said;
+    }
+}
+
+// A service that refuses to hold a job gets the backs at Enter, as ever, and is not asked again for
+// the next batch.
+TEST_F(PrintRun, BacksThatCannotBeHeldAreSentAtEnter) {
+    setting.batchSheets = 1;
+    EXPECT_EQ(printPages(4), 0) << said;
+    EXPECT_EQ(picked(events, {"submit", "ask", "release"}),
+              (Events{"submit 12", "ask", "submit 13", "ask about sheets 1-1", "submit 14", "ask",
+                      "submit 15", "ask about sheets 2-2"}));
+    EXPECT_EQ(said.find("held"), std::string::npos) << said;
+}
+
+// A run taken up with the fronts of sheets 4 to 6 out: it begins at the question to put them back,
+// prints their backs, then goes on in batches from sheet 7.
+TEST_F(PrintRun, ARunTakenUpBeginsWhereItStood) {
+    setting.batchSheets = 3;
+    setting.from = {3, 6};
+    EXPECT_EQ(printPages(20), 0) << said;
+    EXPECT_EQ(bytesSent(), (std::vector<std::string>{"8\f10\f12\f", "13\f15\f17\f", "14\f16\f18\f",
+                                                     "19\f", "20\f"}));
+    EXPECT_EQ(picked(events, {"window", "ask", "record", "finished"}),
+              (Events{"window 3-6", "ask", "ask about sheets 4-6", "record 6-6", "window 6-9",
+                      "record 6-9", "ask", "ask about sheets 7-9", "record 9-9", "window 9-10",
+                      "record 9-10", "ask", "ask about sheets 10-10", "record 10-10", "finished"}));
+    EXPECT_EQ(prompt.questions[0].find("job"), std::string::npos) << prompt.questions[0];
+    EXPECT_NE(prompt.questions[0].find("Batch 2 of 4, sheets 4 to 6."), std::string::npos)
+        << prompt.questions[0];
+
+    // Taken up with the fronts of the last sheet out, which has no back: nothing is left to send.
+    events.clear();
+    service.reset();
+    setting.from = {9, 10};
+    EXPECT_EQ(printPages(19), 0) << said;
+    EXPECT_TRUE(bytesSent().empty());
+    EXPECT_EQ(picked(events, {"ask", "record", "finished"}), (Events{"record 10-10", "finished"}));
+
+    // Taken up where every sheet so far was said right, it starts with the next batch's fronts.
+    events.clear();
+    service.reset();
+    setting.from = {6, 6};
+    EXPECT_EQ(printPages(20), 0) << said;
+    EXPECT_EQ(bytesSent().front(), "13\f15\f17\f");
+}
+
+// A stop leaves the record as it stands, and says how to go on: from the record when it is kept,
+// else (the whole run in one batch) by printing the backs alone.
+TEST_F(PrintRun, AStopSaysHowToGoOn) {
+    struct Case {
+        bool kept;
+        bool atTheSheets;
+        std::string told;
+        std::string notTold;
+    };
+    const std::string resume =
+        "to go on later from where it stopped: morvane --print --resume doc.prn";
+    const std::string backs = "morvane --print --only=even";
+    for (const Case& c : {Case{true, false, resume, backs}, Case{false, false, backs, resume},
+                          Case{true, true, "stopped after the backs of sheets 1 to 3", backs}}) {
+        events.clear();
+        said.clear();
+        service.reset();
+        record.keeps = c.kept;
+        prompt.goOn = c.atTheSheets ? PrintPrompt::Answer::Go : PrintPrompt::Answer::Stop;
+        if (c.atTheSheets) prompt.sheetsAnswers = {{PrintPrompt::Answer::Stop, std::nullopt}};
+        EXPECT_EQ(printPages(6), 1) << said;
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+        EXPECT_EQ(said.find(c.notTold), std::string::npos) << said;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "finished"), 0) << said;
+    }
+}
+
+// A job lost in the printer of a run whose record is kept says how to take the run up.
+TEST_F(PrintRun, AJobLostSaysHowToTakeTheRunUp) {
+    for (const bool kept : {true, false}) {
+        said.clear();
+        service.reset();
+        record.keeps = kept;
+        service.states[13] = {{JobState::Aborted, "media-jam"}};
+        EXPECT_EQ(printPages(6), 1) << said;
+        EXPECT_NE(said.find("job 13 on q was"), std::string::npos) << said;
+        EXPECT_EQ(said.find("morvane --print --resume doc.prn") != std::string::npos, kept) << said;
+    }
+}
+
+// More sheets than the tray holds, in one batch: the put-back question suggests a batch of its
+// size; one that fits, or a run already in batches, is not told.
+TEST_F(PrintRun, ATrayTooSmallSuggestsBatches) {
+    for (const auto& [capacity, batch, told] : {std::tuple{5, 0, true}, std::tuple{10, 0, false},
+                                                std::tuple{5, 4, false}, std::tuple{0, 0, false}}) {
+        prompt.questions.clear();
+        service.reset();
+        setting.trayCapacity = capacity;
+        setting.batchSheets = static_cast<std::uint64_t>(batch);
+        EXPECT_EQ(printPages(20), 0) << said;
+        EXPECT_EQ(flat(prompt.questions[0]).find("--batch=5") != std::string::npos, told)
+            << capacity << " " << batch << ": " << prompt.questions[0];
+    }
+}
+
+// What the printer says changes while the job stays as it is: each change is told as it comes.
+TEST_F(PrintFlow, AChangeOfWhatThePrinterSaysIsToldAsItComes) {
+    Halves halves(1, "one\f", "");
+    service.states[12] = {{JobState::Processing, ""},
+                          {JobState::Processing, ""},
+                          {JobState::Processing, ""},
+                          {JobState::Completed, ""}};
+    struct Made final : RunWindows {
+        const PrintedHalves& made;
+        explicit Made(const PrintedHalves& halves) : made(halves) {}
+        const PrintedHalves& halvesOf(std::uint64_t, std::uint64_t) override { return made; }
+    };
+    int polls = 0;
+    const std::vector<std::string> printerSays = {"media-empty-error", "media-empty-error",
+                                                  "media-jam-error"};
+    struct Changing final : PrintClock {
+        ManualClock& clock;
+        ScriptedService& service;
+        const std::vector<std::string>& reasons;
+        int& polls;
+        Changing(ManualClock& c, ScriptedService& s, const std::vector<std::string>& r, int& p)
+            : clock(c), service(s), reasons(r), polls(p) {}
+        Clock::time_point now() override { return clock.now(); }
+        void pause(Clock::duration length) override {
+            clock.pause(length);
+            ++polls;
+            if (polls < static_cast<int>(reasons.size())) service.printer.reasons = reasons[polls];
+        }
+    } changing(clock, service, printerSays, polls);
+    service.printer.reasons = printerSays[0];
+    Made windows(halves.halves);
+    const std::function<void(std::string_view)> say = [this](std::string_view line) {
+        said += line;
+    };
+    EXPECT_EQ(printRun(windows, setting, service, prompt, changing, nullptr, say), 0) << said;
+    const std::size_t empty = said.find("media-empty");
+    const std::size_t jam = said.find("media-jam");
+    ASSERT_NE(empty, std::string::npos) << said;
+    ASSERT_NE(jam, std::string::npos) << said;
+    EXPECT_LT(empty, jam);
+    EXPECT_EQ(said.find("media-empty", empty + 1), std::string::npos) << said;
 }
 
 }  // namespace

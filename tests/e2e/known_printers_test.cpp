@@ -76,6 +76,7 @@ protected:
             [&] { return term.transcript().find(kQuestion) != std::string::npos; }, wait))
             << term.transcript() << cups.errorLog();
         term.type("\r");
+        EXPECT_TRUE(sheetsAllRight(term, wait));
         const auto status = term.waitForExit(wait);
         EXPECT_TRUE(status.has_value()) << term.transcript();
         if (status) {

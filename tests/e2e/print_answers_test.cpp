@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/print_launch.hpp"
 #include "e2e/strace_faults.hpp"
 #include "e2e/terminal_session.hpp"
 #include "support/print_service.hpp"
@@ -69,9 +70,9 @@ protected:
     }
 
     // Whether cupsd has the job ended in the state named ("completed", "canceled").
-    bool jobEndedAs(const std::string& state) const {
+    bool jobEndedAs(const std::string& state, const std::string& job = "q-1") const {
         return testing::waitUntil(
-            [&] { return testing::attributeOf(cups.jobAttributes("q-1"), "job-state") == state; });
+            [&] { return testing::attributeOf(cups.jobAttributes(job), "job-state") == state; });
     }
 
     StandInPrinter printer;
@@ -79,7 +80,8 @@ protected:
 };
 
 // An Enter (and a y) typed while the odd job is still going to the printer is thrown away: the
-// question waits for a key pressed once it is shown, and q then stops with no second job.
+// question waits for a key pressed once it is shown, and q then stops: the backs, held on the
+// server meanwhile, are cancelled before they print.
 TEST_F(PrintAnswers, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
     printer.stopReading();
     TerminalSession term(printing(kHeldDocument));
@@ -96,7 +98,10 @@ TEST_F(PrintAnswers, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
     ASSERT_TRUE(printer.waitForJobs(1));
     EXPECT_EQ(printer.jobs().size(), 1u);
     EXPECT_TRUE(printer.jobs()[0] == kOddPage);
-    EXPECT_EQ(cups.queuedJobs("q").size(), 1u);
+    EXPECT_TRUE(jobEndedAs("canceled", "q-2")) << term.transcript();
+    EXPECT_NE(term.transcript().find("job 2 (even pages) cancelled before it printed anything"),
+              std::string::npos)
+        << term.transcript();
 }
 
 // A second Ctrl-C at the cancel question means yes: the job is cancelled, status 130.
@@ -125,6 +130,7 @@ TEST_F(PrintAnswers, ANoAtTheCancelQuestionKeepsWaiting) {
     printer.resumeReading();
     ASSERT_TRUE(shows(term, kQuestion));
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term));
     const auto status = term.waitForExit();
     EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << "\n" << term.transcript();
     ASSERT_TRUE(printer.waitForJobs(2)) << term.transcript();
@@ -192,23 +198,35 @@ TEST_F(PrintAnswers, CtrlCDuringTheUploadCancelsTheJobBeingSent) {
     EXPECT_EQ(printer.connections(), 0u);
 }
 
-// The queue stops taking jobs while the question is shown: the even job is refused, and the user
-// learns that the backs are not printed, the queue's own reason, and how to print the backs alone.
+// The queue stops taking jobs while the odd job goes to the printer: the backs cannot be held
+// for later, and are refused at Enter; the user learns that they are not printed, the queue's own
+// reason, and how to go on.
 TEST_F(PrintAnswers, AQueueThatRejectsJobsBetweenTheHalvesNamesTheBacksLeftUnprinted) {
-    TerminalSession term(printing("one\ftwo\f"));
-    ASSERT_TRUE(shows(term, kQuestion));
+    printer.stopReading();
+    TerminalSession term(printing(kHeldDocument));
+    ASSERT_TRUE(shows(term, "going to the printer"));
     ASSERT_EQ(cups.run({"cupsreject", "-r", "closing for the night", "q"}).status, 0);
+    printer.resumeReading();
+    ASSERT_TRUE(shows(term, kQuestion));
     term.type("\r");
     const auto status = term.waitForExit();
     EXPECT_TRUE(exitedWith(status, 1)) << describeStatus(status) << "\n" << term.transcript();
-    for (const char* line :
-         {"morvane: the even pages are not printed on the backs: q is not accepting jobs "
-          "(closing for the night): 'cupsaccept q' lets it take them again\r\n",
-          "morvane: to print only the backs later: morvane --print --only=even -d q "
-          "--face-down doc\r\n"})
-        EXPECT_NE(term.transcript().find(line), std::string::npos) << term.transcript();
+    // The reason given with the rejection may be overwritten by the printer's messages about
+    // the job that was printing then.
+    const std::size_t refused = term.transcript().find(
+        "morvane: the even pages are not printed on the backs: q is not accepting jobs");
+    ASSERT_NE(refused, std::string::npos) << term.transcript();
+    EXPECT_NE(term.transcript().find("'cupsaccept q' lets it take them again\r\n", refused),
+              std::string::npos)
+        << term.transcript();
+    // Printing the backs alone, or taking the run up where the run's record is kept.
+    EXPECT_TRUE(term.transcript().find("morvane: to print only the backs later: morvane --print "
+                                       "--only=even -d q --face-down doc\r\n") !=
+                    std::string::npos ||
+                term.transcript().find("morvane --print --resume doc\r\n") != std::string::npos)
+        << term.transcript();
     ASSERT_TRUE(printer.waitForJobs(1));
-    EXPECT_EQ(printer.jobs(), std::vector<std::string>{"one\f"});
+    EXPECT_EQ(printer.jobs(), std::vector<std::string>{kOddPage});
     EXPECT_EQ(cups.queuedJobs("q").size(), 1u);
 }
 

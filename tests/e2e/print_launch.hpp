@@ -3,6 +3,7 @@
 // what each page of a job that the stand-in printer got says.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,20 @@ inline Launch printingThrough(const testing::PrivateCups& cups, const testing::T
     }
     launch.environment["HOME"] = home.path().string();
     return launch;
+}
+
+// The question after the backs, with which every run of two sides ends.
+inline constexpr std::string_view kSheetsQuestion = "Did every sheet come out right?";
+
+// Waits for that question and says every sheet came out right.
+inline ::testing::AssertionResult sheetsAllRight(TerminalSession& term,
+                                                 std::chrono::milliseconds wait = generousWait) {
+    if (!term.waitFor([&] { return term.transcript().find(kSheetsQuestion) != std::string::npos; },
+                      wait))
+        return ::testing::AssertionFailure() << "no question about the sheets:\n"
+                                             << term.transcript();
+    term.type("\r");
+    return ::testing::AssertionSuccess();
 }
 
 // What each page of a job says: the page numbers on it, none for an empty page.

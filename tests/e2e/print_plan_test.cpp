@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/print_launch.hpp"
 #include "e2e/terminal_session.hpp"
 #include "support/numbered_documents.hpp"
 #include "support/print_service.hpp"
@@ -179,6 +180,7 @@ TEST_F(PrintPlanRig, AnUnknownAnswerIsToldTheAnswers) {
         << term.transcript();
     EXPECT_EQ(printer.jobs().size(), 1u);
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term));
     const auto status = term.waitForExit();
     ASSERT_TRUE(status.has_value()) << term.transcript();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();

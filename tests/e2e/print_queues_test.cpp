@@ -196,6 +196,7 @@ TEST_P(QueueDelivery, EachHalfArrivesAsSentOneToASide) {
                              kFilteredWait))
         << term.transcript() << cups.errorLog();
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term, kFilteredWait));
     const auto status = term.waitForExit(kFilteredWait);
     ASSERT_TRUE(status.has_value()) << term.transcript();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
@@ -285,6 +286,7 @@ TEST_F(RawBytes, GoToAQueueWithADriverAsTheyAre) {
                              kFilteredWait))
         << term.transcript() << cups.errorLog();
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term, kFilteredWait));
     const auto status = term.waitForExit(kFilteredWait);
     ASSERT_TRUE(status.has_value()) << term.transcript();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/morvane_run.hpp"
+#include "e2e/print_launch.hpp"
 #include "e2e/terminal_session.hpp"
 #include "support/numbered_documents.hpp"
 #include "support/print_service.hpp"
@@ -125,6 +126,7 @@ TEST_P(PrintBothSides, ThePrinterGetsWhatEachSheetNeeds) {
     EXPECT_EQ(printer.jobs().size(), 1u);
     EXPECT_NE(term.transcript().find(faceUp ? "as it lies" : "turn it over"), std::string::npos);
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term));
     const auto status = term.waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
@@ -295,6 +297,7 @@ TEST_F(PrintRig, RawJobsAreThePagesByteForByte) {
     TerminalSession term(printing({"--print", "-d", "q", "doc"},
                                   pages[0] + pages[1] + pages[2] + pages[3] + pages[4]));
     ASSERT_TRUE(answer(term, "\r"));
+    ASSERT_TRUE(sheetsAllRight(term));
     ASSERT_TRUE(term.waitForExit().has_value());
     ASSERT_TRUE(printer.waitForJobs(2)) << term.transcript();
     EXPECT_TRUE(printer.jobs()[0] == pages[0] + pages[2] + pages[4]);

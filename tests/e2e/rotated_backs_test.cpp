@@ -116,6 +116,7 @@ TEST_P(TurnedBacks, ComeOutAtTheOtherCornerAndTheFrontsAsTheyWere) {
                              kFilteredWait))
         << term.transcript() << cups.errorLog();
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term, kFilteredWait));
     const auto status = term.waitForExit(kFilteredWait);
     ASSERT_TRUE(status.has_value()) << term.transcript();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
@@ -177,6 +178,7 @@ TEST_F(UnturnedBytes, AskForTheStackFedByItsOtherEdge) {
     EXPECT_NE(term.transcript().find("bottom edge of the pages goes in first"), std::string::npos)
         << term.transcript();
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term, kFilteredWait));
     const auto status = term.waitForExit(kFilteredWait);
     ASSERT_TRUE(status.has_value()) << term.transcript();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.transcript();
