@@ -44,11 +44,12 @@ Paper paperOf(const DestinationTraits& traits) {
 
 // The plan on standard output in place of the jobs.
 int showThePlan(const PrintedHalves& halves, const PrintSetting& setting,
-                const StackingChoice& stacking, PrintService& service) {
+                const StackingChoice& stacking, PrintService& service, std::uint64_t batchSheets) {
     const std::function<void(std::string_view)> sayLine = say;
     if (const auto status = withoutPages(halves, setting, sayLine)) return *status;
-    const std::string plan = planShown(halves, planOf(halves, setting), setting.destination,
-                                       setting.only, service.ticketFor(jobType(halves)), stacking);
+    const std::string plan =
+        planShown(halves, planOf(halves, setting), setting.destination, setting.only,
+                  service.ticketFor(jobType(halves)), stacking, batchSheets);
     if (writeAllTo(STDOUT_FILENO, plan)) return 0;
     say(complaintLine({}, std::string("write error: ") + std::strerror(errno)));
     return 1;
@@ -211,6 +212,8 @@ int print(const SplitRequest& request, std::optional<ResumedRun> resumed) {
     const auto service = openPrintService();
     service->connect();
     const std::string destination = service->chooseDestination(request.destination);
+    // Sent with both jobs, and shown by the plan among their attributes.
+    if (!request.jobOptions.empty()) service->setJobOptions(request.jobOptions);
     if (const std::string refused = refusalOf(destination, service->destinationState());
         !refused.empty()) {
         say(refused);
@@ -244,7 +247,7 @@ int print(const SplitRequest& request, std::optional<ResumedRun> resumed) {
     std::uint64_t pages = 0;
     try {
         const PrintedHalves& halves = windows.halvesOf(first.first, first.end);
-        if (!prompt) return showThePlan(halves, setting, stacking, *service);
+        if (!prompt) return showThePlan(halves, setting, stacking, *service, request.batchSheets);
         pages = halves.pages;
     } catch (const WindowFailed& failed) {
         return failed.status;

@@ -298,13 +298,6 @@ std::string noTerminal(int systemError) {
                 std::strerror(systemError) + "); run it from a terminal");
 }
 
-std::string batchSuggestion(std::uint64_t sheets, int capacity) {
-    const std::string holds = std::to_string(capacity);
-    return wrapped("This run has " + std::to_string(sheets) +
-                   " sheets and the printer's tray holds " + holds + ": --batch=" + holds +
-                   " prints it in batches that fit.");
-}
-
 std::string putTheStackBack(const SheetPlan& plan, bool justPrinted, const StackWords& words) {
     if (!words.trayFace && !words.leadingEdge) return putTheStackBack(plan, justPrinted);
     const bool one = plan.sheets() == 1;
@@ -414,9 +407,10 @@ std::string againHeading(std::uint64_t firstSheet, std::uint64_t lastSheet) {
 }
 
 std::string batchSuggestion(std::uint64_t sheets, int capacity) {
-    return unended("\nThe printer's tray holds " + std::to_string(capacity) +
-                   " sheets and this run has " + std::to_string(sheets) + ": next time, --batch=" +
-                   std::to_string(capacity) + " prints it in batches that fit.");
+    const std::string holds = std::to_string(capacity);
+    return unended("\nThis run has " + std::to_string(sheets) +
+                   " sheets and the printer's tray holds " + holds + ": --batch=" + holds +
+                   " prints it in batches that fit.");
 }
 
 std::string sheetsQuestion(std::uint64_t firstSheet, std::uint64_t lastSheet) {

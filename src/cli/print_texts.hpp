@@ -65,9 +65,6 @@ std::string backsRefused(const std::string& destination, const DestinationState&
 std::string backsLater(const std::string& destination, Stacking stacking,
                        const std::string& document);
 std::string noTerminal(int systemError);
-// For the put-back question of a run with more sheets than the destination's tray holds: the
-// --batch that fits, as a paragraph of its own.
-std::string batchSuggestion(std::uint64_t sheets, int capacity);
 
 // The same instructions and question with what is known of this printer: which way up and which
 // edge first its stack goes back, from its profile; where its stacking came from, when the

@@ -45,8 +45,8 @@ TEST(PrintTexts, TheWaitingLineSaysThePrintersReasonsAndItsMessage) {
 // Cut to the terminal's width, as the question around it is.
 TEST(PrintTexts, TheBatchSuggestionNamesTheRunTheTrayAndTheOptionThatFits) {
     EXPECT_EQ(print_texts::batchSuggestion(300, 250),
-              "This run has 300 sheets and the printer's tray holds 250: --batch=250 prints\n"
-              "it in batches that fit.\n");
+              "\nThis run has 300 sheets and the printer's tray holds 250: --batch=250 prints\n"
+              "it in batches that fit.");
 }
 
 }  // namespace
