@@ -49,6 +49,10 @@ int resume(const ResumeRequest& request) {
     again.quiet = again.quiet || request.quiet;
     const std::function<void(std::string_view)> sayLine = say;
     StoredRun record(records, state, sayLine);
+    // A record under another name (copied or renamed by hand) goes on under its own, so that
+    // the run's end removes it.
+    if (choice.run->path != records.pathOf(state.document, state.destination) && record.keep())
+        ::unlink(choice.run->path.c_str());
     return resumePrinting(again, {state.progress, record});
 }
 

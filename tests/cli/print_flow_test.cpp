@@ -1148,12 +1148,12 @@ TEST_F(PrintFlow, AChangeOfWhatThePrinterSaysIsToldAsItComes) {
         said += line;
     };
     EXPECT_EQ(printRun(windows, setting, service, prompt, changing, nullptr, say), 0) << said;
-    const std::size_t empty = said.find("media-empty");
-    const std::size_t jam = said.find("media-jam");
+    const std::size_t empty = said.find("the paper tray is empty");
+    const std::size_t jam = said.find("the paper is jammed");
     ASSERT_NE(empty, std::string::npos) << said;
     ASSERT_NE(jam, std::string::npos) << said;
     EXPECT_LT(empty, jam);
-    EXPECT_EQ(said.find("media-empty", empty + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("the paper tray is empty", empty + 1), std::string::npos) << said;
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ TEST_F(JobOptions, BothJobsCarryThem) {
         return term.transcript().find(kQuestion) != std::string::npos;
     })) << term.transcript();
     term.type("\r");
+    ASSERT_TRUE(sheetsAllRight(term));
     ASSERT_TRUE(exitedWith(term.waitForExit(), 0)) << term.transcript();
     const std::vector<PrivateCups::Job> jobs = cups.queuedJobs("q");
     ASSERT_EQ(jobs.size(), 2u) << term.transcript();

@@ -194,6 +194,7 @@ protected:
         ASSERT_TRUE(shows(term, kQuestion));
         EXPECT_EQ(printer.jobs().size(), jobsBefore) << "the fronts were sent again";
         term.type("\r");
+        ASSERT_TRUE(sheetsAllRight(term));
         const auto status = term.waitForExit();
         EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << "\n" << term.transcript();
         ASSERT_TRUE(printer.waitForJobs(jobsBefore + 1)) << term.transcript();
