@@ -40,10 +40,12 @@ public:
                         layout.wide, turned};
         done.taken = {sequence.documentPages(), sequence.wholeSize(), sequence.clipped()};
         // Nothing taken: no output, not even the document's prolog and trailer.
-        if (sequence.size() == 0) return done;
-        write(slotOf(Output::Odd), layout, odd, false, choice_.numberSheets);
-        write(slotOf(Output::Even), layout, OutputPages(Output::Even, layout.pages.size(), choice_),
-              turned, false);
+        if (sequence.size() > 0) {
+            write(slotOf(Output::Odd), layout, odd, false, choice_.numberSheets);
+            write(slotOf(Output::Even), layout,
+                  OutputPages(Output::Even, layout.pages.size(), choice_), turned, false);
+        }
+        finished();
         return done;
     }
 
@@ -129,6 +131,13 @@ private:
         const std::uint64_t length = static_cast<std::uint64_t>(slots_.knownLength(kDocumentSlot));
         events_.blockDone(static_cast<std::int64_t>(std::min(work_ / 2, length)), bytes);
         checkTermination();
+    }
+
+    // A few pages taken write less than was scanned, and the progress stops short of the end
+    // unless told that the work is done.
+    void finished() {
+        const std::uint64_t length = static_cast<std::uint64_t>(slots_.knownLength(kDocumentSlot));
+        if (work_ / 2 < length) events_.blockDone(static_cast<std::int64_t>(length), 0);
     }
 
     FileSlots& slots_;

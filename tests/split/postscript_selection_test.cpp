@@ -41,18 +41,21 @@ std::string numberedPostScript(int pages) {
     return document + "%%Trailer\n%%EOF\n";
 }
 
-class NoEvents final : public SplitEvents {
+// Where the progress last stood.
+class LastPosition final : public SplitEvents {
 public:
     void pageBreaks(std::size_t) override {}
-    void blockDone(std::int64_t, std::size_t) override {}
+    void blockDone(std::int64_t position, std::size_t) override { last = position; }
+    std::int64_t last = -1;
 };
 
-WholeSplit split(const TempDir& dir, const PageChoice& choice) {
+WholeSplit split(const TempDir& dir, const PageChoice& choice, LastPosition* progress = nullptr) {
     FileSlots slots(realSystemCalls());
     slots.openSlot(1, dir.file("doc.ps"), Naming::AsPath);
     slots.openSlot(2, dir.file("odd"), Naming::AsPath);
     slots.openSlot(3, dir.file("even"), Naming::AsPath);
-    NoEvents events;
+    LastPosition ignored;
+    LastPosition& events = progress != nullptr ? *progress : ignored;
     const WholeSplit done = splitPostScript(slots, events, choice);
     slots.closeSlot(2);
     slots.closeSlot(3);
@@ -172,6 +175,20 @@ TEST(PostScriptSelection, AWindowPastTheLastSheetWritesNothing) {
     EXPECT_EQ(done.taken.wholeSequence, 5u);
     EXPECT_EQ(testing::readFile(dir.file("odd")), "");
     EXPECT_EQ(testing::readFile(dir.file("even")), "");
+}
+
+// However little is taken, the progress ends at the document's end.
+TEST(PostScriptSelection, TheProgressEndsAtTheDocumentsEndHoweverLittleIsTaken) {
+    TempDir dir;
+    const std::string document = numberedPostScript(40);
+    testing::writeFile(dir.file("doc.ps"), document);
+    const PageSelection taken[] = {selection({{3, 3}}), selection({}, 1, 30, 40), selection({})};
+    for (const PageSelection& pages : taken) {
+        LastPosition progress;
+        split(dir, {false, false, {}, pages}, &progress);
+        EXPECT_EQ(progress.last, static_cast<std::int64_t>(document.size()))
+            << pageRangesText(pages.ranges) << " sheets from " << pages.firstSheet;
+    }
 }
 
 // The sheet number of each front counts through the whole sequence, whatever window is printed;
