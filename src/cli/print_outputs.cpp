@@ -36,7 +36,8 @@ void PrintOutputs::prepare(OutputSlots slots) {
     }
 }
 
-std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper, bool evenUpsideDown) {
+std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper, bool evenUpsideDown,
+                                                  std::optional<std::uint64_t> firstSheet) {
     for (const int slot : {kOddSlot, kEvenSlot}) {
         int& half = slot == kOddSlot ? odd_ : even_;
         std::string& halfName = slot == kOddSlot ? oddName_ : evenName_;
@@ -44,8 +45,10 @@ std::optional<FileFailure> PrintOutputs::makePdfs(Paper paper, bool evenUpsideDo
         const int pdf =
             unnamedTemporary(pdfName, slot == kOddSlot ? "morvane-odd-pdf" : "morvane-even-pdf");
         if (pdf < 0) return systemFailure(slot, FileStep::Create, errno, pdfName);
-        const TextPdfResult made = writeTextPagesAsPdf({half, halfName, pdf, pdfName}, paper,
-                                                       evenUpsideDown && slot == kEvenSlot);
+        const bool odd = slot == kOddSlot;
+        const TextPdfResult made =
+            writeTextPagesAsPdf({half, halfName, pdf, pdfName}, paper,
+                                {!odd && evenUpsideDown, odd ? firstSheet : std::nullopt});
         if (made.failure) {
             closeDescriptor(pdf);
             FileFailure failure = *made.failure;

@@ -2,6 +2,7 @@
 // The outputs of a split to be printed: two unnamed temporary files, one for each half, that
 // the print jobs then read. They go when the command ends, however it ends.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,10 @@ public:
     int even() const { return even_; }
     // Once a form-feed document is split: each half made into a PDF of its pages' lines, on that
     // paper (the even half's pages turned 180° with evenUpsideDown), in a temporary file of its own
-    // that then stands for the half. Why it could not be, when it could not.
-    std::optional<FileFailure> makePdfs(Paper paper, bool evenUpsideDown = false);
+    // that then stands for the half. With firstSheet, the odd half's pages, the fronts, say their
+    // sheets' numbers from it on. Why it could not be, when it could not.
+    std::optional<FileFailure> makePdfs(Paper paper, bool evenUpsideDown = false,
+                                        std::optional<std::uint64_t> firstSheet = std::nullopt);
 
     const std::string& name(int slot) const override;
     void prepare(OutputSlots slots) override;

@@ -21,13 +21,14 @@ namespace {
 
 constexpr int kNoSlot = 0;
 constexpr std::size_t kBlock = 64 * 1024;
-// The objects before the pages': the catalog, the page tree and the font; then three a page
+// The objects before the pages': the catalog, the page tree and the fonts; then three a page
 // (the page, its content stream and the stream's length). The table's first entries are
-// written apart, for the page tree comes last; those from the font on come in order.
+// written apart, for the page tree comes last; those from the fonts on come in order.
 constexpr std::uint64_t kCatalog = 1;
 constexpr std::uint64_t kPageTree = 2;
 constexpr std::uint64_t kFont = 3;
-constexpr std::uint64_t kFirstPageObject = 4;
+constexpr std::uint64_t kSheetFont = 4;  // for the sheet numbers, present whether used or not
+constexpr std::uint64_t kFirstPageObject = 5;
 constexpr std::uint64_t kObjectsPerPage = 3;
 // A cross-reference entry is 20 bytes, its offset ten digits of them.
 constexpr std::size_t kEntryLength = 20;
@@ -197,10 +198,28 @@ private:
     std::string buffer_;
 };
 
+// A sheet's number in Helvetica near the paper's lower right corner, right-aligned by the font's
+// widths (in thousandths of its size), which every PDF reader has for the base fonts.
+std::string sheetNumberText(std::uint64_t sheet, Paper paper) {
+    constexpr double kSize = 7;
+    constexpr double kFromEdge = 16;
+    const std::string text = "sheet " + std::to_string(sheet);
+    double width = 0;
+    for (const char c : text) width += c == 's' ? 500 : c == 't' || c == ' ' ? 278 : 556;
+    return "\nBT\n/F2 " + number(kSize) + " Tf\n" +
+           number(paper.width - kFromEdge - width * kSize / 1000) + " " + number(kFromEdge) +
+           " Td\n(" + text + ") Tj\nET";
+}
+
 class PdfPages final : public TextCellSink {
 public:
-    PdfPages(Output& output, EntriesAside& entries, const TextPageLayout& layout, bool upsideDown)
-        : output_(output), entries_(entries), turn_(upsideDown ? " /Rotate 180" : "") {
+    PdfPages(Output& output, EntriesAside& entries, const TextPageLayout& layout, Paper paper,
+             TextPdfLook look)
+        : output_(output),
+          entries_(entries),
+          turn_(look.upsideDown ? " /Rotate 180" : ""),
+          paper_(paper),
+          firstSheet_(look.firstSheet) {
         start_ = "BT\n/F1 " + number(layout.fontSize) + " Tf\n" + number(layout.pitch) + " TL\n" +
                  number(layout.left) + " " + number(layout.firstBaseline) + " Td\n";
     }
@@ -227,6 +246,7 @@ public:
     void pageEnd() override {
         open();
         output_.add("ET");
+        if (firstSheet_) output_.add(sheetNumberText(*firstSheet_ + pages_, paper_));
         const std::uint64_t length = output_.offset() - streamStart_;
         output_.add("\nendstream\nendobj\n");
         entries_.add(output_.offset());
@@ -256,12 +276,14 @@ private:
     EntriesAside& entries_;
     std::string start_;
     std::string turn_;  // what each page's dictionary says of its rotation
+    Paper paper_;
+    std::optional<std::uint64_t> firstSheet_;
     bool open_ = false;
     std::uint64_t streamStart_ = 0;
     std::uint64_t pages_ = 0;
 };
 
-std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
+std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, TextPdfLook look,
                        const SystemCalls& calls) {
     Measure measure;
     TextCells measuring(measure);
@@ -280,7 +302,11 @@ std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
     output.add(objectStart(kFont) +
                "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"
                "\nendobj\n");
-    PdfPages pages(output, entries, layout, upsideDown);
+    entries.add(output.offset());
+    output.add(objectStart(kSheetFont) +
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+               "\nendobj\n");
+    PdfPages pages(output, entries, layout, paper, look);
     TextCells writing(pages);
     readThrough(files, calls, writing);
 
@@ -289,7 +315,8 @@ std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
     const std::uint64_t pageTree = output.offset();
     output.add(objectStart(kPageTree) + "<< /Type /Pages /MediaBox [0 0 " + number(paper.width) +
                " " + number(paper.height) + "] /Resources << /Font << /F1 " + reference(kFont) +
-               " >> >> /Count " + std::to_string(pages.pages()) + " /Kids [");
+               " /F2 " + reference(kSheetFont) + " >> >> /Count " + std::to_string(pages.pages()) +
+               " /Kids [");
     for (std::uint64_t page = 0; page < pages.pages(); ++page)
         output.add(reference(pageObject(page)) + (page % 10 == 9 ? "\n" : " "));
     output.add("] >>\nendobj\n");
@@ -307,10 +334,10 @@ std::uint64_t writePdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
 
 }  // namespace
 
-TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper, bool upsideDown,
+TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper, TextPdfLook look,
                                   const SystemCalls& calls) {
     try {
-        return {writePdf(files, paper, upsideDown, calls), std::nullopt};
+        return {writePdf(files, paper, look, calls), std::nullopt};
     } catch (const FileError& failed) {
         return {0, failed.failure()};
     }

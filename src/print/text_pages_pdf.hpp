@@ -30,8 +30,14 @@ struct TextPdfResult {
     std::optional<FileFailure> failure;
 };
 
-// upsideDown: every page shown turned 180°, by its rotation.
-TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper, bool upsideDown = false,
+struct TextPdfLook {
+    bool upsideDown = false;  // every page shown turned 180°, by its rotation
+    // Each page says its sheet's number ("sheet 7") small in the lower right margin, the first
+    // page this one and each next page the next.
+    std::optional<std::uint64_t> firstSheet = std::nullopt;
+};
+
+TextPdfResult writeTextPagesAsPdf(const TextPdfFiles& files, Paper paper, TextPdfLook look = {},
                                   const SystemCalls& calls = realSystemCalls());
 
 }  // namespace morvane

@@ -392,8 +392,15 @@ private:
 
 }  // namespace
 
+std::string sheetNumberDrawing(std::uint64_t sheet) {
+    // Right-aligned by the font's own widths, as the page's right edge is what is known.
+    return "gsave /Helvetica findfont 7 scalefont setfont currentpagedevice /PageSize get 0 get "
+           "16 sub 16 moveto (sheet " +
+           std::to_string(sheet) + ") dup stringwidth pop neg 0 rmoveto show grestore";
+}
+
 void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, const PageAt& pageAt,
-                          const TakePiece& take, bool turned) {
+                          const TakePiece& take, bool turned, const SheetAt& sheetAt) {
     const std::string total = std::to_string(count);
     const std::uint64_t firstPage =
         layout.pages.empty() ? layout.trailerStart : layout.pages.front().start;
@@ -402,8 +409,9 @@ void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, con
     for (std::size_t i = 0; i < count; ++i) {
         const std::string ordinal = std::to_string(i + 1);
         const std::size_t index = pageAt(i);
+        const std::string number = sheetAt ? "\n" + sheetNumberDrawing(sheetAt(i)) : "";
         if (index == kBlankPage) {
-            plan.add("%%Page: (blank) " + ordinal + "\nshowpage\n");
+            plan.add("%%Page: (blank) " + ordinal + number + "\nshowpage\n");
             continue;
         }
         if (index >= layout.pages.size())
@@ -421,13 +429,13 @@ void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, con
             // the output can still find it by.
             plan.add("%%Page: " + std::to_string(index + 1) + " " + ordinal);
         }
-        if (turned) {
+        if (turned || !number.empty()) {
             // A setup ended only past the %%EOF that ends the pages is none of the page's.
-            std::uint64_t turnAt = layout.pageStartEnd(index);
-            if (turnAt > end) turnAt = page.lineEnd();
-            plan.copy(page.lineEnd(), turnAt);
-            plan.add("\n" + std::string(kPageTurn));
-            plan.copy(turnAt, end);
+            std::uint64_t startEnd = layout.pageStartEnd(index);
+            if (startEnd > end) startEnd = page.lineEnd();
+            plan.copy(page.lineEnd(), startEnd);
+            plan.add((turned ? "\n" + std::string(kPageTurn) : std::string()) + number);
+            plan.copy(startEnd, end);
         } else {
             plan.copy(page.lineEnd(), end);
         }

@@ -153,15 +153,23 @@ struct OutputPiece {
 // an index into layout.pages in the output's order, or kBlankPage for an empty page), then the
 // trailer. Each page comment is renumbered within the output and each %%Pages: count made the
 // output's; with `turned`, each page of the document is shown upside down by kPageTurn at the
-// end of its start. The pieces go to `take` one by one, in order, so that no list of them is
-// held. Throws std::out_of_range for an index that is neither a page nor kBlankPage.
+// end of its start; with `sheetAt`, each page, empty ones too, says the number of its sheet that
+// it gives (from 1), drawn there as sheetNumberDrawing makes it. The pieces go to `take` one by
+// one, in order, so that no list of them is held. Throws std::out_of_range for an index that is
+// neither a page nor kBlankPage.
 using PageAt = std::function<std::size_t(std::size_t)>;
 using TakePiece = std::function<void(const OutputPiece&)>;
+using SheetAt = std::function<std::uint64_t(std::size_t)>;
 void planPostScriptOutput(const PostScriptLayout& layout, std::size_t count, const PageAt& pageAt,
-                          const TakePiece& take, bool turned = false);
+                          const TakePiece& take, bool turned = false, const SheetAt& sheetAt = {});
 
 // The page turned 180° about its middle, on the page device's own paper.
 inline constexpr std::string_view kPageTurn =
     "currentpagedevice /PageSize get aload pop translate 180 rotate";
+
+// "sheet 7" in small Helvetica near the paper's lower right corner, inside the margin most
+// printers can reach, drawn in the page's space as it stands at the start of the page and with
+// the graphics state given back as it was. A line of its own without its line end.
+std::string sheetNumberDrawing(std::uint64_t sheet);
 
 }  // namespace morvane

@@ -34,11 +34,19 @@ public:
                 "print it on one side with lp as one job, or make it again with page comments "
                 "(ps2ps IN OUT does)"};
         const bool turned = choice_.turnEven.forShape(layout.wide);
-        for (Output output : {Output::Odd, Output::Even})
-            write(slotOf(output), layout, OutputPages(output, layout.pages.size(), choice_),
-                  turned && output == Output::Even);
-        return {layout.pages.size(), choice_.pad && layout.pages.size() % 2 == 1, std::nullopt,
-                layout.wide, turned};
+        const OutputPages odd(Output::Odd, layout.pages.size(), choice_);
+        const PageSequence& sequence = odd.sequence();
+        WholeSplit done{sequence.size(), choice_.pad && sequence.size() % 2 == 1, std::nullopt,
+                        layout.wide, turned};
+        done.taken = {sequence.documentPages(), sequence.wholeSize(), sequence.clipped()};
+        // Nothing taken: no output, not even the document's prolog and trailer.
+        if (sequence.size() > 0) {
+            write(slotOf(Output::Odd), layout, odd, false, choice_.numberSheets);
+            write(slotOf(Output::Even), layout,
+                  OutputPages(Output::Even, layout.pages.size(), choice_), turned, false);
+        }
+        finished();
+        return done;
     }
 
 private:
@@ -54,7 +62,8 @@ private:
         return scanner.finish();
     }
 
-    void write(int slot, const PostScriptLayout& layout, const OutputPages& pages, bool turned) {
+    void write(int slot, const PostScriptLayout& layout, const OutputPages& pages, bool turned,
+               bool numbered) {
         // Everything is copied into the block, which goes out each time it is full.
         iovec pieces[2];
         OutputShare gathered{pieces, 0, block_.data(), 0, 0};
@@ -78,8 +87,10 @@ private:
                 left -= count;
             }
         };
+        SheetAt sheetAt;
+        if (numbered) sheetAt = [&pages](std::size_t i) { return pages.sheetOf(i) + 1; };
         planPostScriptOutput(
-            layout, pages.size(), [&](std::size_t i) { return pages[i]; }, take, turned);
+            layout, pages.size(), [&](std::size_t i) { return pages[i]; }, take, turned, sheetAt);
         writer.flush();
     }
 
@@ -120,6 +131,13 @@ private:
         const std::uint64_t length = static_cast<std::uint64_t>(slots_.knownLength(kDocumentSlot));
         events_.blockDone(static_cast<std::int64_t>(std::min(work_ / 2, length)), bytes);
         checkTermination();
+    }
+
+    // A few pages taken write less than was scanned, and the progress stops short of the end
+    // unless told that the work is done.
+    void finished() {
+        const std::uint64_t length = static_cast<std::uint64_t>(slots_.knownLength(kDocumentSlot));
+        if (work_ / 2 < length) events_.blockDone(static_cast<std::int64_t>(length), 0);
     }
 
     FileSlots& slots_;

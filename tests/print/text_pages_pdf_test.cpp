@@ -151,14 +151,14 @@ TextMeasure measureOf(const std::vector<Lines>& pages) {
 class TextPdf : public ::testing::Test {
 protected:
     TextPdfResult convert(const std::string& document, Paper paper,
-                          const SystemCalls& calls = realSystemCalls(), bool upsideDown = false) {
+                          const SystemCalls& calls = realSystemCalls(), TextPdfLook look = {}) {
         testing::writeFile(documentPath, document);
         const int in = calls.open(documentPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
         const int out = calls.open(pdfPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         const TextPdfResult result =
-            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, upsideDown, calls);
+            writeTextPagesAsPdf({in, "notes.txt", out, "notes.pdf"}, paper, look, calls);
         calls.close(in);
         calls.close(out);
         return result;
@@ -335,7 +335,7 @@ TEST_F(TextPdf, UpsideDownPagesAreTurnedByTheirRotationAlone) {
     MORVANE_NEEDS_PDF_TOOLS();
     for (const bool upsideDown : {false, true}) {
         SCOPED_TRACE(upsideDown ? "upside down" : "upright");
-        ASSERT_FALSE(convert("one\n\ftwo\n\f\fthree\n", kA4, realSystemCalls(), upsideDown)
+        ASSERT_FALSE(convert("one\n\ftwo\n\f\fthree\n", kA4, realSystemCalls(), {upsideDown})
                          .failure.has_value());
         expectValid();
         const std::string info = shell("pdfinfo -f 1 -l 9 '" + pdfPath + "'").out;
@@ -346,6 +346,40 @@ TEST_F(TextPdf, UpsideDownPagesAreTurnedByTheirRotationAlone) {
         EXPECT_EQ(rotations, std::vector<int>(4, upsideDown ? 180 : 0)) << info;
         EXPECT_EQ(spacedOut(layoutTextOf(pdfPath, 4)), Lines{"three"});
     }
+}
+
+// Numbered, each page says its sheet from the first given on, small and inside the paper's lower
+// right margin, clear of the page's lines; and its lines are still all there.
+TEST_F(TextPdf, NumberedPagesSayTheirSheetsInTheLowerRightMargin) {
+    MORVANE_NEEDS_PDF_TOOLS();
+    const std::string document = numberedLines(66) + "\f" + numberedLines(66) + "\f\flast\n";
+    for (const Paper paper : {kLetter, kA4, Paper{841.89, 595.276}}) {
+        SCOPED_TRACE(std::to_string(paper.width) + " by " + std::to_string(paper.height));
+        ASSERT_FALSE(convert(document, paper, realSystemCalls(), {false, 9}).failure.has_value());
+        expectValid();
+        const double margin = layOutText(paper, {}).margin;
+        for (int page = 1; page <= 4; ++page) {
+            const PdfPage words = wordsOf(pdfPath, page);
+            std::vector<Word> sheet;
+            for (const Word& word : words.words)
+                if (word.yMin > words.height - margin) sheet.push_back(word);
+            ASSERT_EQ(sheet.size(), 2u) << "page " << page;
+            EXPECT_EQ(sheet[0].text, "sheet");
+            EXPECT_EQ(sheet[1].text, std::to_string(8 + page));
+            EXPECT_GT(sheet[0].xMin, words.width / 2);
+            EXPECT_LE(sheet[1].xMax, words.width - 8);
+            EXPECT_LE(sheet[1].yMax - sheet[1].yMin, 10);
+        }
+        EXPECT_EQ(spacedOut(layoutTextOf(pdfPath, 2)).front(), "line 1");
+    }
+}
+
+TEST_F(TextPdf, PagesNotNumberedSayNoSheet) {
+    MORVANE_NEEDS_PDF_TOOLS();
+    ASSERT_FALSE(convert("one\n\ftwo\n", kA4).failure.has_value());
+    expectValid();
+    for (int page = 1; page <= 2; ++page)
+        for (const Word& word : wordsOf(pdfPath, page).words) EXPECT_NE(word.text, "sheet");
 }
 
 // Thousands of pages: more cross-reference entries than wait in memory, so that they go aside.

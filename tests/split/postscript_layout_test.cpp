@@ -476,10 +476,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "%!PS\n%%Page: 2 1\nshowpage\n%%Page: (blank) 2\nshowpage\n"},
         PlanCase{"an unended last page last", kUnended, {0, 1},
                  "%!PS\n%%Page: 1 1\nA\n%%Page: 2 2\nshowpage"},
+        PlanCase{"an empty page between two, as a copy's pad", kCounted, {2, kBlank, 0},
+                 "%!PS-Adobe-3.0\n%%Pages: 3 0\n%%EndComments\n"
+                 "%%Page: iii 1\nC\n%%Page: (blank) 2\nshowpage\n%%Page: i 3\nA\n"
+                 "%%Trailer\n%%EOF\n"},
+        PlanCase{"an unended last page before an empty one and another page", kUnended,
+                 {1, kBlank, 0},
+                 "%!PS\n%%Page: 2 1\nshowpage\n%%Page: (blank) 2\nshowpage\n%%Page: 1 3\nA\n"},
         PlanCase{"an unended page comment put first", kUnendedComment, {1, 0},
                  "%!PS\n%%Page: 2 1\n%%Page: 1 2\nA\n"}),
     testing::ByTitle{});
 // clang-format on
+
+// A sheet's number goes where the page's own start ends, as the turn does, and on an empty page
+// too; the sheets given are the plan's to show, whatever the pages' order.
+TEST(PostScriptPlan, PutsEachPagesSheetNumberAfterWhatStartsIt) {
+    const std::string document =
+        "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n"
+        "%%Page: 1 1\n%%BeginPageSetup\n<< /PageSize [612 792] >> setpagedevice\n"
+        "%%EndPageSetup\nA\n%%Page: 2 2\n%%PageBoundingBox: 0 0 9 9\nB\n%%EOF\n";
+    const std::vector<std::size_t> pages = {1, kBlank, 0};
+    const std::vector<std::uint64_t> sheets = {12, 3, 40};
+    std::string output;
+    planPostScriptOutput(
+        scan(document), pages.size(), [&](std::size_t i) { return pages[i]; },
+        [&](const OutputPiece& piece) {
+            output += piece.text.empty()
+                          ? between(document, piece.offset, piece.offset + piece.length)
+                          : piece.text;
+        },
+        false, [&](std::size_t i) { return sheets[i]; });
+    EXPECT_EQ(output,
+              "%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n"
+              "%%Page: 2 1\n%%PageBoundingBox: 0 0 9 9\n" +
+                  sheetNumberDrawing(12) +
+                  "\nB\n"
+                  "%%Page: (blank) 2\n" +
+                  sheetNumberDrawing(3) +
+                  "\nshowpage\n"
+                  "%%Page: 1 3\n%%BeginPageSetup\n<< /PageSize [612 792] >> setpagedevice\n"
+                  "%%EndPageSetup\n" +
+                  sheetNumberDrawing(40) + "\nA\n%%EOF\n");
+    EXPECT_NE(sheetNumberDrawing(12).find("(sheet 12)"), std::string::npos);
+}
 
 TEST(PostScriptPlan, RefusesAnIndexPastThePages) {
     const PostScriptLayout layout = scan(kCounted);

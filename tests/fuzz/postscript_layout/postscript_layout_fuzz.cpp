@@ -1,7 +1,7 @@
 // The PostScript page scanner on any bytes: the layout does not depend on how the bytes are fed,
 // every offset lies inside the document and in order, and a plan of every page, in order or
 // reversed with an empty page and turned, copies only bytes of the document, each stretch inside
-// it.
+// it; sheet numbers on the pages change none of that.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ PostScriptLayout scanned(std::span<const std::uint8_t> document, std::size_t blo
 }
 
 void requireInside(const PostScriptLayout& layout, const std::vector<std::size_t>& pages,
-                   bool turned) {
+                   bool turned, bool numbered) {
     const std::uint64_t length = layout.length;
     morvane::planPostScriptOutput(
         layout, pages.size(), [&](std::size_t i) { return pages[i]; },
@@ -39,7 +39,8 @@ void requireInside(const PostScriptLayout& layout, const std::vector<std::size_t
             require(piece.length > 0);
             require(piece.offset <= length && piece.length <= length - piece.offset);
         },
-        turned);
+        turned,
+        numbered ? morvane::SheetAt([](std::size_t i) { return i + 1; }) : morvane::SheetAt());
 }
 
 }  // namespace
@@ -80,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::size_t> inOrder;
     for (std::size_t page = 0; page < whole.pages.size(); ++page) inOrder.push_back(page);
-    requireInside(whole, inOrder, false);
+    requireInside(whole, inOrder, false, data[0] % 3 == 0);
     std::vector<std::size_t> reversed(inOrder.rbegin(), inOrder.rend());
     reversed.insert(reversed.begin(), morvane::kBlankPage);
-    requireInside(whole, reversed, data[0] % 2 == 1);
+    requireInside(whole, reversed, data[0] % 2 == 1, data[0] % 3 == 1);
     return 0;
 }
