@@ -173,8 +173,8 @@ private:
                 halves.sending =
                     asked_.raw ? FormFeedSending::BytesAsked : FormFeedSending::MadePdf;
             if (halves.sending == FormFeedSending::MadePdf && printing_ && halves.pages > 0) {
-                if (const auto failure =
-                        outputs_->makePdfs(paperOf(traits_), order_.turnEven.portrait)) {
+                if (const auto failure = outputs_->makePdfs(
+                        paperOf(traits_), order_.turnEven.portrait, numberedFrom(selection))) {
                     say(errorLine(ShownFile::named(failure->name), failure->error,
                                   failure->systemError));
                     throw WindowFailed{1};
@@ -189,6 +189,12 @@ private:
                 halves.sending != FormFeedSending::MadePdf && order_.turnEven.portrait;
         }
         return halves;
+    }
+
+    // The fronts' sheet numbers, counted from 1 through the run, when they are asked for.
+    std::optional<std::uint64_t> numberedFrom(const PageSelection& selection) const {
+        if (!asked_.numberSheets) return std::nullopt;
+        return selection.firstSheet + 1;
     }
 
     const SplitRequest& asked_;
