@@ -395,7 +395,10 @@ std::optional<int> withoutPages(const PrintedHalves& halves, const PrintSetting&
 }
 
 SheetPlan planOf(const PrintedHalves& halves, const PrintSetting& setting) {
-    return SheetPlan(halves.pages, setting.stacking, halves.padded);
+    SheetPlan plan(halves.pages, setting.stacking, halves.padded);
+    if (!halves.selection.everything())
+        plan.nameByDocument(PageSequence(halves.selection, halves.taken.documentPages));
+    return plan;
 }
 
 std::string_view jobType(const PrintedHalves& halves) {

@@ -95,7 +95,7 @@ std::string documentArgument(const std::string& document) {
 std::string leftoverWords(const SheetPlan& plan, bool onTop) {
     const auto leftover = plan.leftoverPage();
     if (!leftover) return "";
-    const std::string sheet = "\nPage " + std::to_string(*leftover) + "'s sheet" +
+    const std::string sheet = "\nPage " + std::to_string(plan.shownPage(*leftover)) + "'s sheet" +
                               (onTop ? ", on top," : ", now at the bottom,");
     if (plan.leftoverFirst())
         return sheet +
@@ -183,15 +183,16 @@ std::string stoppedAtThePrompt(int job) {
 
 std::string putTheStackBack(const SheetPlan& plan, bool justPrinted) {
     const bool one = plan.sheets() == 1;
-    const std::string top = "page " + std::to_string(plan.oddJobPage(plan.sheets() - 1));
+    const std::string top =
+        "page " + std::to_string(plan.shownPage(plan.oddJobPage(plan.sheets() - 1)));
+    const std::string first = "page " + std::to_string(plan.shownPage(1));
     const std::string stack = one ? "the printed sheet" : "the whole printed stack";
     std::string text = justPrinted ? "Once the printer has finished, take " + stack +
                                          " out of the output tray and "
                                    : "Take " + stack + " as it came out of the output tray and ";
     if (plan.stacking() == Stacking::FaceDown)
-        text +=
-            "turn it over about its left or right edge, so that page 1 is on top, printed "
-            "side up.";
+        text += "turn it over about its left or right edge, so that " + first +
+                " is on top, printed side up.";
     else
         text += "keep it as it lies, printed side up, " + top + " on top.";
     text += std::string("\nPut it in the paper tray printed side up, so that the printer prints ") +
@@ -310,8 +311,10 @@ std::string putTheStackBack(const SheetPlan& plan, bool justPrinted, const Stack
     std::string text = justPrinted ? "Once the printer has finished, take " + stack +
                                          " out of the output tray and "
                                    : "Take " + stack + " as it came out of the output tray and ";
-    const std::string top = "page " + std::to_string(plan.oddJobPage(plan.sheets() - 1));
-    text += turned ? "turn it over, so that page 1 is on top."
+    const std::string top =
+        "page " + std::to_string(plan.shownPage(plan.oddJobPage(plan.sheets() - 1)));
+    const std::string first = "page " + std::to_string(plan.shownPage(1));
+    text += turned ? "turn it over, so that " + first + " is on top."
                    : "keep it as it lies, " + top + " on top.";
     text += std::string("\nPut ") + (one ? "the sheet" : "the stack") + " back in the paper tray " +
             (goesUp ? "printed side up" : "printed side down");
@@ -333,15 +336,16 @@ std::string turnTheStack(std::optional<int> job, const SheetPlan& plan, const St
     text += printerSaid(plan, words);
     const std::uint64_t backs = plan.backPages();
     text += "Press Enter to print " +
-            (backs == 1 ? "page 2 on the back" : "the " + pageCount(backs) + " on the backs") +
+            (backs == 1 ? "page " + std::to_string(plan.shownPage(2)) + " on the back"
+                        : "the " + pageCount(backs) + " on the backs") +
             ", or q and Enter to stop: ";
     return text;
 }
 
 std::string beforeTheBacks(const SheetPlan& plan, const StackWords& words) {
-    const std::string fronts = plan.sheets() == 1
-                                   ? "back of page 1's sheet"
-                                   : "backs of the " + sheets(plan.sheets()) + " of odd pages";
+    const std::string fronts =
+        plan.sheets() == 1 ? "back of page " + std::to_string(plan.shownPage(1)) + "'s sheet"
+                           : "backs of the " + sheets(plan.sheets()) + " of odd pages";
     return "\nThe even pages go now onto the " + fronts +
            " printed before, which must be in the paper tray, put back like this:\n" +
            putTheStackBack(plan, false, words) + printerSaid(plan, words);

@@ -31,4 +31,10 @@ std::optional<std::uint64_t> SheetPlan::leftoverPage() const {
     return pages_;
 }
 
+std::uint64_t SheetPlan::shownPage(std::uint64_t page) const {
+    if (!sequence_ || page == kEmptyPage || page > sequence_->size()) return page;
+    const std::size_t taken = (*sequence_)[page - 1];
+    return taken == kNoPage ? page : taken + 1;
+}
+
 }  // namespace morvane

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/command_request.hpp"
+#include "split/page_selection.hpp"
 
 namespace morvane {
 
@@ -28,6 +29,13 @@ struct Sheet {
 class SheetPlan {
 public:
     SheetPlan(std::uint64_t pages, Stacking stacking, bool pad);
+
+    // The plan's pages named by the document's numbers, as the halves were taken from it: the
+    // i-th page of the plan is the sequence's i-th (see PrintedHalves).
+    void nameByDocument(PageSequence sequence) { sequence_.emplace(std::move(sequence)); }
+    // A page of the plan by the number the user knows it by: the document's. A front is never an
+    // empty page.
+    std::uint64_t shownPage(std::uint64_t page) const;
 
     std::uint64_t pages() const { return pages_; }
     Stacking stacking() const { return stacking_; }
@@ -55,6 +63,7 @@ private:
     std::uint64_t pages_;
     Stacking stacking_;
     bool padded_;
+    std::optional<PageSequence> sequence_;
 };
 
 }  // namespace morvane
