@@ -146,21 +146,18 @@ private:
             jobs_.push_back(evenJob);
             if (const int status = waitFor(evenJob, print_texts::kEvenPages); status != 0)
                 return status;
+            // The backs are out: a run taken up never prints them again on these sheets.
+            progressed({end, end});
             const PrintPrompt::SheetsAnswer answer =
                 prompt_.askAboutSheets(print_texts::sheetsQuestion(first + 1, end), first + 1, end);
             switch (answer.answer) {
                 case PrintPrompt::Answer::Go: break;
-                case PrintPrompt::Answer::Stop:
-                    say_(print_texts::stoppedAfterTheBacks(first + 1, end) + later());
-                    return 1;
+                case PrintPrompt::Answer::Stop: say_(stoppedAfterTheBacks(first, end)); return 1;
                 case PrintPrompt::Answer::Interrupted:
-                    say_(print_texts::stoppedAfterTheBacks(first + 1, end) + later());
+                    say_(stoppedAfterTheBacks(first, end));
                     return kInterrupted;
             }
-            if (!answer.spoiled) {
-                progressed({end, end});
-                return 0;
-            }
+            if (!answer.spoiled) return 0;
             first = *answer.spoiled - 1;
             reprinted_ += end - first;
             progressed({first, first});
@@ -288,6 +285,14 @@ private:
             return print_texts::backsLater(setting_.destination, setting_.stacking,
                                            described_.document);
         return "";
+    }
+
+    // A stop once the backs are printed: the run goes on from the next batch, if there is one;
+    // after the last there is nothing left to take up.
+    std::string stoppedAfterTheBacks(std::uint64_t first, std::uint64_t end) {
+        if (end >= total_ && record_ != nullptr) record_->finished();
+        return print_texts::stoppedAfterTheBacks(first + 1, end) +
+               (end >= total_ ? std::string() : resumeAdvice());
     }
 
     // Where the run's record is kept, how to take it up after any stop.

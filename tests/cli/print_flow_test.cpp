@@ -941,10 +941,10 @@ TEST_F(PrintRun, BatchesPrintTheirFrontsAndBacksInTurn) {
               (std::vector<std::string>{"1\f3\f5\f", "2\f4\f6\f", "7\f9\f11\f", "8\f10\f12\f",
                                         "13\f15\f17\f", "14\f16\f18\f", "19\f", "20\f"}));
     EXPECT_EQ(picked(events, {"window", "ask", "record", "finished"}),
-              (Events{"window 0-3",  "record 0-3",  "ask", "ask about sheets 1-3",   "record 3-3",
-                      "window 3-6",  "record 3-6",  "ask", "ask about sheets 4-6",   "record 6-6",
-                      "window 6-9",  "record 6-9",  "ask", "ask about sheets 7-9",   "record 9-9",
-                      "window 9-10", "record 9-10", "ask", "ask about sheets 10-10", "record 10-10",
+              (Events{"window 0-3",  "record 0-3",  "ask", "record 3-3",   "ask about sheets 1-3",
+                      "window 3-6",  "record 3-6",  "ask", "record 6-6",   "ask about sheets 4-6",
+                      "window 6-9",  "record 6-9",  "ask", "record 9-9",   "ask about sheets 7-9",
+                      "window 9-10", "record 9-10", "ask", "record 10-10", "ask about sheets 10-10",
                       "finished"}));
     ASSERT_EQ(prompt.questions.size(), 4u);
     EXPECT_NE(prompt.questions[1].find("Batch 2 of 4, sheets 4 to 6."), std::string::npos)
@@ -968,9 +968,9 @@ TEST_F(PrintRun, ASpoiledSheetIsPrintedAgainWithThoseAfterIt) {
                                         "2\f4\f6\f8\f10\f12\f14\f16\f18\f",
                                         "7\f9\f11\f13\f15\f17\f", "8\f10\f12\f14\f16\f18\f"}));
     EXPECT_EQ(picked(events, {"window", "ask", "record", "finished"}),
-              (Events{"window 0-end", "record 0-9", "ask", "ask about sheets 1-9", "record 3-3",
-                      "window 3-9", "record 3-9", "ask", "ask about sheets 4-9", "record 9-9",
-                      "finished"}));
+              (Events{"window 0-end", "record 0-9", "ask", "record 9-9", "ask about sheets 1-9",
+                      "record 3-3", "window 3-9", "record 3-9", "ask", "record 9-9",
+                      "ask about sheets 4-9", "finished"}));
     ASSERT_EQ(prompt.questions.size(), 2u);
     EXPECT_EQ(prompt.questions[0].find("Again"), std::string::npos) << prompt.questions[0];
     EXPECT_NE(prompt.questions[1].find("Again sheets 4 to 9"), std::string::npos)
@@ -1035,9 +1035,9 @@ TEST_F(PrintRun, ARunTakenUpBeginsWhereItStood) {
     EXPECT_EQ(bytesSent(), (std::vector<std::string>{"8\f10\f12\f", "13\f15\f17\f", "14\f16\f18\f",
                                                      "19\f", "20\f"}));
     EXPECT_EQ(picked(events, {"window", "ask", "record", "finished"}),
-              (Events{"window 3-6", "ask", "ask about sheets 4-6", "record 6-6", "window 6-9",
-                      "record 6-9", "ask", "ask about sheets 7-9", "record 9-9", "window 9-10",
-                      "record 9-10", "ask", "ask about sheets 10-10", "record 10-10", "finished"}));
+              (Events{"window 3-6", "ask", "record 6-6", "ask about sheets 4-6", "window 6-9",
+                      "record 6-9", "ask", "record 9-9", "ask about sheets 7-9", "window 9-10",
+                      "record 9-10", "ask", "record 10-10", "ask about sheets 10-10", "finished"}));
     EXPECT_EQ(prompt.questions[0].find("job"), std::string::npos) << prompt.questions[0];
     EXPECT_NE(prompt.questions[0].find("Batch 2 of 4, sheets 4 to 6."), std::string::npos)
         << prompt.questions[0];
@@ -1059,7 +1059,8 @@ TEST_F(PrintRun, ARunTakenUpBeginsWhereItStood) {
 }
 
 // A stop leaves the record as it stands, and says how to go on: from the record when it is kept,
-// else (the whole run in one batch) by printing the backs alone.
+// else (the whole run in one batch) by printing the backs alone; once the backs are printed,
+// never by printing them again.
 TEST_F(PrintRun, AStopSaysHowToGoOn) {
     struct Case {
         bool kept;
@@ -1081,7 +1082,9 @@ TEST_F(PrintRun, AStopSaysHowToGoOn) {
         EXPECT_EQ(printPages(6), 1) << said;
         EXPECT_NE(said.find(c.told), std::string::npos) << said;
         EXPECT_EQ(said.find(c.notTold), std::string::npos) << said;
-        EXPECT_EQ(std::count(events.begin(), events.end(), "finished"), 0) << said;
+        // Stopped after the last backs, there is nothing left to take up.
+        EXPECT_EQ(std::count(events.begin(), events.end(), "finished"), c.atTheSheets ? 1 : 0)
+            << said;
     }
 }
 
