@@ -68,7 +68,7 @@ protected:
     PrivateCups cups;
 };
 
-TEST_P(TakenPagesAtAQueue, ReachThePrinterInTheirSequence) {
+TEST_P(TakenPagesAtAQueue, ComeOutInTheirSequence) {
     const TakenCase& c = GetParam();
     if (c.raw) {
         MORVANE_NEEDS_CUPS();
