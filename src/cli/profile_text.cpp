@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "cli/escaped_text.hpp"
 #include "cli/quoted_names.hpp"
 
 namespace morvane {
@@ -49,56 +50,7 @@ constexpr Words<LeadingEdge> kLeadingEdge{
 constexpr Words<bool> kRotateBacks{"rotate-backs", {"yes", "no"}, {true, false}};
 constexpr std::string_view kUuid = "uuid";
 
-constexpr std::string_view kHex = "0123456789abcdef";
-
-std::string escapedName(std::string_view name) {
-    std::string escaped;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == ']') {
-            escaped += '\\';
-            escaped += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0xf];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-int hexDigit(char c) {
-    const auto lower = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
-    const auto at = kHex.find(lower);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
-
 // The name between "[" and "]"; nothing when an escape is not one of ours or a "]" stands bare.
-std::optional<std::string> unescapedName(std::string_view escaped) {
-    std::string name;
-    for (std::size_t at = 0; at < escaped.size(); ++at) {
-        const char c = escaped[at];
-        if (c == ']') return std::nullopt;
-        if (c != '\\') {
-            name += c;
-            continue;
-        }
-        if (++at == escaped.size()) return std::nullopt;
-        if (escaped[at] == '\\' || escaped[at] == ']') {
-            name += escaped[at];
-            continue;
-        }
-        if (escaped[at] != 'x' || at + 2 >= escaped.size()) return std::nullopt;
-        const int high = hexDigit(escaped[at + 1]);
-        const int low = hexDigit(escaped[at + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        name += static_cast<char>(high * 16 + low);
-        at += 2;
-    }
-    return name;
-}
 
 // Reads the lines one at a time into the profiles, keeping what is wrong.
 class Reader {
@@ -141,7 +93,7 @@ private:
 
     void readSection(int number, std::string_view line) {
         const auto name = line.size() >= 2 && line.back() == ']'
-                              ? unescapedName(line.substr(1, line.size() - 2))
+                              ? unescapedText(line.substr(1, line.size() - 2), "]")
                               : std::nullopt;
         // The lines of a section that cannot be read go with it: they belong to no destination.
         inSection_ = true;
@@ -202,7 +154,7 @@ std::string profileText(const std::vector<PrinterProfile>& profiles) {
     std::string text(kWrittenBy);
     text += kKeys;
     for (const PrinterProfile& profile : profiles) {
-        text += "\n[" + escapedName(profile.destination) + "]\n";
+        text += "\n[" + escapedText(profile.destination, "]", false) + "]\n";
         if (!profile.uuid.empty()) text += keyLine(kUuid, profile.uuid);
         text += keyLine(kStacking.key, kStacking.wordOf(profile.stacking));
         if (profile.trayFace) text += keyLine(kTray.key, kTray.wordOf(*profile.trayFace));

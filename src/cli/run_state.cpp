@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "cli/escaped_text.hpp"
 #include "cli/quoted_names.hpp"
 #include "split/page_selection.hpp"
 
@@ -16,7 +17,6 @@ constexpr std::string_view kWrittenBy =
     "# a stopped run of morvane --print, taken up by morvane --print --resume\n";
 
 constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kHex = "0123456789abcdef";
 
 namespace key {
 constexpr std::string_view kDocument = "document";
@@ -48,55 +48,6 @@ constexpr std::array kRequired = {key::kDocument,   key::kDevice,      key::kIno
                                   key::kSheetsDone, key::kFrontsUntil};
 constexpr std::array kOptional = {key::kFormat,       key::kBinding, key::kPages, key::kBatch,
                                   key::kNumberSheets, key::kRaw,     key::kQuiet, key::kOption};
-
-std::string escapedValue(std::string_view value) {
-    std::string escaped;
-    for (std::size_t at = 0; at < value.size(); ++at) {
-        const char c = value[at];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool blankAtAnEnd = (c == ' ' || c == '\t') && (at == 0 || at + 1 == value.size());
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7f || blankAtAnEnd) {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0xf];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-int hexDigit(char c) {
-    const auto at = kHex.find(c);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
-
-std::optional<std::string> unescapedValue(std::string_view escaped) {
-    std::string value;
-    for (std::size_t at = 0; at < escaped.size(); ++at) {
-        const char c = escaped[at];
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) return std::nullopt;
-        if (c != '\\') {
-            value += c;
-            continue;
-        }
-        if (++at == escaped.size()) return std::nullopt;
-        if (escaped[at] == '\\') {
-            value += '\\';
-            continue;
-        }
-        if (escaped[at] != 'x' || at + 2 >= escaped.size()) return std::nullopt;
-        const int high = hexDigit(escaped[at + 1]);
-        const int low = hexDigit(escaped[at + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        value += static_cast<char>(high * 16 + low);
-        at += 2;
-    }
-    return value;
-}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(kBlanks);
@@ -207,7 +158,7 @@ bool known(std::string_view name) {
 }
 
 std::string keyLine(std::string_view name, std::string_view value) {
-    return std::string(name) + " = " + escapedValue(value) + "\n";
+    return std::string(name) + " = " + escapedText(value, "", true) + "\n";
 }
 
 }  // namespace
@@ -281,7 +232,7 @@ std::variant<RunState, RunStateComplaint> readRunState(std::string_view text) {
         if (name != key::kOption && std::find(given.begin(), given.end(), name) != given.end())
             return RunStateComplaint{number, quotedWord(name) + " is given twice"};
         const std::string_view escaped = trimmed(line.substr(equals + 1));
-        const auto value = unescapedValue(escaped);
+        const auto value = unescapedText(escaped, "");
         if (!value || !readValue(state, name, *value))
             return RunStateComplaint{number,
                                      "not a " + std::string(name) + ": " + quotedWord(escaped)};
