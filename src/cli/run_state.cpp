@@ -34,6 +34,7 @@ constexpr std::string_view kCopies = "copies";
 constexpr std::string_view kBatch = "batch";
 constexpr std::string_view kNumberSheets = "number-sheets";
 constexpr std::string_view kRaw = "raw";
+constexpr std::string_view kPad = "pad";
 constexpr std::string_view kQuiet = "quiet";
 constexpr std::string_view kOption = "option";
 constexpr std::string_view kSheetsDone = "sheets-done";
@@ -46,8 +47,9 @@ constexpr std::array kRequired = {key::kDocument,   key::kDevice,      key::kIno
                                   key::kSize,       key::kModified,    key::kDestination,
                                   key::kStacking,   key::kRotateBacks, key::kCopies,
                                   key::kSheetsDone, key::kFrontsUntil};
-constexpr std::array kOptional = {key::kFormat,       key::kBinding, key::kPages, key::kBatch,
-                                  key::kNumberSheets, key::kRaw,     key::kQuiet, key::kOption};
+constexpr std::array kOptional = {key::kFormat, key::kBinding,      key::kPages,
+                                  key::kBatch,  key::kNumberSheets, key::kRaw,
+                                  key::kQuiet,  key::kOption,       key::kPad};
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(kBlanks);
@@ -141,6 +143,7 @@ bool readValue(RunState& state, std::string_view name, const std::string& value)
     }
     if (name == key::kNumberSheets) return assign(state.numberSheets, yesOrNo(value));
     if (name == key::kRaw) return assign(state.raw, yesOrNo(value));
+    if (name == key::kPad) return assign(state.pad, yesOrNo(value));
     if (name == key::kQuiet) return assign(state.quiet, yesOrNo(value));
     if (name == key::kOption) {
         if (value.empty()) return false;
@@ -168,7 +171,7 @@ bool operator==(const RunState& a, const RunState& b) {
            a.format == b.format && a.stacking == b.stacking && a.rotateBacks == b.rotateBacks &&
            a.binding == b.binding && a.pages == b.pages && a.copies == b.copies &&
            a.batchSheets == b.batchSheets && a.numberSheets == b.numberSheets && a.raw == b.raw &&
-           a.quiet == b.quiet && a.jobOptions == b.jobOptions &&
+           a.pad == b.pad && a.quiet == b.quiet && a.jobOptions == b.jobOptions &&
            a.progress.sheetsDone == b.progress.sheetsDone &&
            a.progress.frontsUntil == b.progress.frontsUntil;
 }
@@ -188,6 +191,7 @@ RunState runStateOf(const SplitRequest& request, const std::string& document,
     state.batchSheets = request.batchSheets;
     state.numberSheets = request.numberSheets;
     state.raw = request.raw;
+    state.pad = request.pad;
     state.quiet = request.quiet;
     state.jobOptions = request.jobOptions;
     return state;
@@ -208,6 +212,7 @@ SplitRequest requestOf(const RunState& state) {
     request.batchSheets = state.batchSheets;
     request.numberSheets = state.numberSheets;
     request.raw = state.raw;
+    request.pad = state.pad;
     request.quiet = state.quiet;
     request.jobOptions = state.jobOptions;
     return request;
@@ -263,6 +268,7 @@ std::string runStateText(const RunState& state) {
     if (state.batchSheets != 0) text += keyLine(key::kBatch, std::to_string(state.batchSheets));
     if (state.numberSheets) text += keyLine(key::kNumberSheets, "yes");
     if (state.raw) text += keyLine(key::kRaw, "yes");
+    if (state.pad) text += keyLine(key::kPad, "yes");
     if (state.quiet) text += keyLine(key::kQuiet, "yes");
     for (const std::string& option : state.jobOptions) text += keyLine(key::kOption, option);
     text += keyLine(key::kSheetsDone, std::to_string(state.progress.sheetsDone));

@@ -51,6 +51,7 @@ struct RunState {
     std::uint64_t batchSheets = 0;
     bool numberSheets = false;
     bool raw = false;
+    bool pad = false;
     bool quiet = false;
     std::vector<std::string> jobOptions;
     RunProgress progress;

@@ -27,6 +27,7 @@ RunState everythingGiven() {
     state.batchSheets = 25;
     state.numberSheets = true;
     state.raw = true;
+    state.pad = true;
     state.quiet = true;
     state.jobOptions = {"media=A4", "print-quality=5"};
     state.progress = {6, 9};
@@ -149,6 +150,7 @@ TEST(RunStateRequest, IsTheRequestThatMadeIt) {
     asked.selection.copies = 2;
     asked.batchSheets = 4;
     asked.numberSheets = true;
+    asked.pad = true;
     asked.quiet = true;
     asked.jobOptions = {"media=A4"};
     const RunState state = runStateOf(asked, "/home/ann/report.pdf", {1, 2, 3, 4}, "office");
@@ -170,6 +172,7 @@ TEST(RunStateRequest, IsTheRequestThatMadeIt) {
     EXPECT_EQ(again.selection.firstSheet, 0u);
     EXPECT_EQ(again.batchSheets, 4u);
     EXPECT_TRUE(again.numberSheets);
+    EXPECT_TRUE(again.pad);
     EXPECT_TRUE(again.quiet);
     EXPECT_EQ(again.jobOptions, asked.jobOptions);
     EXPECT_FALSE(again.dryRun);
