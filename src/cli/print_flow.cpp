@@ -218,7 +218,8 @@ private:
         }
     }
 
-    void progressed(const RunProgress& now) {
+    void progressed(RunProgress now) {
+        now.sheets = total_;
         if (record_ != nullptr) record_->progressed(now);
     }
 

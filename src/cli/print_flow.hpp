@@ -47,6 +47,7 @@ public:
 struct RunProgress {
     std::uint64_t sheetsDone = 0;
     std::uint64_t frontsUntil = 0;
+    std::uint64_t sheets = 0;  // of the whole run; 0 until its first window is split
 };
 
 // Told of each step of a run, so that a run that stops can be taken up again.

@@ -64,9 +64,11 @@ std::string damaged(const std::string& path, const RunStateComplaint& damage) {
 std::string howFar(const RunProgress& progress) {
     const std::uint64_t done = progress.sheetsDone;
     const std::uint64_t fronts = progress.frontsUntil;
+    const std::string ofAll =
+        progress.sheets > 0 ? " of " + std::to_string(progress.sheets) : std::string();
     if (fronts == 0) return "nothing printed yet";
     std::string text;
-    if (done > 0) text = sheets(0, done, "sheet", "sheets") + " done";
+    if (done > 0) text = sheets(0, done, "sheet", "sheets") + ofAll + " done";
     if (fronts > done) {
         if (!text.empty()) text += ", ";
         text += sheets(done, fronts, "the front of sheet", "fronts of") + " printed";

@@ -39,6 +39,7 @@ constexpr std::string_view kQuiet = "quiet";
 constexpr std::string_view kOption = "option";
 constexpr std::string_view kSheetsDone = "sheets-done";
 constexpr std::string_view kFrontsUntil = "fronts-until";
+constexpr std::string_view kSheets = "sheets";
 }  // namespace key
 
 // Those a record cannot be without; the others are left out when they are as a plain --print
@@ -47,9 +48,9 @@ constexpr std::array kRequired = {key::kDocument,   key::kDevice,      key::kIno
                                   key::kSize,       key::kModified,    key::kDestination,
                                   key::kStacking,   key::kRotateBacks, key::kCopies,
                                   key::kSheetsDone, key::kFrontsUntil};
-constexpr std::array kOptional = {key::kFormat, key::kBinding,      key::kPages,
-                                  key::kBatch,  key::kNumberSheets, key::kRaw,
-                                  key::kQuiet,  key::kOption,       key::kPad};
+constexpr std::array kOptional = {key::kFormat,       key::kBinding, key::kPages, key::kBatch,
+                                  key::kNumberSheets, key::kRaw,     key::kQuiet, key::kOption,
+                                  key::kPad,          key::kSheets};
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(kBlanks);
@@ -152,6 +153,7 @@ bool readValue(RunState& state, std::string_view name, const std::string& value)
     }
     if (name == key::kSheetsDone)
         return assign(state.progress.sheetsDone, numberOf<std::uint64_t>(value));
+    if (name == key::kSheets) return assign(state.progress.sheets, numberOf<std::uint64_t>(value));
     return assign(state.progress.frontsUntil, numberOf<std::uint64_t>(value));
 }
 
@@ -173,7 +175,8 @@ bool operator==(const RunState& a, const RunState& b) {
            a.batchSheets == b.batchSheets && a.numberSheets == b.numberSheets && a.raw == b.raw &&
            a.pad == b.pad && a.quiet == b.quiet && a.jobOptions == b.jobOptions &&
            a.progress.sheetsDone == b.progress.sheetsDone &&
-           a.progress.frontsUntil == b.progress.frontsUntil;
+           a.progress.frontsUntil == b.progress.frontsUntil &&
+           a.progress.sheets == b.progress.sheets;
 }
 
 RunState runStateOf(const SplitRequest& request, const std::string& document,
@@ -273,6 +276,8 @@ std::string runStateText(const RunState& state) {
     for (const std::string& option : state.jobOptions) text += keyLine(key::kOption, option);
     text += keyLine(key::kSheetsDone, std::to_string(state.progress.sheetsDone));
     text += keyLine(key::kFrontsUntil, std::to_string(state.progress.frontsUntil));
+    if (state.progress.sheets > 0)
+        text += keyLine(key::kSheets, std::to_string(state.progress.sheets));
     return text;
 }
 

@@ -894,7 +894,9 @@ public:
     void progressed(const RunProgress& now) override {
         events_.push_back("record " + std::to_string(now.sheetsDone) + "-" +
                           std::to_string(now.frontsUntil));
+        last = now;
     }
+    RunProgress last;
     void finished() override { events_.push_back("finished"); }
     bool keeps = true;
 
@@ -946,6 +948,7 @@ TEST_F(PrintRun, BatchesPrintTheirFrontsAndBacksInTurn) {
                       "window 6-9",  "record 6-9",  "ask", "record 9-9",   "ask about sheets 7-9",
                       "window 9-10", "record 9-10", "ask", "record 10-10", "ask about sheets 10-10",
                       "finished"}));
+    EXPECT_EQ(record.last.sheets, 10u) << "the record knows the whole run";
     ASSERT_EQ(prompt.questions.size(), 4u);
     EXPECT_NE(prompt.questions[1].find("Batch 2 of 4, sheets 4 to 6."), std::string::npos)
         << prompt.questions[1];

@@ -23,6 +23,7 @@ TEST(ResumeTexts, SayHowFarARunGotInSheetsFromOne) {
         {{6, 6}, "sheets 1-6 done"},
         {{6, 7}, "sheets 1-6 done, the front of sheet 7 printed"},
         {{6, 9}, "sheets 1-6 done, fronts of 7-9 printed"},
+        {{6, 9, 20}, "sheets 1-6 of 20 done, fronts of 7-9 printed"},
         {{1, 2}, "sheet 1 done, the front of sheet 2 printed"},
     };
     for (const Case& each : cases)

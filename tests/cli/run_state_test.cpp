@@ -30,7 +30,7 @@ RunState everythingGiven() {
     state.pad = true;
     state.quiet = true;
     state.jobOptions = {"media=A4", "print-quality=5"};
-    state.progress = {6, 9};
+    state.progress = {6, 9, 20};
     return state;
 }
 
