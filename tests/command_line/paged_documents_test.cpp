@@ -573,7 +573,7 @@ TEST(PagedDocuments, TermInTheMiddleLeavesTheOutputsAsTheyWere) {
     ASSERT_EQ(::kill(traced, SIGTERM), 0);
     const CommandResult result = command.finish();
     EXPECT_EQ(result.status, 143) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(testing::withoutTracersLines(result.err), "");
     EXPECT_EQ(readFile(dir.file("odd.pdf")), "the old odd pages");
     EXPECT_EQ(readFile(dir.file("even.pdf")), "the old even pages");
     EXPECT_TRUE(temporariesIn(dir).empty());

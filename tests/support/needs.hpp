@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace morvane::testing {
 
@@ -23,6 +24,22 @@ inline bool straceCanTrace() {
     static const bool can =
         std::system("/usr/bin/strace -f -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
     return can;
+}
+
+// Standard error of a program run under strace without strace's own lines: on a busy machine
+// strace may say something of its own bookkeeping there ("dispatch_event: pid N has delayed wait
+// data set already"), which is no word of the program's.
+inline std::string withoutTracersLines(const std::string& err) {
+    const std::string tracers = std::string(kStrace) + ": ";
+    std::string kept;
+    for (std::size_t start = 0; start < err.size();) {
+        std::size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(start, tracers.size(), tracers) != 0)
+            kept += err.substr(start, end - start);
+        start = end;
+    }
+    return kept;
 }
 
 }  // namespace morvane::testing
