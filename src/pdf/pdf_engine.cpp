@@ -239,10 +239,20 @@ private:
         for (std::size_t at = 0; at < given.size(); ++at)
             if (given[at] == kBlankPage)
                 made.push_back(objects[at] = blankPageLike(document_, pages_[frontOf(dealt, at)]));
+        // A page in one place only is the document's own object, changed for this output and
+        // never again needed as it was: no other output holds it (each page of the sequence lies
+        // on the same side of every sheet it is on), so nothing of it is kept to undo.
+        std::vector<std::uint32_t> places(pages_.size(), 0);
+        for (std::size_t page : given)
+            if (page != kBlankPage) ++places[page];
         for (std::size_t at = 0; at < given.size(); ++at) {
             const std::size_t page = given[at];
             if (page == kBlankPage) continue;
             QPDFObjectHandle own = pages_[page].getObjectHandle();
+            if (places[page] == 1 && own.isIndirect()) {
+                objects[at] = own;
+                continue;
+            }
             if (!asTheyWere[page].isInitialized()) {
                 asTheyWere[page] = own.shallowCopy();
                 if (own.isIndirect()) {
