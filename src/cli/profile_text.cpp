@@ -6,6 +6,7 @@
 
 #include "cli/escaped_text.hpp"
 #include "cli/quoted_names.hpp"
+#include "cli/word_choices.hpp"
 
 namespace morvane {
 
@@ -25,29 +26,23 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// A value's words, one for each state, the first for the first enumerator.
+// A setting's key, and its words.
 template <typename Value>
 struct Words {
     std::string_view key;
-    std::array<std::string_view, 2> words;
-    std::array<Value, 2> values;
+    WordChoice<Value> choice;
 
-    std::optional<Value> valueOf(std::string_view word) const {
-        for (std::size_t at = 0; at < words.size(); ++at)
-            if (words[at] == word) return values[at];
-        return std::nullopt;
-    }
-    std::string_view wordOf(Value value) const { return value == values[0] ? words[0] : words[1]; }
+    std::optional<Value> valueOf(std::string_view word) const { return choice.valueOf(word); }
+    std::string_view wordOf(Value value) const { return choice.wordOf(value); }
 };
 
-constexpr Words<Stacking> kStacking{
-    "stacking", {"face-down", "face-up"}, {Stacking::FaceDown, Stacking::FaceUp}};
+constexpr Words<Stacking> kStacking{"stacking", kStackingWords};
 constexpr Words<TrayFace> kTray{"tray",
-                                {"printed-side-up", "printed-side-down"},
-                                {TrayFace::PrintedSideUp, TrayFace::PrintedSideDown}};
+                                {{"printed-side-up", "printed-side-down"},
+                                 {TrayFace::PrintedSideUp, TrayFace::PrintedSideDown}}};
 constexpr Words<LeadingEdge> kLeadingEdge{
-    "leading-edge", {"top", "bottom"}, {LeadingEdge::Top, LeadingEdge::Bottom}};
-constexpr Words<bool> kRotateBacks{"rotate-backs", {"yes", "no"}, {true, false}};
+    "leading-edge", {{"top", "bottom"}, {LeadingEdge::Top, LeadingEdge::Bottom}}};
+constexpr Words<bool> kRotateBacks{"rotate-backs", kYesOrNo};
 constexpr std::string_view kUuid = "uuid";
 
 // The name between "[" and "]"; nothing when an escape is not one of ours or a "]" stands bare.

@@ -7,6 +7,7 @@
 
 #include "cli/escaped_text.hpp"
 #include "cli/quoted_names.hpp"
+#include "cli/word_choices.hpp"
 #include "split/page_selection.hpp"
 
 namespace morvane {
@@ -72,31 +73,6 @@ std::optional<Number> numberOf(std::string_view text) {
     return number;
 }
 
-std::optional<bool> yesOrNo(std::string_view word) {
-    if (word == "yes") return true;
-    if (word == "no") return false;
-    return std::nullopt;
-}
-std::string_view yesOrNoOf(bool value) { return value ? "yes" : "no"; }
-
-std::optional<Stacking> stackingOf(std::string_view word) {
-    if (word == "face-down") return Stacking::FaceDown;
-    if (word == "face-up") return Stacking::FaceUp;
-    return std::nullopt;
-}
-std::string_view stackingWord(Stacking stacking) {
-    return stacking == Stacking::FaceUp ? "face-up" : "face-down";
-}
-
-std::optional<Binding> bindingOf(std::string_view word) {
-    if (word == "long") return Binding::Long;
-    if (word == "short") return Binding::Short;
-    return std::nullopt;
-}
-std::string_view bindingWord(Binding binding) {
-    return binding == Binding::Short ? "short" : "long";
-}
-
 template <typename Field, typename Value>
 bool assign(Field& field, const std::optional<Value>& value) {
     if (!value) return false;
@@ -122,9 +98,9 @@ bool readValue(RunState& state, std::string_view name, const std::string& value)
         return true;
     }
     if (name == key::kFormat) return assign(state.format, formatNamed(value));
-    if (name == key::kStacking) return assign(state.stacking, stackingOf(value));
-    if (name == key::kRotateBacks) return assign(state.rotateBacks, yesOrNo(value));
-    if (name == key::kBinding) return assign(state.binding, bindingOf(value));
+    if (name == key::kStacking) return assign(state.stacking, kStackingWords.valueOf(value));
+    if (name == key::kRotateBacks) return assign(state.rotateBacks, kYesOrNo.valueOf(value));
+    if (name == key::kBinding) return assign(state.binding, kBindingWords.valueOf(value));
     if (name == key::kPages) {
         if (value.empty() || !readPageRanges(value).complaint.empty()) return false;
         state.pages = value;
@@ -142,10 +118,10 @@ bool readValue(RunState& state, std::string_view name, const std::string& value)
         state.batchSheets = *sheets;
         return true;
     }
-    if (name == key::kNumberSheets) return assign(state.numberSheets, yesOrNo(value));
-    if (name == key::kRaw) return assign(state.raw, yesOrNo(value));
-    if (name == key::kPad) return assign(state.pad, yesOrNo(value));
-    if (name == key::kQuiet) return assign(state.quiet, yesOrNo(value));
+    if (name == key::kNumberSheets) return assign(state.numberSheets, kYesOrNo.valueOf(value));
+    if (name == key::kRaw) return assign(state.raw, kYesOrNo.valueOf(value));
+    if (name == key::kPad) return assign(state.pad, kYesOrNo.valueOf(value));
+    if (name == key::kQuiet) return assign(state.quiet, kYesOrNo.valueOf(value));
     if (name == key::kOption) {
         if (value.empty()) return false;
         state.jobOptions.push_back(value);
@@ -263,9 +239,9 @@ std::string runStateText(const RunState& state) {
     text += keyLine(key::kModified, std::to_string(state.identity.modifiedNanoseconds));
     text += keyLine(key::kDestination, state.destination);
     if (state.format) text += keyLine(key::kFormat, formatName(*state.format));
-    text += keyLine(key::kStacking, stackingWord(state.stacking));
-    text += keyLine(key::kRotateBacks, yesOrNoOf(state.rotateBacks));
-    if (state.binding) text += keyLine(key::kBinding, bindingWord(*state.binding));
+    text += keyLine(key::kStacking, kStackingWords.wordOf(state.stacking));
+    text += keyLine(key::kRotateBacks, kYesOrNo.wordOf(state.rotateBacks));
+    if (state.binding) text += keyLine(key::kBinding, kBindingWords.wordOf(*state.binding));
     if (!state.pages.empty()) text += keyLine(key::kPages, state.pages);
     text += keyLine(key::kCopies, std::to_string(state.copies));
     if (state.batchSheets != 0) text += keyLine(key::kBatch, std::to_string(state.batchSheets));
