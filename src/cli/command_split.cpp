@@ -76,7 +76,6 @@ public:
             std::optional<FormFeedSelected> chosen;
             if (choosing) chosen = splitChosenPages();
             splitByFormFeeds(std::get<ByteSplitter>(splitter));
-            end_.outcome.taken = PagesTaken{end_.outcome.pages, end_.outcome.pages, false};
             if (chosen) {
                 // What the document itself held, not the file of its chosen pages.
                 end_.outcome.taken = chosen->taken;

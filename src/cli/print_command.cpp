@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "cli/back_turn.hpp"
 #include "cli/command_messages.hpp"
@@ -24,8 +26,9 @@
 #include "cli/standard_error.hpp"
 #include "cli/terminal_prompt.hpp"
 #include "errors/termination.hpp"
+#include "files/document_copy.hpp"
+#include "files/file_failure.hpp"
 #include "files/file_system.hpp"
-#include "files/temporary_files.hpp"
 #include "print/print_backends.hpp"
 
 namespace morvane {
@@ -77,6 +80,9 @@ void tellOfSetup(const std::string& destination, const DestinationTraits& traits
     told.remember(destination, traits.uuid);
 }
 
+// How much of a pipe is copied at a time.
+constexpr std::size_t kInputBlock = 64 * 1024;
+
 // The halves of each window of the run, split afresh into temporary files of their own; those
 // of the window before go then.
 class CommandWindows final : public RunWindows {
@@ -125,24 +131,25 @@ private:
     }
 
     void copyInput() {
-        std::string name;
-        const int copy = unnamedTemporary(name, "morvane-input");
-        if (copy < 0) {
-            say(complaintLine(ShownFile::named(name), std::strerror(errno)));
+        try {
+            DocumentCopy copy;
+            std::vector<std::uint8_t> block(kInputBlock);
+            for (;;) {
+                checkTermination();
+                const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) inputFailed(errno);
+                if (got == 0) break;
+                copy.append(std::span(block.data(), static_cast<std::size_t>(got)));
+            }
+            const int reader = copy.reader();
+            if (reader < 0 || ::dup2(reader, STDIN_FILENO) < 0) inputFailed(errno);
+            closeDescriptor(reader);
+        } catch (const FileError& failed) {
+            const FileFailure& failure = failed.failure();
+            say(errorLine(ShownFile::named(failure.name), failure.error, failure.systemError));
             throw WindowFailed{1};
         }
-        char block[65536];
-        for (;;) {
-            checkTermination();
-            const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) inputFailed(errno);
-            if (got == 0) break;
-            if (!writeAllTo(copy, std::string_view(block, static_cast<std::size_t>(got))))
-                inputFailed(errno);
-        }
-        if (::dup2(copy, STDIN_FILENO) < 0) inputFailed(errno);
-        closeDescriptor(copy);
     }
 
     [[noreturn]] static void inputFailed(int systemError) {
